@@ -1,0 +1,59 @@
+#include "data/OdbcConfig.h"
+
+#include <odbcinst.h>
+
+namespace data {
+namespace {
+
+// unixODBC keeps one process-wide configuration mode; restore it after every read.
+class ConfigModeScope {
+public:
+    explicit ConfigModeScope(DsnScope scope)
+    {
+        SQLGetConfigMode(&m_previous);
+        SQLSetConfigMode(scope == DsnScope::System ? ODBC_SYSTEM_DSN : ODBC_USER_DSN);
+    }
+    ~ConfigModeScope() { SQLSetConfigMode(m_previous); }
+    ConfigModeScope(const ConfigModeScope&) = delete;
+    ConfigModeScope& operator=(const ConfigModeScope&) = delete;
+
+private:
+    UWORD m_previous = ODBC_BOTH_DSN;
+};
+
+bool sectionExists(DsnScope scope, const QString& name)
+{
+    ConfigModeScope mode(scope);
+    char buffer[4096] = {};
+    // With no key given, the call lists the section's keys; a missing section gives nothing.
+    const int length = SQLGetPrivateProfileString(name.toUtf8().constData(), nullptr, "", buffer,
+                                                  static_cast<int>(sizeof buffer), "odbc.ini");
+    return length > 0;
+}
+
+} // namespace
+
+QString readDataSourceKey(DsnScope scope, const QString& name, const QString& key)
+{
+    ConfigModeScope mode(scope);
+    char buffer[4096] = {};
+    SQLGetPrivateProfileString(name.toUtf8().constData(), key.toUtf8().constData(), "", buffer,
+                               static_cast<int>(sizeof buffer), "odbc.ini");
+    return QString::fromUtf8(buffer);
+}
+
+std::optional<DataSourceInfo> findDataSource(const QString& name)
+{
+    for (DsnScope scope : {DsnScope::System, DsnScope::User}) {
+        if (!sectionExists(scope, name))
+            continue;
+        DataSourceInfo info;
+        info.scope = scope;
+        info.driver = readDataSourceKey(scope, name, QStringLiteral("Driver"));
+        info.database = readDataSourceKey(scope, name, QStringLiteral("Database"));
+        return info;
+    }
+    return std::nullopt;
+}
+
+} // namespace data

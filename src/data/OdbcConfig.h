@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace data {
+
+enum class DsnScope { System, User };
+
+// What unixODBC's configuration says about one data source.
+struct DataSourceInfo {
+    DsnScope scope = DsnScope::System;
+    QString driver;   // the driver entry, e.g. "SQLite3"
+    QString database; // the Database= entry, where the driver has one
+};
+
+// Looks the data source up in the system list first, then the user list.
+std::optional<DataSourceInfo> findDataSource(const QString& name);
+
+// Reads one key of a data source's entry in the given scope; empty when absent.
+QString readDataSourceKey(DsnScope scope, const QString& name, const QString& key);
+
+} // namespace data

@@ -1,0 +1,56 @@
+#include "data/RecordSet.h"
+
+#include "data/DbError.h"
+
+namespace data {
+
+RecordSet::RecordSet(QStringList columns, std::vector<QVariantList> rows)
+    : m_columns(std::move(columns)), m_rows(std::move(rows))
+{
+}
+
+void RecordSet::moveNext()
+{
+    if (!eof())
+        ++m_position;
+}
+
+void RecordSet::moveLast()
+{
+    m_position = m_rows.empty() ? 0 : m_rows.size() - 1;
+}
+
+int RecordSet::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant RecordSet::field(const QString& name) const
+{
+    const int index = columnIndex(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("The result has no column named %1.").arg(name));
+    return field(index);
+}
+
+QVariant RecordSet::field(int index) const
+{
+    if (eof())
+        throw DbError(QStringLiteral("There is no current row."));
+    const QVariantList& row = m_rows.at(m_position);
+    if (index < 0 || index >= row.size())
+        throw DbError(QStringLiteral("The result has no column %1.").arg(index));
+    return row.at(index);
+}
+
+QString RecordSet::text(const QString& name) const
+{
+    const QVariant value = field(name);
+    return value.isNull() ? QString() : value.toString();
+}
+
+} // namespace data

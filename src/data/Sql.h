@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/RecordSet.h"
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+class QSqlQuery;
+
+namespace data {
+
+// Every statement of the program goes through these. Values always travel as bound
+// parameters ("?" placeholders); only fixed identifiers are ever part of the text.
+// Each call needs the shared connection open and throws DbError with the driver's
+// text when the statement fails.
+
+RecordSet query(const QString& sql, const QVariantList& params = {});
+
+// Runs a counting statement and reads field 0 of its single row.
+qint64 count(const QString& sql, const QVariantList& params = {});
+
+// Runs a statement that changes rows; returns how many it changed.
+qint64 execute(const QString& sql, const QVariantList& params = {});
+
+// Adds one row and returns the identifier the database numbered it with.
+qint64 insertRow(const QString& table, const QStringList& columns, const QVariantList& values);
+
+// Walks a large result row by row without holding it all; the row is valid only
+// during the call.
+class RowReader {
+public:
+    explicit RowReader(QSqlQuery& query) : m_query(query) {}
+    QVariant value(int index) const;
+    bool isNull(int index) const;
+
+private:
+    QSqlQuery& m_query;
+};
+void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const RowReader&)>& visit);
+
+} // namespace data

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/GridModel.h"
+
+#include <QHash>
+#include <QTableView>
+
+namespace ui {
+
+// A grid addressed the way the screens think of it: row 0 is the fixed header row,
+// data rows start at 1. Widths are in twips; a width of 0 hides the column.
+class Grid : public QTableView {
+    Q_OBJECT
+public:
+    enum class SortKind { Generic, DayFirstDate, Time };
+
+    explicit Grid(QWidget* parent = nullptr);
+
+    GridModel* gridModel() const { return m_model; }
+
+    int rows() const { return m_model->rowCount() + 1; }
+    void setRows(int rows); // header included
+    int cols() const { return m_model->columnCount(); }
+    void setCols(int cols);
+
+    QString textMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString& text);
+
+    void setColWidthTwips(int col, int twips);
+
+    // The current (selected) data row, 0 when there is none.
+    int currentRow() const;
+    void setCurrentRow(int row);
+    int currentCol() const;
+
+    void setColumnSortKind(int col, SortKind kind);
+    // Sorts the data rows by one column. Texts that are numbers compare as numbers,
+    // other texts alphabetically; columns marked as dates or times compare as such.
+    void sortByColumn(int col, bool descending);
+
+    void setWholeRowSelection(bool wholeRows);
+
+    // The comparison behind sortByColumn, for tests and other sorters.
+    static bool lessThan(SortKind kind, const QString& left, const QString& right);
+
+signals:
+    // A click on a cell; a header click gives row 0.
+    void cellClicked(int row, int col);
+    void cellDoubleClicked(int row, int col);
+    // A key went down; arrow keys have already moved the current row.
+    void keyDown(int key);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    GridModel* m_model;
+    QHash<int, SortKind> m_sortKinds;
+};
+
+} // namespace ui

@@ -1,0 +1,183 @@
+#include "ui/ListEntries.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+namespace ui {
+namespace {
+
+const char* const kSortedProperty = "qvSorted";
+
+// Punctuation and symbols first, then digits, then letters; letter case only breaks ties.
+int characterClass(QChar c)
+{
+    if (c.isLetter())
+        return 2;
+    if (c.isDigit())
+        return 1;
+    return 0;
+}
+
+template <typename TextAt> int sortedPosition(int count, const QString& text, TextAt textAt)
+{
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (collatesBefore(text, textAt(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+} // namespace
+
+bool collatesBefore(const QString& left, const QString& right)
+{
+    const qsizetype length = std::min(left.size(), right.size());
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar a = left.at(i);
+        const QChar b = right.at(i);
+        const int classA = characterClass(a);
+        const int classB = characterClass(b);
+        if (classA != classB)
+            return classA < classB;
+        const QChar foldedA = a.toCaseFolded();
+        const QChar foldedB = b.toCaseFolded();
+        if (foldedA != foldedB)
+            return foldedA < foldedB;
+    }
+    if (left.size() != right.size())
+        return left.size() < right.size();
+    return left < right;
+}
+
+void setSorted(QComboBox* combo, bool sorted)
+{
+    combo->setProperty(kSortedProperty, sorted);
+}
+
+void setSorted(QListWidget* list, bool sorted)
+{
+    list->setProperty(kSortedProperty, sorted);
+}
+
+int addEntry(QComboBox* combo, const QString& text, int itemData)
+{
+    int index = combo->count();
+    if (combo->property(kSortedProperty).toBool())
+        index = sortedPosition(combo->count(), text, [combo](int i) { return combo->itemText(i); });
+    combo->insertItem(index, text, itemData);
+    return index;
+}
+
+int addEntry(QListWidget* list, const QString& text, int itemData)
+{
+    int index = list->count();
+    if (list->property(kSortedProperty).toBool())
+        index = sortedPosition(list->count(), text, [list](int i) { return list->item(i)->text(); });
+    auto* item = new QListWidgetItem(text);
+    item->setData(Qt::UserRole, itemData);
+    list->insertItem(index, item);
+    return index;
+}
+
+int itemData(const QComboBox* combo, int index)
+{
+    return combo->itemData(index).toInt();
+}
+
+int itemData(const QListWidget* list, int index)
+{
+    const QListWidgetItem* item = list->item(index);
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void addEntries(QComboBox* combo, const std::vector<data::LookupEntry>& entries)
+{
+    // Adding entries must not change the choice: a combo shows no entry until one is picked.
+    const int selected = combo->currentIndex();
+    const QSignalBlocker blocker(combo);
+    for (const data::LookupEntry& entry : entries)
+        addEntry(combo, entry.name, entry.id);
+    if (selected < 0)
+        combo->setCurrentIndex(-1);
+}
+
+void addEntries(QListWidget* list, const std::vector<data::LookupEntry>& entries)
+{
+    for (const data::LookupEntry& entry : entries)
+        addEntry(list, entry.name, entry.id);
+}
+
+bool SelectComboItem(QComboBox* combo, const QString& value)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i) == value) {
+            combo->setCurrentIndex(i);
+            // A user's pick and a programmatic one run the same handling.
+            emit combo->activated(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FillCountryList(QComboBox* list)
+{
+    addEntries(list, data::readCountries());
+}
+
+void FillCountryList(QListWidget* list)
+{
+    addEntries(list, data::readCountries());
+}
+
+void FillCityList(QComboBox* list, qint16 countryId)
+{
+    addEntries(list, data::readCities(countryId));
+}
+
+void FillCityList(QListWidget* list, qint16 countryId)
+{
+    addEntries(list, data::readCities(countryId));
+}
+
+void FillStatusList(QComboBox* list)
+{
+    addEntries(list, data::readStatuses());
+}
+
+void FillStatusList(QListWidget* list)
+{
+    addEntries(list, data::readStatuses());
+}
+
+bool GetSelectedIds(const QListWidget* list, QString& ids)
+{
+    std::vector<ListEntryState> entries;
+    entries.reserve(static_cast<std::size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i)
+        entries.push_back({list->item(i)->isSelected(), itemData(list, i)});
+    return GetSelectedIds(entries, ids);
+}
+
+bool GetSelectedIds(const std::vector<ListEntryState>& entries, QString& ids)
+{
+    bool any = false;
+    // The first entry ("<Any>" in the search lists) is never looked at.
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (!entries[i].selected)
+            continue;
+        if (any)
+            ids += u',' + QString::number(entries[i].itemData);
+        else
+            ids = QString::number(entries[i].itemData);
+        any = true;
+    }
+    return any;
+}
+
+} // namespace ui

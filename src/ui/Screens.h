@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QMdiArea;
+
+namespace ui {
+
+// Each screen of the program exists at most once. show() loads it when it is not
+// open (constructing it is its load step), hide() keeps it with its contents, and
+// close() discards it so that the next show() loads it afresh. Screens of kind
+// MdiChild live inside the main window's workspace.
+class Screens {
+public:
+    enum class Kind { MdiChild, TopLevel };
+    using Factory = std::function<QWidget*()>;
+
+    static void define(const QString& name, Kind kind, Factory factory);
+    static bool isDefined(const QString& name);
+    static void setWorkspace(QMdiArea* workspace);
+
+    static QWidget* show(const QString& name);
+    // Shows a dialog screen modally; returns when it has been hidden or closed.
+    static void showModal(const QString& name);
+    // Loads without showing (a screen that must exist before it is seen).
+    static QWidget* load(const QString& name);
+    static void hide(const QString& name);
+    static void close(const QString& name);
+    static bool isOpen(const QString& name);
+    static QWidget* find(const QString& name);
+    template <typename T> static T* find(const QString& name) { return qobject_cast<T*>(find(name)); }
+
+    // How a modal screen is run; tests replace it so that nothing blocks.
+    using ModalRunner = std::function<void(QWidget*)>;
+    static void setModalRunner(ModalRunner runner);
+    static void runModal(QWidget* dialog);
+
+    static void closeAll();
+};
+
+} // namespace ui
