@@ -1,5 +1,7 @@
 #include "app/ScreenCatalog.h"
 
+#include "search/frmResults.h"
+#include "search/frmSearch.h"
 #include "ui/Screens.h"
 
 namespace app {
@@ -8,6 +10,8 @@ void defineScreens()
 {
     using ui::Screens;
     // Screens are added here as they are built, one line each.
+    Screens::define(QStringLiteral("frmSearch"), Screens::Kind::MdiChild, [] { return new search::frmSearch; });
+    Screens::define(QStringLiteral("frmResults"), Screens::Kind::MdiChild, [] { return new search::frmResults; });
 }
 
 } // namespace app
