@@ -147,6 +147,9 @@ void frmResults::load()
         data::ConnectionScope connection;
         rows = loadResults(m_grid, data::currentSearchFilter());
     });
+    // As after any load of the grid, its current row is the first data row.
+    if (rows > 0)
+        m_grid->setCurrentRow(1);
     m_count->setText(QString::number(rows) + QStringLiteral(" Results Found"));
     m_comments->setLogText(QStringLiteral("\r\n"));
     ui::runReportingFailures(this, [&] {
