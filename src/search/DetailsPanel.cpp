@@ -47,6 +47,9 @@ void stack(QGridLayout* layout, int row, int col, QWidget* cover, QWidget* under
 {
     layout->addWidget(under, row, col);
     layout->addWidget(cover, row, col);
+    // Exactly as tall as what it covers, so no edge of the edit control shows.
+    cover->setFixedHeight(under->sizeHint().height());
+    under->setFixedHeight(under->sizeHint().height());
     cover->raise();
 }
 

@@ -3,6 +3,8 @@
 #include "ui/Formats.h"
 #include "ui/Grid.h"
 
+#include <QFontMetrics>
+
 namespace search {
 namespace {
 
@@ -32,6 +34,22 @@ void setUpResultsGrid(ui::Grid* grid)
                                           {Country, 1000},     {Company, 3000}};
     for (const auto& [col, twips] : widths)
         grid->setColWidthTwips(col, twips);
+    // Desktop fonts run wider than the ones the widths were chosen for: a visible
+    // column is never narrower than its longest header or a full date or number.
+    const QFontMetrics metrics(grid->font());
+    const auto widen = [&](int col, const QStringList& samples) {
+        int needed = 0;
+        for (const QString& sample : samples)
+            needed = std::max(needed, metrics.horizontalAdvance(sample) + 16);
+        if (!grid->isColumnHidden(col) && grid->columnWidth(col) < needed)
+            grid->setColumnWidth(col, needed);
+    };
+    widen(Serial, {QStringLiteral("0000000")});
+    widen(ClientId, {QStringLiteral("Clientid"), QStringLiteral("0000000")});
+    widen(FollowUpOn, {QStringLiteral("Follow up on"), QStringLiteral("00/00/0000")});
+    widen(LastModifiedOn, {QStringLiteral("Last Modified On"), QStringLiteral("00/00/0000")});
+    widen(City, {QStringLiteral("City")});
+    widen(Country, {QStringLiteral("Country")});
     for (int col : {FollowUpOn, DemoScheduledOn, DemoGivenOn, LastModifiedOn, ProposalSentOn})
         grid->setColumnSortKind(col, ui::Grid::SortKind::DayFirstDate);
     grid->setColumnSortKind(FollowUpTime, ui::Grid::SortKind::Time);

@@ -116,7 +116,7 @@ void frmResults::buildWindow()
     m_comments = new ui::LogView(frameComments);
     m_comments->setObjectName(QStringLiteral("txtComments"));
     m_comments->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, false));
-    m_comments->setMinimumWidth(ui::twipsToPixels(5000));
+    m_comments->setMinimumWidth(ui::twipsToPixels(3000));
     ui::nameControl(m_comments, label1);
     m_addComments =
         boldButton(QStringLiteral("Add new interaction comments"), QStringLiteral("cmdAddComments"), frameComments);

@@ -108,8 +108,10 @@ void frmSearch::buildWindow()
     m_countries = entryBox<ChoiceList>(QStringLiteral("lstCountry"), this);
     m_cities = entryBox<ChoiceList>(QStringLiteral("lstCity"), this);
     m_statuses = entryBox<ChoiceList>(QStringLiteral("lstStatus"), this);
-    for (ChoiceList* list : {m_countries, m_cities, m_statuses})
-        list->setFixedHeight(std::max(ui::twipsToPixels(645), list->fontMetrics().height() * 3 + 6));
+    for (ChoiceList* list : {m_countries, m_cities, m_statuses}) {
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setFixedHeight(std::max(ui::twipsToPixels(645), list->fontMetrics().height() * 4 + 6));
+    }
 
     auto* left = new QGridLayout;
     const std::pair<const char*, QWidget*> leftRows[] = {
