@@ -2,6 +2,7 @@
 
 #include "ui/Formats.h"
 #include "ui/Grid.h"
+#include "ui/PackedRows.h"
 
 #include <QFontMetrics>
 
@@ -97,9 +98,8 @@ void writeDetailHeaders(ui::Grid* grid)
         grid->setTextMatrix(0, col, QString::fromLatin1(text));
 }
 
-QStringList resultCells(const data::ClientResultRow& r, int serial)
+void writeResultCells(const data::ClientResultRow& r, int serial, QString* cells)
 {
-    QStringList cells(ResultCol::Count);
     cells[ResultCol::Serial] = QString::number(serial);
     cells[ResultCol::ClientId] = QString::number(r.clientId);
     cells[ResultCol::ClientName] = r.clientName;
@@ -118,16 +118,26 @@ QStringList resultCells(const data::ClientResultRow& r, int serial)
     cells[ResultCol::CompanyType] = r.companyType;
     cells[ResultCol::CompanySize] = r.companySize;
     cells[ResultCol::FollowUpTime] = ui::formatShortTime(r.followUpTime);
+}
+
+QStringList resultCells(const data::ClientResultRow& row, int serial)
+{
+    QStringList cells(ResultCol::Count);
+    writeResultCells(row, serial, cells.data());
     return cells;
 }
 
 int loadResults(ui::Grid* grid, const data::SearchFilter& filter)
 {
-    std::vector<QStringList> rows;
+    // Rows go straight into packed storage: a million results must not live as
+    // millions of separate strings.
+    ui::PackedRows rows;
+    QString cells[ResultCol::Count];
     data::readClientResults(filter, [&](const data::ClientResultRow& row) {
-        rows.push_back(resultCells(row, static_cast<int>(rows.size()) + 1));
+        writeResultCells(row, rows.size() + 1, cells);
+        rows.append(cells, ResultCol::Count);
     });
-    const int count = static_cast<int>(rows.size());
+    const int count = rows.size();
     grid->gridModel()->resetRows(std::move(rows));
     return count;
 }

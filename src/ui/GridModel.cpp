@@ -9,7 +9,7 @@ GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : m_rows.size();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -36,12 +36,12 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 void GridModel::setColumnCount(int columns)
 {
     beginResetModel();
+    if (columns < m_columns)
+        m_rows.truncateColumns(columns);
     m_columns = columns;
     while (m_headers.size() < columns)
         m_headers << QString();
     m_headers.resize(columns);
-    for (QStringList& row : m_rows)
-        row.resize(columns);
     endResetModel();
 }
 
@@ -50,13 +50,11 @@ void GridModel::setDataRowCount(int rows)
     const int current = rowCount();
     if (rows > current) {
         beginInsertRows({}, current, rows - 1);
-        m_rows.resize(static_cast<std::size_t>(rows));
-        for (int r = current; r < rows; ++r)
-            m_rows[static_cast<std::size_t>(r)].resize(m_columns);
+        m_rows.resize(rows);
         endInsertRows();
     } else if (rows < current) {
         beginRemoveRows({}, std::max(rows, 0), current - 1);
-        m_rows.resize(static_cast<std::size_t>(std::max(rows, 0)));
+        m_rows.resize(std::max(rows, 0));
         endRemoveRows();
     }
 }
@@ -70,6 +68,8 @@ void GridModel::setHeader(int column, const QString& text)
 {
     if (column < 0 || column >= m_columns)
         return;
+    if (m_headers[column] == text)
+        return;
     m_headers[column] = text;
     emit headerDataChanged(Qt::Horizontal, column, column);
 }
@@ -78,28 +78,35 @@ QString GridModel::text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
         return {};
-    const QStringList& cells = m_rows[static_cast<std::size_t>(row)];
-    return column < cells.size() ? cells.at(column) : QString();
+    return m_rows.cell(row, column);
 }
 
 void GridModel::setText(int row, int column, const QString& text)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
         return;
-    QStringList& cells = m_rows[static_cast<std::size_t>(row)];
-    if (cells.size() < m_columns)
-        cells.resize(m_columns);
-    cells[column] = text;
+    m_rows.setCell(row, column, text);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
 void GridModel::resetRows(std::vector<QStringList> rows)
 {
+    PackedRows packed;
+    packed.reserve(static_cast<int>(rows.size()));
+    for (QStringList& row : rows) {
+        row.resize(m_columns);
+        packed.append(row);
+    }
+    resetRows(std::move(packed));
+}
+
+void GridModel::resetRows(PackedRows rows)
+{
     beginResetModel();
     m_rows = std::move(rows);
-    for (QStringList& row : m_rows)
-        row.resize(m_columns);
+    if (m_columns > 0)
+        m_rows.truncateColumns(m_columns);
     endResetModel();
 }
 
@@ -107,9 +114,7 @@ void GridModel::appendRow(const QStringList& cells)
 {
     const int row = rowCount();
     beginInsertRows({}, row, row);
-    QStringList padded = cells;
-    padded.resize(m_columns);
-    m_rows.push_back(padded);
+    m_rows.append(cells.mid(0, m_columns));
     endInsertRows();
 }
 
@@ -118,7 +123,7 @@ void GridModel::removeDataRow(int row)
     if (row < 0 || row >= rowCount())
         return;
     beginRemoveRows({}, row, row);
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.erase(row);
     endRemoveRows();
 }
 
@@ -127,21 +132,23 @@ void GridModel::sortRows(int column, bool descending,
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> order(m_rows.size());
+    // Each cell is unpacked once, not at every comparison.
+    std::vector<QString> keys(static_cast<std::size_t>(m_rows.size()));
+    for (int row = 0; row < m_rows.size(); ++row)
+        keys[static_cast<std::size_t>(row)] = m_rows.cell(row, column);
+    std::vector<int> order(keys.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QString& left = m_rows[static_cast<std::size_t>(a)].value(column);
-        const QString& right = m_rows[static_cast<std::size_t>(b)].value(column);
+        const QString& left = keys[static_cast<std::size_t>(a)];
+        const QString& right = keys[static_cast<std::size_t>(b)];
         return descending ? lessThan(right, left) : lessThan(left, right);
     });
-    std::vector<QStringList> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newPosition(m_rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
+    keys.clear();
+    keys.shrink_to_fit();
+    m_rows.reorder(order);
+    std::vector<int> newPosition(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
         newPosition[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
-    }
-    m_rows = std::move(sorted);
     QModelIndexList after;
     for (const QModelIndex& index : before)
         after << this->index(newPosition[static_cast<std::size_t>(index.row())], index.column());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PackedRows.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <functional>
@@ -7,7 +9,8 @@
 
 namespace ui {
 
-// The cells of a grid: a header row and data rows of text. Row numbers here are the
+// The cells of a grid: a header row and data rows of text, held packed so that
+// very large results stay small in memory. Row numbers here are the
 // model's (0 = first data row); Grid adds the header row as row 0.
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -27,6 +30,8 @@ public:
     void setText(int row, int column, const QString& text);
     // Replaces every data row at once (the fast way to fill a large grid).
     void resetRows(std::vector<QStringList> rows);
+    // The same for rows already packed (the way to fill a grid of a million rows).
+    void resetRows(PackedRows rows);
     void appendRow(const QStringList& cells);
     void removeDataRow(int row);
 
@@ -36,7 +41,7 @@ public:
 private:
     int m_columns = 0;
     QStringList m_headers;
-    std::vector<QStringList> m_rows;
+    PackedRows m_rows;
 };
 
 } // namespace ui

@@ -1,0 +1,230 @@
+#include "ui/PackedRows.h"
+
+#include <cstring>
+
+namespace ui {
+namespace {
+
+// A row with no cells.
+const char kEmptyRow[1] = {0};
+
+constexpr std::size_t kLargestBlock = 4 * 1024 * 1024;
+
+std::size_t utf8Length(const QString& text)
+{
+    std::size_t bytes = 0;
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < 0x80)
+            bytes += 1;
+        else if (u < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(c[i + 1].unicode())) {
+            bytes += 4;
+            ++i;
+        } else
+            bytes += 3;
+    }
+    return bytes;
+}
+
+char* writeUtf8(char* out, const QString& text)
+{
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t u = c[i].unicode();
+        if (u < 0x80) {
+            *out++ = static_cast<char>(u);
+            continue;
+        }
+        if (u < 0x800) {
+            *out++ = static_cast<char>(0xC0 | (u >> 6));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(c[i + 1].unicode())) {
+            u = QChar::surrogateToUcs4(static_cast<char16_t>(u), c[++i].unicode());
+            *out++ = static_cast<char>(0xF0 | (u >> 18));
+            *out++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *out++ = static_cast<char>(0x80 | (u & 0x3F));
+            continue;
+        }
+        *out++ = static_cast<char>(0xE0 | (u >> 12));
+        *out++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    return out;
+}
+
+char* writeLength(char* out, std::size_t value)
+{
+    while (value >= 0x80) {
+        *out++ = static_cast<char>(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    *out++ = static_cast<char>(value);
+    return out;
+}
+
+std::size_t lengthSize(std::size_t value)
+{
+    std::size_t bytes = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++bytes;
+    }
+    return bytes;
+}
+
+const char* readLength(const char* in, std::size_t& value)
+{
+    value = 0;
+    int shift = 0;
+    unsigned char byte = 0;
+    do {
+        byte = static_cast<unsigned char>(*in++);
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        shift += 7;
+    } while (byte & 0x80);
+    return in;
+}
+
+} // namespace
+
+void PackedRows::clear()
+{
+    *this = PackedRows();
+}
+
+char* PackedRows::reserveBytes(std::size_t bytes)
+{
+    if (bytes > m_blockFree) {
+        const std::size_t size = std::max(bytes, m_nextBlockSize);
+        m_blocks.push_back(std::make_unique<char[]>(size));
+        m_blockNext = m_blocks.back().get();
+        m_blockFree = size;
+        m_blockBytes += size;
+        m_nextBlockSize = std::min(m_nextBlockSize * 2, kLargestBlock);
+    }
+    char* start = m_blockNext;
+    m_blockNext += bytes;
+    m_blockFree -= bytes;
+    return start;
+}
+
+const char* PackedRows::store(const QString* cells, int count)
+{
+    // Trailing empty cells are not stored; reading past the stored ones gives "".
+    while (count > 0 && cells[count - 1].isEmpty())
+        --count;
+    if (count == 0)
+        return kEmptyRow;
+    std::size_t bytes = lengthSize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::size_t length = utf8Length(cells[i]);
+        bytes += lengthSize(length) + length;
+    }
+    char* start = reserveBytes(bytes);
+    char* out = writeLength(start, static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        out = writeLength(out, utf8Length(cells[i]));
+        out = writeUtf8(out, cells[i]);
+    }
+    return start;
+}
+
+void PackedRows::append(const QStringList& cells)
+{
+    m_rows.push_back(store(cells.constData(), static_cast<int>(cells.size())));
+}
+
+void PackedRows::append(const QString* cells, int count)
+{
+    m_rows.push_back(store(cells, count));
+}
+
+void PackedRows::resize(int rows)
+{
+    m_rows.resize(static_cast<std::size_t>(std::max(rows, 0)), kEmptyRow);
+}
+
+void PackedRows::erase(int row)
+{
+    m_rows.erase(m_rows.begin() + row);
+}
+
+QString PackedRows::cell(int row, int column) const
+{
+    const char* in = m_rows[static_cast<std::size_t>(row)];
+    std::size_t count = 0;
+    in = readLength(in, count);
+    if (column < 0 || static_cast<std::size_t>(column) >= count)
+        return {};
+    for (int i = 0;; ++i) {
+        std::size_t length = 0;
+        in = readLength(in, length);
+        if (i == column)
+            return QString::fromUtf8(in, static_cast<qsizetype>(length));
+        in += length;
+    }
+}
+
+QStringList PackedRows::cells(int row) const
+{
+    const char* in = m_rows[static_cast<std::size_t>(row)];
+    std::size_t count = 0;
+    in = readLength(in, count);
+    QStringList result;
+    result.reserve(static_cast<qsizetype>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t length = 0;
+        in = readLength(in, length);
+        result << QString::fromUtf8(in, static_cast<qsizetype>(length));
+        in += length;
+    }
+    return result;
+}
+
+void PackedRows::setCell(int row, int column, const QString& text)
+{
+    QStringList all = cells(row);
+    if (all.size() <= column)
+        all.resize(column + 1);
+    all[column] = text;
+    m_rows[static_cast<std::size_t>(row)] = store(all.constData(), static_cast<int>(all.size()));
+}
+
+void PackedRows::truncateColumns(int columns)
+{
+    for (int row = 0; row < size(); ++row) {
+        std::size_t count = 0;
+        readLength(m_rows[static_cast<std::size_t>(row)], count);
+        if (count <= static_cast<std::size_t>(columns))
+            continue;
+        QStringList all = cells(row);
+        {
+            all.resize(columns);
+            m_rows[static_cast<std::size_t>(row)] = store(all.constData(), static_cast<int>(all.size()));
+        }
+    }
+}
+
+void PackedRows::reorder(const std::vector<int>& order)
+{
+    std::vector<const char*> reordered;
+    reordered.reserve(order.size());
+    for (int from : order)
+        reordered.push_back(m_rows[static_cast<std::size_t>(from)]);
+    m_rows = std::move(reordered);
+}
+
+std::size_t PackedRows::memoryUsed() const
+{
+    return m_blockBytes + m_rows.capacity() * sizeof(const char*);
+}
+
+} // namespace ui
