@@ -1,5 +1,7 @@
 -- The tables of a Quorvendale database. %AUTO_ID% is the engine's auto-numbered
--- key column; everything else is plain SQL that SQLite and PostgreSQL both accept.
+-- key column and %NOCASE% the collation under which the engine's case-insensitive
+-- "like" can use an index; everything else is plain SQL that SQLite and PostgreSQL
+-- both accept.
 -- Dates are kept as ISO text (yyyy-MM-dd), times of day as HH:mm:ss.
 
 CREATE TABLE Country (
@@ -52,3 +54,7 @@ CREATE INDEX ix_client_followupon ON ClientDetails (FollowUpOn);
 CREATE INDEX ix_client_lastmodifiedon ON ClientDetails (LastModifiedOn);
 CREATE INDEX ix_client_status ON ClientDetails (StatusID);
 CREATE INDEX ix_client_city ON ClientDetails (City);
+-- Prefix searches on company, designation and phone ("Acme%") are served by these.
+CREATE INDEX ix_client_company ON ClientDetails (Company%NOCASE%);
+CREATE INDEX ix_client_designation ON ClientDetails (Designation%NOCASE%);
+CREATE INDEX ix_client_phone ON ClientDetails (Phone%NOCASE%);

@@ -1,8 +1,8 @@
 #include "data/ClientResults.h"
 
 #include "data/Connection.h"
+#include "data/NativeSqlite.h"
 #include "data/Sql.h"
-#include "data/Values.h"
 
 namespace data {
 namespace {
@@ -17,9 +17,19 @@ const QString kSelect = QStringLiteral(
     "INNER JOIN (City INNER JOIN Country ON City.CountryID = Country.CountryID) "
     "ON ClientDetails.City = City.CityID");
 
-QString textAt(const RowReader& row, int index)
+// A value of the generic driver path as the text the native path would give.
+QByteArray utf8Text(const QVariant& value)
 {
-    return row.isNull(index) ? QString() : row.value(index).toString();
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    default:
+        return value.toString().toUtf8();
+    }
 }
 
 } // namespace
@@ -37,28 +47,25 @@ QString clientResultsStatement(const SearchFilter& filter)
     return kSelect + QStringLiteral(" Where ") + condition;
 }
 
-void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultRow&)>& visit)
+void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
 {
-    ClientResultRow r;
-    forEachRow(clientResultsStatement(filter), filter.values, [&](const RowReader& row) {
-        r.clientId = row.value(1).toLongLong();
-        r.clientName = textAt(row, 2);
-        r.company = textAt(row, 3);
-        r.status = textAt(row, 4);
-        r.followUpOn = toDate(row.value(5));
-        r.demoScheduledOn = toDate(row.value(6));
-        r.demoGivenOn = toDate(row.value(7));
-        r.lastModifiedOn = toDate(row.value(8));
-        r.designation = textAt(row, 9);
-        r.email = textAt(row, 10);
-        r.phone = textAt(row, 11);
-        r.cityName = textAt(row, 12);
-        r.countryName = textAt(row, 13);
-        r.proposalSentOn = toDate(row.value(14));
-        r.companyType = textAt(row, 15);
-        r.companySize = textAt(row, 16);
-        r.followUpTime = toTime(row.value(17));
-        visit(r);
+    // Column 0 of the statement is Slno, selected but never read.
+    const QString sql = clientResultsStatement(filter);
+    if (forEachNativeSqliteRow(sql, filter.values,
+                               [&](const Utf8Row& row) { visit(ClientResultTexts{row.cells + 1}); }))
+        return;
+    QByteArray texts[ResultField::Count];
+    QByteArrayView views[ResultField::Count];
+    forEachRow(sql, filter.values, [&](const RowReader& row) {
+        for (int field = 0; field < ResultField::Count; ++field) {
+            if (row.isNull(field + 1)) {
+                views[field] = QByteArrayView();
+                continue;
+            }
+            texts[field] = utf8Text(row.value(field + 1));
+            views[field] = QByteArrayView(texts[field].constData(), texts[field].size());
+        }
+        visit(ClientResultTexts{views});
     });
 }
 

@@ -2,43 +2,53 @@
 
 #include "data/SearchFilter.h"
 
-#include <QDate>
+#include <QByteArrayView>
 #include <QString>
-#include <QTime>
 #include <functional>
 #include <optional>
 
 namespace data {
 
-// One client as the results query returns it (joined with its status, city and
-// country). Null texts arrive as empty texts, null dates and times as no value.
-struct ClientResultRow {
-    qint64 clientId = 0;
-    QString clientName;
-    QString company;
-    QString status;
-    std::optional<QDate> followUpOn;
-    std::optional<QDate> demoScheduledOn;
-    std::optional<QDate> demoGivenOn;
-    std::optional<QDate> lastModifiedOn;
-    QString designation;
-    QString email;
-    QString phone;
-    QString cityName;
-    QString countryName;
-    std::optional<QDate> proposalSentOn;
-    QString companyType;
-    QString companySize;
-    std::optional<QTime> followUpTime;
+// The values of one results row, in this order.
+namespace ResultField {
+enum : int {
+    ClientId,
+    ClientName,
+    Company,
+    Status,
+    FollowUpOn,
+    DemoScheduledOn,
+    DemoGivenOn,
+    LastModifiedOn,
+    Designation,
+    Email,
+    Phone,
+    CityName,
+    CountryName,
+    ProposalSentOn,
+    CompanyType,
+    CompanySize,
+    FollowUpTime,
+    Count
+};
+}
+
+// One client as the results query returns it, joined with its status, city and
+// country: every value as UTF-8 text, a null value as a null view. Dates and times
+// come as stored (ISO text) or, from a driver with date types of its own, as ISO
+// text too. Valid only during the visit.
+struct ClientResultTexts {
+    const QByteArrayView* values = nullptr;
+    QByteArrayView operator[](int field) const { return values[field]; }
 };
 
 // The statement the results screen runs for a filter (for tests and the benchmark).
 QString clientResultsStatement(const SearchFilter& filter);
 
-// Streams the clients that match the filter, in the database's order, one row at a
-// time; the row is valid only during the call. Clients without a matching status,
-// city or country never appear. Needs the shared connection open.
-void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultRow&)>& visit);
+// Streams the clients that match the filter, in the database's order. Clients
+// without a matching status, city or country never appear. Needs the shared
+// connection open.
+void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit);
 
 // The long texts of one client; a null column gives the empty text.
 struct ClientNotes {

@@ -32,6 +32,12 @@ QString Dialect::likeOperator() const
     return m_engine == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
 }
 
+QString Dialect::caseInsensitiveIndexCollation() const
+{
+    // SQLite's like ignores case, so only a NOCASE index serves it.
+    return m_engine == Engine::SQLite ? QStringLiteral(" COLLATE NOCASE") : QString();
+}
+
 Engine Dialect::engineForDriverName(const QString& odbcDriver)
 {
     const QString name = odbcDriver.toLower();

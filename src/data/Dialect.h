@@ -19,6 +19,8 @@ public:
     QString autoIdColumn() const;
     // Case-insensitive pattern match operator.
     QString likeOperator() const;
+    // Collation clause for an index column that likeOperator() prefix matches can use.
+    QString caseInsensitiveIndexCollation() const;
 
     static Engine engineForDriverName(const QString& odbcDriver);
 

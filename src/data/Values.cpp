@@ -1,7 +1,6 @@
 #include "data/Values.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace data {
 
@@ -59,10 +58,18 @@ std::optional<QTime> toTime(const QVariant& value)
     if (text.isEmpty())
         return std::nullopt;
     // A date-and-time text keeps its time part after the blank or the "T".
-    const qsizetype split = text.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+    // Found by hand: this runs for every row of a large result.
+    qsizetype split = text.indexOf(u' ');
+    if (split < 0)
+        split = text.indexOf(u'T');
     if (split > 0 && text.left(split).contains(u'-'))
         text = text.mid(split + 1);
-    for (const QString& format : {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm:ss.zzz"), QStringLiteral("HH:mm")}) {
+    // The stored form first, by the fast ISO reader.
+    const QTime iso = QTime::fromString(text, Qt::ISODate);
+    if (iso.isValid())
+        return iso;
+    for (const QString& format :
+         {QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm:ss.zzz"), QStringLiteral("HH:mm")}) {
         const QTime time = QTime::fromString(text, format);
         if (time.isValid())
             return time;

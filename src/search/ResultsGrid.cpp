@@ -1,5 +1,6 @@
 #include "search/ResultsGrid.h"
 
+#include "data/Values.h"
 #include "ui/Formats.h"
 #include "ui/Grid.h"
 #include "ui/PackedRows.h"
@@ -7,15 +8,6 @@
 #include <QFontMetrics>
 
 namespace search {
-namespace {
-
-QString isoDate(const std::optional<QDate>& date)
-{
-    return date ? date->toString(Qt::ISODate) : QString();
-}
-
-} // namespace
-
 ResultsScreenState& resultsScreenState()
 {
     static ResultsScreenState state;
@@ -98,43 +90,118 @@ void writeDetailHeaders(ui::Grid* grid)
         grid->setTextMatrix(0, col, QString::fromLatin1(text));
 }
 
-void writeResultCells(const data::ClientResultRow& r, int serial, QString* cells)
-{
-    cells[ResultCol::Serial] = QString::number(serial);
-    cells[ResultCol::ClientId] = QString::number(r.clientId);
-    cells[ResultCol::ClientName] = r.clientName;
-    cells[ResultCol::Company] = r.company;
-    cells[ResultCol::Status] = r.status;
-    cells[ResultCol::FollowUpOn] = ui::formatDayFirst(r.followUpOn);
-    cells[ResultCol::DemoScheduledOn] = isoDate(r.demoScheduledOn);
-    cells[ResultCol::DemoGivenOn] = isoDate(r.demoGivenOn);
-    cells[ResultCol::LastModifiedOn] = ui::formatDayFirst(r.lastModifiedOn);
-    cells[ResultCol::Designation] = r.designation;
-    cells[ResultCol::Email] = r.email;
-    cells[ResultCol::Phone] = r.phone;
-    cells[ResultCol::City] = r.cityName;
-    cells[ResultCol::Country] = r.countryName;
-    cells[ResultCol::ProposalSentOn] = isoDate(r.proposalSentOn);
-    cells[ResultCol::CompanyType] = r.companyType;
-    cells[ResultCol::CompanySize] = r.companySize;
-    cells[ResultCol::FollowUpTime] = ui::formatShortTime(r.followUpTime);
-}
+namespace {
 
-QStringList resultCells(const data::ClientResultRow& row, int serial)
-{
-    QStringList cells(ResultCol::Count);
-    writeResultCells(row, serial, cells.data());
-    return cells;
-}
+// Turns the stored texts of one results row into the grid's cells. Dates and times
+// in the stored ISO form are rewritten byte by byte; anything else goes the slow way
+// through the general readers.
+class CellWriter {
+public:
+    void write(const data::ClientResultTexts& r, int serial, QByteArrayView* cells)
+    {
+        namespace F = data::ResultField;
+        m_serial = QByteArray::number(serial);
+        cells[ResultCol::Blank] = {};
+        cells[ResultCol::Serial] = m_serial;
+        cells[ResultCol::ClientId] = r[F::ClientId];
+        cells[ResultCol::ClientName] = r[F::ClientName];
+        cells[ResultCol::Company] = r[F::Company];
+        cells[ResultCol::Status] = r[F::Status];
+        cells[ResultCol::FollowUpOn] = dayFirst(r[F::FollowUpOn], m_followUp);
+        cells[ResultCol::DemoScheduledOn] = isoDate(r[F::DemoScheduledOn], m_demoScheduled);
+        cells[ResultCol::DemoGivenOn] = isoDate(r[F::DemoGivenOn], m_demoGiven);
+        cells[ResultCol::LastModifiedOn] = dayFirst(r[F::LastModifiedOn], m_lastModified);
+        cells[ResultCol::Designation] = r[F::Designation];
+        cells[ResultCol::Email] = r[F::Email];
+        cells[ResultCol::Phone] = r[F::Phone];
+        cells[ResultCol::City] = r[F::CityName];
+        cells[ResultCol::Country] = r[F::CountryName];
+        cells[ResultCol::ProposalSentOn] = isoDate(r[F::ProposalSentOn], m_proposal);
+        cells[ResultCol::CompanyType] = r[F::CompanyType];
+        cells[ResultCol::CompanySize] = r[F::CompanySize];
+        cells[ResultCol::FollowUpTime] = shortTime(r[F::FollowUpTime], m_time);
+    }
+
+private:
+    static bool digits(QByteArrayView v, qsizetype from, qsizetype count)
+    {
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (v[i] < '0' || v[i] > '9')
+                return false;
+        }
+        return true;
+    }
+    static bool isIsoDate(QByteArrayView v)
+    {
+        return v.size() >= 10 && digits(v, 0, 4) && v[4] == '-' && digits(v, 5, 2) && v[7] == '-' && digits(v, 8, 2) &&
+               (v.size() == 10 || v[10] == ' ' || v[10] == 'T');
+    }
+    static std::optional<QDate> slowDate(QByteArrayView v) { return data::toDate(QString::fromUtf8(v)); }
+
+    QByteArrayView isoDate(QByteArrayView v, QByteArray& buffer)
+    {
+        if (v.isEmpty())
+            return {};
+        if (isIsoDate(v))
+            return v.first(10);
+        const auto date = slowDate(v);
+        buffer = date ? date->toString(Qt::ISODate).toLatin1() : QByteArray();
+        return buffer;
+    }
+
+    QByteArrayView dayFirst(QByteArrayView v, QByteArray& buffer)
+    {
+        if (v.isEmpty())
+            return {};
+        if (isIsoDate(v)) {
+            buffer.resize(10);
+            char* out = buffer.data();
+            const char* in = v.data();
+            const char shuffled[10] = {in[8], in[9], '/', in[5], in[6], '/', in[0], in[1], in[2], in[3]};
+            std::copy(shuffled, shuffled + 10, out);
+            return buffer;
+        }
+        buffer = ui::formatDayFirst(slowDate(v)).toLatin1();
+        return buffer;
+    }
+
+    QByteArrayView shortTime(QByteArrayView v, QByteArray& buffer)
+    {
+        if (v.isEmpty())
+            return {};
+        // "HH:mm:ss" or "HH:mm", possibly after a date part.
+        QByteArrayView t = v;
+        if (t.size() > 11 && isIsoDate(t))
+            t = t.sliced(11);
+        if (t.size() >= 5 && digits(t, 0, 2) && t[2] == ':' && digits(t, 3, 2)) {
+            const int hour = (t[0] - '0') * 10 + (t[1] - '0');
+            if (hour < 24) {
+                const int shown = hour % 12 == 0 ? 12 : hour % 12;
+                buffer = QByteArray::number(shown);
+                buffer += ':';
+                buffer += t.sliced(3, 2);
+                buffer += hour < 12 ? " AM" : " PM";
+                return buffer;
+            }
+        }
+        buffer = ui::formatShortTime(data::toTime(QString::fromUtf8(v))).toLatin1();
+        return buffer;
+    }
+
+    QByteArray m_serial, m_followUp, m_demoScheduled, m_demoGiven, m_lastModified, m_proposal, m_time;
+};
+
+} // namespace
 
 int loadResults(ui::Grid* grid, const data::SearchFilter& filter)
 {
     // Rows go straight into packed storage: a million results must not live as
     // millions of separate strings.
     ui::PackedRows rows;
-    QString cells[ResultCol::Count];
-    data::readClientResults(filter, [&](const data::ClientResultRow& row) {
-        writeResultCells(row, rows.size() + 1, cells);
+    CellWriter writer;
+    QByteArrayView cells[ResultCol::Count];
+    data::readClientResults(filter, [&](const data::ClientResultTexts& row) {
+        writer.write(row, rows.size() + 1, cells);
         rows.append(cells, ResultCol::Count);
     });
     const int count = rows.size();

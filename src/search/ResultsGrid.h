@@ -54,12 +54,9 @@ void setUpResultsGrid(ui::Grid* grid);
 // The headers once a client has been shown.
 void writeDetailHeaders(ui::Grid* grid);
 
-// The cells of one grid row; follow-up and last-change dates as dd/mm/yyyy, the
-// hidden dates as yyyy-MM-dd, the time as h:mm AM.
-QStringList resultCells(const data::ClientResultRow& row, int serial);
-
-// Runs the results query and puts its rows into the grid, numbered from 1. Needs the
-// shared connection open; returns the number of rows.
+// Runs the results query and puts its rows into the grid, numbered from 1: the
+// follow-up and last-change dates as dd/mm/yyyy, the hidden dates as yyyy-MM-dd, the
+// time as h:mm AM. Needs the shared connection open; returns the number of rows.
 int loadResults(ui::Grid* grid, const data::SearchFilter& filter);
 
 // A date cell of the grid (dd/mm/yyyy, or the yyyy-MM-dd of the hidden columns).

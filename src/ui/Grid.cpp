@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <numeric>
 
 namespace ui {
 namespace {
@@ -132,10 +133,76 @@ bool Grid::lessThan(SortKind kind, const QString& left, const QString& right)
     return left < right;
 }
 
+namespace {
+
+// What lessThan works out from a cell, worked out once per row for a large sort.
+struct SortKey {
+    qint64 when = 0; // the date or time, when the column kind reads one
+    bool hasWhen = false;
+    bool isNumber = false;
+    double number = 0;
+    QString text;
+};
+
+SortKey sortKey(Grid::SortKind kind, const QString& text)
+{
+    SortKey key;
+    if (kind == Grid::SortKind::DayFirstDate) {
+        if (const auto date = parseDayFirst(text)) {
+            key.hasWhen = true;
+            key.when = date->toJulianDay();
+        }
+    } else if (kind == Grid::SortKind::Time) {
+        if (const auto time = parseShortTime(text)) {
+            key.hasWhen = true;
+            key.when = time->msecsSinceStartOfDay();
+        }
+    }
+    if (!key.hasWhen) {
+        const auto number = asNumber(text);
+        key.isNumber = number.has_value();
+        key.number = number.value_or(0);
+    }
+    key.text = text;
+    return key;
+}
+
+// The same order as Grid::lessThan.
+bool keyLess(const SortKey& a, const SortKey& b)
+{
+    if (a.hasWhen != b.hasWhen)
+        return !a.hasWhen;
+    if (a.hasWhen)
+        return a.when < b.when;
+    if (a.isNumber != b.isNumber)
+        return a.isNumber;
+    if (a.isNumber)
+        return a.number < b.number;
+    const int byText = a.text.localeAwareCompare(b.text);
+    if (byText != 0)
+        return byText < 0;
+    return a.text < b.text;
+}
+
+} // namespace
+
 void Grid::sortByColumn(int col, bool descending)
 {
     const SortKind kind = m_sortKinds.value(col, SortKind::Generic);
-    m_model->sortRows(col, descending, [kind](const QString& a, const QString& b) { return lessThan(kind, a, b); });
+    const int rows = m_model->rowCount();
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<std::size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        keys.push_back(sortKey(kind, m_model->text(row, col)));
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const SortKey& left = keys[static_cast<std::size_t>(a)];
+        const SortKey& right = keys[static_cast<std::size_t>(b)];
+        return descending ? keyLess(right, left) : keyLess(left, right);
+    });
+    keys = {};
+    m_model->reorderRows(order);
 }
 
 void Grid::setWholeRowSelection(bool wholeRows)

@@ -130,8 +130,6 @@ void GridModel::removeDataRow(int row)
 void GridModel::sortRows(int column, bool descending,
                          const std::function<bool(const QString&, const QString&)>& lessThan)
 {
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
     // Each cell is unpacked once, not at every comparison.
     std::vector<QString> keys(static_cast<std::size_t>(m_rows.size()));
     for (int row = 0; row < m_rows.size(); ++row)
@@ -143,8 +141,16 @@ void GridModel::sortRows(int column, bool descending,
         const QString& right = keys[static_cast<std::size_t>(b)];
         return descending ? lessThan(right, left) : lessThan(left, right);
     });
-    keys.clear();
-    keys.shrink_to_fit();
+    keys = {};
+    reorderRows(order);
+}
+
+void GridModel::reorderRows(const std::vector<int>& order)
+{
+    if (order.size() != static_cast<std::size_t>(m_rows.size()))
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
     m_rows.reorder(order);
     std::vector<int> newPosition(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)

@@ -37,6 +37,8 @@ public:
 
     // Reorders the data rows; lessThan compares two rows' cell texts of the column.
     void sortRows(int column, bool descending, const std::function<bool(const QString&, const QString&)>& lessThan);
+    // Puts the data rows in a new order: row i becomes the old row order[i].
+    void reorderRows(const std::vector<int>& order);
 
 private:
     int m_columns = 0;

@@ -137,6 +137,34 @@ const char* PackedRows::store(const QString* cells, int count)
     return start;
 }
 
+const char* PackedRows::store(const QByteArrayView* cells, int count)
+{
+    while (count > 0 && cells[count - 1].isEmpty())
+        --count;
+    if (count == 0)
+        return kEmptyRow;
+    std::size_t bytes = lengthSize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto length = static_cast<std::size_t>(cells[i].size());
+        bytes += lengthSize(length) + length;
+    }
+    char* start = reserveBytes(bytes);
+    char* out = writeLength(start, static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto length = static_cast<std::size_t>(cells[i].size());
+        out = writeLength(out, length);
+        if (length > 0)
+            std::memcpy(out, cells[i].data(), length);
+        out += length;
+    }
+    return start;
+}
+
+void PackedRows::append(const QByteArrayView* cells, int count)
+{
+    m_rows.push_back(store(cells, count));
+}
+
 void PackedRows::append(const QStringList& cells)
 {
     m_rows.push_back(store(cells.constData(), static_cast<int>(cells.size())));

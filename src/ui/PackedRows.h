@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -24,6 +25,8 @@ public:
 
     void append(const QStringList& cells);
     void append(const QString* cells, int count);
+    // Cells already in UTF-8 (the fast way from a database).
+    void append(const QByteArrayView* cells, int count);
     // Adds or drops rows at the end; new rows have no cells.
     void resize(int rows);
     void erase(int row);
@@ -43,6 +46,7 @@ public:
 private:
     char* reserveBytes(std::size_t bytes);
     const char* store(const QString* cells, int count);
+    const char* store(const QByteArrayView* cells, int count);
 
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::size_t m_blockFree = 0;

@@ -25,6 +25,8 @@ private slots:
     void init();
     void loadListsJoinedClientsWithTheirCells();
     void filterNarrowsAndCountsOne();
+    void storedDateAndTimeFormsShowAlike_data();
+    void storedDateAndTimeFormsShowAlike();
     void clickFillsThePanelInViewMode();
     void missingClientAndNullTextsShowEmptyBoxes();
     void arrowKeysStopAtTheEnds();
@@ -127,6 +129,50 @@ void ResultsTest::filterNarrowsAndCountsOne()
     screen = open();
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("0 Results Found"));
     QVERIFY(ui::MessageBox::shown().isEmpty());
+}
+
+void ResultsTest::storedDateAndTimeFormsShowAlike_data()
+{
+    QTest::addColumn<QString>("storedDate");
+    QTest::addColumn<QString>("storedTime");
+    QTest::addColumn<QString>("dateCell");
+    QTest::addColumn<QString>("timeCell");
+    QTest::newRow("ISO") << "2007-03-05"
+                         << "15:07:00"
+                         << "05/03/2007"
+                         << "3:07 PM";
+    QTest::newRow("with a time part") << "2007-03-05 00:00:00"
+                                      << "1899-12-30 09:05:00"
+                                      << "05/03/2007"
+                                      << "9:05 AM";
+    QTest::newRow("T separator, minutes only") << "2007-12-31T00:00:00"
+                                               << "00:30"
+                                               << "31/12/2007"
+                                               << "12:30 AM";
+    QTest::newRow("noon") << "2000-01-01"
+                          << "12:00:00"
+                          << "01/01/2000"
+                          << "12:00 PM";
+    QTest::newRow("unreadable stays empty") << "soon"
+                                            << "later"
+                                            << ""
+                                            << "";
+}
+
+void ResultsTest::storedDateAndTimeFormsShowAlike()
+{
+    QFETCH(QString, storedDate);
+    QFETCH(QString, storedTime);
+    QFETCH(QString, dateCell);
+    QFETCH(QString, timeCell);
+    addClient({{"ClientName", "x"},
+               {"FollowUpOn", storedDate},
+               {"FollowUpTime", storedTime},
+               {"ProposalSentOn", storedDate}});
+    auto screen = open();
+    QCOMPARE(screen->grid()->textMatrix(1, Col::FollowUpOn), dateCell);
+    QCOMPARE(screen->grid()->textMatrix(1, Col::FollowUpTime), timeCell);
+    QCOMPARE(search::readGridDate(screen->grid()->textMatrix(1, Col::ProposalSentOn)), search::readGridDate(dateCell));
 }
 
 void ResultsTest::clickFillsThePanelInViewMode()

@@ -43,6 +43,7 @@ QStringList schemaStatements(const QString& schema, const data::Dialect& dialect
             text += line + u'\n';
     }
     text.replace(QStringLiteral("%AUTO_ID%"), dialect.autoIdColumn());
+    text.replace(QStringLiteral("%NOCASE%"), dialect.caseInsensitiveIndexCollation());
     QStringList statements;
     for (const QString& part : text.split(u';')) {
         if (!part.trimmed().isEmpty())

@@ -1,0 +1,97 @@
+#include "data/ClientResults.h"
+#include "data/Connection.h"
+#include "data/Sql.h"
+#include "data/Values.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+class ClientResultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void bothDriversReadTheSameTexts_data();
+    void bothDriversReadTheSameTexts();
+    void prefixSearchesUseAnIndex_data();
+    void prefixSearchesUseAnIndex();
+    void notesOfAMissingClientAreNoValue();
+};
+
+namespace {
+
+QList<QByteArray> readAll(const data::SearchFilter& filter)
+{
+    QList<QByteArray> rows;
+    data::ConnectionScope connection;
+    data::readClientResults(filter, [&](const data::ClientResultTexts& row) {
+        QByteArray line;
+        for (int field = 0; field < data::ResultField::Count; ++field)
+            line += (row[field].data() ? row[field].toByteArray() : QByteArray("<null>")) + '|';
+        rows << line;
+    });
+    return rows;
+}
+
+} // namespace
+
+void ClientResultsTest::bothDriversReadTheSameTexts_data()
+{
+    QTest::addColumn<bool>("forceOdbc");
+    QTest::newRow("native SQLite") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+void ClientResultsTest::bothDriversReadTheSameTexts()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db({.forceOdbc = forceOdbc});
+    {
+        // Written through whichever driver the test uses, with the shared value helpers.
+        data::ConnectionScope connection;
+        data::insertRow(QStringLiteral("ClientDetails"),
+                        {"ClientName", "Company", "StatusID", "City", "FollowUpOn", "FollowUpTime", "Email"},
+                        {QStringLiteral("Zoë O'Brien"), QStringLiteral("Ñandú & Co"), 1, 20,
+                         data::sqlDate(QDate(2007, 3, 5)), data::sqlTime(QTime(15, 7)), data::nullText()});
+    }
+    const QList<QByteArray> rows = readAll({QStringLiteral("Clientname like ?"), {QStringLiteral("%O'Brien%")}});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first(), QStringLiteral("1|Zoë O'Brien|Ñandú & Co|New Lead|2007-03-05|<null>|<null>|<null>|<null>|"
+                                          "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|")
+                               .toUtf8());
+}
+
+void ClientResultsTest::prefixSearchesUseAnIndex_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("index");
+    QTest::newRow("company") << QStringLiteral("Company like ?") << QStringLiteral("ix_client_company");
+    QTest::newRow("designation") << QStringLiteral("Designation like ?") << QStringLiteral("ix_client_designation");
+    QTest::newRow("phone") << QStringLiteral("Phone like ?") << QStringLiteral("ix_client_phone");
+}
+
+void ClientResultsTest::prefixSearchesUseAnIndex()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, index);
+    TestDatabase db;
+    const data::SearchFilter filter{condition, {QStringLiteral("acme%")}};
+    QString plan;
+    data::ConnectionScope connection;
+    data::forEachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + data::clientResultsStatement(filter), filter.values,
+                     [&](const data::RowReader& row) { plan += row.value(3).toString() + u'\n'; });
+    QVERIFY2(plan.contains(QStringLiteral("USING INDEX ") + index), qPrintable(plan));
+}
+
+void ClientResultsTest::notesOfAMissingClientAreNoValue()
+{
+    TestDatabase db;
+    const qint64 id = db.addClient(QStringLiteral("A"), QStringLiteral("B"));
+    data::ConnectionScope connection;
+    const auto notes = data::readClientNotes(QString::number(id));
+    QVERIFY(notes.has_value());
+    QCOMPARE(notes->companyDescription, QString());
+    QVERIFY(!data::readClientNotes(QString::number(id + 1)).has_value());
+    QVERIFY(!data::readClientNotes(QStringLiteral("not a number")).has_value());
+}
+
+QTEST_GUILESS_MAIN(ClientResultsTest)
+#include "test_client_results.moc"
