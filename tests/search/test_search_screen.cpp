@@ -128,6 +128,12 @@ void SearchScreenTest::countryClickRefillsOrAddsCities()
     // Back to one country: the list is rebuilt for the clicked one only.
     clickEntry(screen->lstCountry(), QStringLiteral("Nepal"));
     QCOMPARE(texts(screen->lstCity()), (QStringList{QStringLiteral("<Any>"), QStringLiteral("Zed Town")}));
+
+    // Moving through the countries with the keyboard counts as a click.
+    screen->lstCountry()->setFocus();
+    QTest::keyClick(screen->lstCountry(), Qt::Key_Up);
+    QVERIFY(screen->lstCountry()->currentItem()->text() != QStringLiteral("Nepal"));
+    QCOMPARE(texts(screen->lstCity()), QStringList{QStringLiteral("<Any>")});
 }
 
 void SearchScreenTest::resetClearsAllButTheCityList()
