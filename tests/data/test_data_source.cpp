@@ -1,4 +1,5 @@
 #include "data/DataSource.h"
+#include "data/DbError.h"
 #include "support/BlockedFile.h"
 #include "support/TestDatabase.h"
 
@@ -110,6 +111,12 @@ void DataSourceTest::addsSystemDataSourceThatOpens()
     // The added entry serves the driver manager, and the next start finds it.
     QCOMPARE(db.count("select count(*) from Country where CountryName = ?", {"India"}), 1);
     QCOMPARE(data::checkDataSource("Quorvendale", "SQLite3", db.databaseFile()), DataSourceOutcome::Present);
+
+    // Should the file go missing later, opening fails instead of creating an empty one
+    // that would pass for the supplied database at the next start.
+    QVERIFY(QFile::remove(db.databaseFile()));
+    QVERIFY_THROWS_EXCEPTION(data::DbError, db.count("select count(*) from Status"));
+    QVERIFY(!QFile::exists(db.databaseFile()));
 }
 
 void DataSourceTest::addsUserDataSourceWhenSystemListIsReadOnly()
