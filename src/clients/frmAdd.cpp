@@ -230,13 +230,20 @@ QGroupBox* frmAdd::buildDetailsFrame()
     grid->setColumnMinimumWidth(3, ui::twipsToPixels(240));
     grid->setColumnStretch(2, 1);
     grid->setColumnStretch(5, 1);
-    const auto left = [grid](int row, QWidget* control, const QString& label, bool mandatory) {
+    // Both columns share the width alike, whatever size each kind of control would ask for.
+    const auto share = [](QWidget* control) {
+        control->setSizePolicy(QSizePolicy::Ignored, control->sizePolicy().verticalPolicy());
+        control->setMinimumWidth(ui::twipsToPixels(1350));
+    };
+    const auto left = [grid, share](int row, QWidget* control, const QString& label, bool mandatory) {
+        share(control);
         if (mandatory)
-            grid->addWidget(redStar(), row, 0);
+            grid->addWidget(redStar(), row, 0, Qt::AlignRight);
         grid->addWidget(fieldLabel(label, control), row, 1);
         grid->addWidget(control, row, 2);
     };
-    const auto right = [grid](int row, QWidget* control, const QString& label) {
+    const auto right = [grid, share](int row, QWidget* control, const QString& label) {
+        share(control);
         grid->addWidget(fieldLabel(label, control), row, 4);
         grid->addWidget(control, row, 5);
     };
@@ -249,7 +256,7 @@ QGroupBox* frmAdd::buildDetailsFrame()
     right(3, cmbEditCountry, QStringLiteral("Country        :              "));
     left(4, txtEditCompanysize, QStringLiteral("Company Size   :"), false);
     right(4, cmbEditCity, QStringLiteral("City              :"));
-    grid->addWidget(fieldLabel(QStringLiteral("Company description       :    "), txtCompanyDescription), 5, 1,
+    grid->addWidget(fieldLabel(QStringLiteral("Company description       :    "), txtCompanyDescription), 5, 0, 1, 2,
                     Qt::AlignTop);
     grid->addWidget(txtCompanyDescription, 5, 2, 1, 4);
 
