@@ -116,14 +116,23 @@ void AddClientTest::init()
     ui::Clock::setFixed(kNow);
     data::CurrentUser().userName = QStringLiteral("sales1");
     ui::MessageBox::clearShown();
-    m_db = std::make_unique<TestDatabase>();
+    // One seeded database serves every test; each starts without clients.
+    if (!m_db)
+        m_db = std::make_unique<TestDatabase>();
+    m_db->execute(QStringLiteral("delete from ClientDetails"));
 }
 
 void AddClientTest::cleanup()
 {
     ui::Screens::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_db.reset();
+    // Undo what single tests change, even when they stopped half-way.
+    m_db->execute(QStringLiteral("drop trigger if exists refuse_clients"));
+    m_db->execute(QStringLiteral("update Country set CountryName = ? where CountryName = ?"),
+                  {QStringLiteral("India"), QStringLiteral("india")});
+    // The rest run on the native driver again.
+    if (data::connectionSettings().forceOdbc)
+        m_db.reset();
     ui::Clock::reset();
 }
 
@@ -265,8 +274,10 @@ void AddClientTest::savesEveryValueVerbatim_data()
 void AddClientTest::savesEveryValueVerbatim()
 {
     QFETCH(bool, forceOdbc);
-    m_db.reset();
-    m_db = std::make_unique<TestDatabase>(TestDatabase::Options{.forceOdbc = forceOdbc});
+    if (forceOdbc) {
+        m_db.reset();
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Options{.forceOdbc = true});
+    }
     const qint64 earlier = m_db->addClient(QStringLiteral("Earlier"), QStringLiteral("Old Co"));
     data::CurrentUser().userName = QStringLiteral("o'neil:\"x\"");
 
