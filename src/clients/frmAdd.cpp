@@ -76,13 +76,19 @@ template <typename Box> Box* detailBox(const QString& name)
     return box;
 }
 
-QPlainTextEdit* multiLine(QPlainTextEdit* box, int lines, bool scrollBar)
+// A multi-line box some lines high (at least, when it may grow); Tab moves on to the
+// next control as it does from every other box.
+QPlainTextEdit* multiLine(QPlainTextEdit* box, int lines, bool scrollBar, bool grows = false)
 {
     box->setTabChangesFocus(true);
     box->setVerticalScrollBarPolicy(scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int frame = 2 * box->frameWidth() + 2 * static_cast<int>(box->document()->documentMargin());
-    box->setFixedHeight(lines * box->fontMetrics().lineSpacing() + frame);
+    const int height = lines * box->fontMetrics().lineSpacing() + frame;
+    if (grows)
+        box->setMinimumHeight(height);
+    else
+        box->setFixedHeight(height);
     return box;
 }
 
@@ -269,9 +275,7 @@ QGroupBox* frmAdd::buildFirstInteractionFrame()
 {
     txtComments = new QPlainTextEdit;
     txtComments->setObjectName(QStringLiteral("txtComments"));
-    multiLine(txtComments, 4, true);
-    txtComments->setMinimumHeight(txtComments->height());
-    txtComments->setMaximumHeight(QWIDGETSIZE_MAX);
+    multiLine(txtComments, 4, true, true);
     dtpickerFUO = new ui::DatePicker(nullptr, QStringLiteral("dd/MM/yyyy"));
     dtpickerFUO->setObjectName(QStringLiteral("dtpickerFUO"));
     dtpickertime = new ui::TimePicker(nullptr, QStringLiteral("h:mm AP"));
