@@ -2,6 +2,7 @@
 
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
+#include "clients/frmAdd.h"
 #include "ui/Screens.h"
 
 namespace app {
@@ -12,6 +13,7 @@ void defineScreens()
     // Screens are added here as they are built, one line each.
     Screens::define(QStringLiteral("frmSearch"), Screens::Kind::MdiChild, [] { return new search::frmSearch; });
     Screens::define(QStringLiteral("frmResults"), Screens::Kind::MdiChild, [] { return new search::frmResults; });
+    Screens::define(QStringLiteral("frmAdd"), Screens::Kind::MdiChild, [] { return new clients::frmAdd; });
 }
 
 } // namespace app
