@@ -3,6 +3,9 @@
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
 #include "clients/frmAdd.h"
+#include "admin/frmAbout.h"
+#include "admin/frmOptions.h"
+#include "admin/frmUserAccounts.h"
 #include "ui/Screens.h"
 
 namespace app {
@@ -14,6 +17,10 @@ void defineScreens()
     Screens::define(QStringLiteral("frmSearch"), Screens::Kind::MdiChild, [] { return new search::frmSearch; });
     Screens::define(QStringLiteral("frmResults"), Screens::Kind::MdiChild, [] { return new search::frmResults; });
     Screens::define(QStringLiteral("frmAdd"), Screens::Kind::MdiChild, [] { return new clients::frmAdd; });
+    Screens::define(QStringLiteral("frmOptions"), Screens::Kind::MdiChild, [] { return new admin::frmOptions; });
+    Screens::define(QStringLiteral("frmUserAccounts"), Screens::Kind::MdiChild,
+                    [] { return new admin::frmUserAccounts; });
+    Screens::define(QStringLiteral("frmAbout"), Screens::Kind::TopLevel, [] { return new admin::frmAbout; });
 }
 
 } // namespace app
