@@ -52,8 +52,6 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::F
     m_version->setFont(ui::namedFont(QStringLiteral("Arial"), 12, true));
     m_version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_version->setAttribute(Qt::WA_TranslucentBackground);
-    // A click on the label lands on the picture beneath it.
-    m_version->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui::setForeground(m_version, 0x00EAF1F4);
     auto* pictureLayout = new QVBoxLayout(m_picture);
     pictureLayout->setContentsMargins(12, 12, 16, 12);

@@ -120,7 +120,8 @@ void frmUser::buildControls()
 
 void frmUser::closeEvent(QCloseEvent* event)
 {
-    event->accept();
+    // The window stays as it is; the program ends around it.
+    event->ignore();
     endProgram();
 }
 
