@@ -6,6 +6,8 @@
 #include "admin/frmAbout.h"
 #include "admin/frmOptions.h"
 #include "admin/frmUserAccounts.h"
+#include "app/MDIForm1.h"
+#include "app/frmUser.h"
 #include "ui/Screens.h"
 
 namespace app {
@@ -21,6 +23,8 @@ void defineScreens()
     Screens::define(QStringLiteral("frmUserAccounts"), Screens::Kind::MdiChild,
                     [] { return new admin::frmUserAccounts; });
     Screens::define(QStringLiteral("frmAbout"), Screens::Kind::TopLevel, [] { return new admin::frmAbout; });
+    Screens::define(QStringLiteral("frmUser"), Screens::Kind::TopLevel, [] { return new frmUser; });
+    Screens::define(QStringLiteral("MDIForm1"), Screens::Kind::TopLevel, [] { return new MDIForm1; });
 }
 
 } // namespace app
