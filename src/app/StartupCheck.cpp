@@ -1,6 +1,5 @@
 #include "app/StartupCheck.h"
 
-<<<<<<< HEAD
 #include "data/DataSource.h"
 #include "ui/MessageBox.h"
 
@@ -20,17 +19,6 @@ bool CreateDataSource(const QString& name, const QString& driver, const QString&
         return true;
     ui::MessageBox::show(nullptr, data::dataSourceFailureMessage(outcome, databaseFile));
     return false;
-=======
-namespace app {
-
-// Stand-in until the data source check is merged: the data source is taken as present.
-bool CreateDataSource(const QString& name, const QString& driver, const QString& databaseFile)
-{
-    Q_UNUSED(name);
-    Q_UNUSED(driver);
-    Q_UNUSED(databaseFile);
-    return true;
->>>>>>> login
 }
 
 } // namespace app
