@@ -20,7 +20,7 @@ constexpr quint32 kTitleBlue = 0x00C00000;
 constexpr quint32 kVersionGrey = 0x00404040;
 
 const QString kDescription = QStringLiteral(
-    "Quorvendale helps you streamline your sales process. It helps you record details of all the transactions and "
+    ":quorvendale: helps you streamline your sales process. It helps you record details of all the transactions and "
     "discussions that have taken place with respect to each of the clients.\n\n"
     "For further details about the product visit - www.quorvendale.example");
 
