@@ -3,7 +3,6 @@
 #include "app/frmSplash.h"
 
 #include <QApplication>
-#include <QDir>
 
 int main(int argc, char* argv[])
 {
@@ -14,9 +13,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     app::defineScreens();
 
-    const QString databaseFile =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Quorvendale.mdb"));
-    if (!app::CreateDataSource(QStringLiteral("Quorvendale"), QStringLiteral("SQLite3"), databaseFile))
+    if (!app::CreateDataSource(QStringLiteral("Quorvendale"), QStringLiteral("SQLite3"), app::programDatabaseFile()))
         return 0;
 
     auto* splash = new app::frmSplash;
