@@ -207,6 +207,13 @@ void ConnectionTest::datesTimesAndNullsRoundTrip()
     const data::RecordSet midnightRow = db.query("select * from ClientDetails where ClientID = ?", {atMidnight});
     QCOMPARE(data::toDate(midnightRow.field("FollowUpOn")), std::optional<QDate>(QDate(2000, 1, 1)));
     QCOMPARE(data::toTime(midnightRow.field("FollowUpTime")), std::optional<QTime>(midnight));
+    // A stored text that is no date or time (left by another program) reads as none.
+    const qint64 garbled = db.addClient("Garbled", "Co");
+    db.execute("update ClientDetails set FollowUpOn = ?, FollowUpTime = ? where ClientID = ?",
+               {"soon", "later", garbled});
+    const data::RecordSet garbledRow = db.query("select * from ClientDetails where ClientID = ?", {garbled});
+    QCOMPARE(data::toDate(garbledRow.field("FollowUpOn")), std::nullopt);
+    QCOMPARE(data::toTime(garbledRow.field("FollowUpTime")), std::nullopt);
     // Stored as ISO text, so date conditions compare the way the calendar does.
     QCOMPARE(db.count("select count(*) from ClientDetails where FollowUpOn between ? and ?",
                       {data::sqlDate(QDate(2008, 2, 1)), data::sqlDate(QDate(2008, 3, 1))}),
