@@ -85,7 +85,10 @@ void Grid::setCurrentRow(int row)
         setCurrentIndex({});
         return;
     }
-    const int col = std::max(currentIndex().column(), 0);
+    int col = std::max(currentIndex().column(), 0);
+    // A hidden current column would leave the arrow keys nowhere to go.
+    while (col < cols() - 1 && isColumnHidden(col))
+        ++col;
     setCurrentIndex(m_model->index(row - 1, col));
 }
 
@@ -116,10 +119,13 @@ bool Grid::lessThan(SortKind kind, const QString& left, const QString& right)
         if (a || b)
             return !a;
     }
+    // Numbers before other texts, so that mixed columns still sort consistently.
     const auto a = asNumber(left);
     const auto b = asNumber(right);
     if (a && b)
         return *a < *b;
+    if (a || b)
+        return a.has_value();
     const int byText = left.localeAwareCompare(right);
     if (byText != 0)
         return byText < 0;

@@ -1,0 +1,271 @@
+#include "search/DetailsPanel.h"
+
+#include "search/ResultsGrid.h"
+#include "ui/Formats.h"
+#include "ui/Grid.h"
+#include "ui/ListEntries.h"
+#include "ui/Look.h"
+#include "ui/Pickers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace search {
+namespace {
+
+constexpr quint32 kLabelRed = 0x000040;
+constexpr quint32 kGrey = 0xE0E0E0;
+constexpr quint32 kDarkBlue = 0xC00000;
+constexpr quint32 kHeadingRed = 0x000080;
+
+QFont labelFont()
+{
+    return ui::namedFont(QStringLiteral("Microsoft Sans Serif"), 8.25, true);
+}
+
+QFont boxFont()
+{
+    return ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+}
+
+// A dashed grey rule beside the "Interaction Details" heading.
+QFrame* dashedRule(QWidget* parent)
+{
+    auto* rule = new QFrame(parent);
+    rule->setFixedHeight(2);
+    rule->setStyleSheet(QStringLiteral("border: none; border-top: 1px dashed #808080;"));
+    return rule;
+}
+
+// Puts the covering display box over the edit-mode control in one layout cell.
+void stack(QGridLayout* layout, int row, int col, QWidget* cover, QWidget* under)
+{
+    layout->addWidget(under, row, col);
+    layout->addWidget(cover, row, col);
+    cover->raise();
+}
+
+} // namespace
+
+void setFlatLook(QWidget* box)
+{
+    ui::setBackground(box, kGrey);
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setFrame(false);
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+        multi->setFrameShape(QFrame::NoFrame);
+}
+
+DetailsPanel::DetailsPanel(QWidget* parent) : QGroupBox(QStringLiteral("Details"), parent)
+{
+    setObjectName(QStringLiteral("frameDetails"));
+    setFlat(true);
+    setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    ui::setForeground(this, kDarkBlue);
+
+    m_frameClientId = new QFrame(this);
+    m_frameClientId->setObjectName(QStringLiteral("frameClientId"));
+    m_frameClientId->setEnabled(false);
+    m_clientId = displayBox(QStringLiteral("txtEditClientid"));
+    m_clientId->setParent(m_frameClientId);
+    m_clientId->setReadOnly(true);
+    auto* clientIdLabel = fieldLabel(QStringLiteral("Client ID :"), m_clientId);
+    clientIdLabel->setParent(m_frameClientId);
+    clientIdLabel->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    auto* idRow = new QHBoxLayout(m_frameClientId);
+    idRow->setContentsMargins(0, 0, 0, 0);
+    idRow->addWidget(clientIdLabel);
+    idRow->addWidget(m_clientId);
+
+    m_clientName = displayBox(QStringLiteral("txtEditClientname"));
+    m_designation = displayBox(QStringLiteral("txtEditDesignation"));
+    m_company = displayBox(QStringLiteral("txtEditCompany"));
+    m_companyType = displayBox(QStringLiteral("txtEditCompanytype"));
+    m_companySize = displayBox(QStringLiteral("txtEditCompanysize"));
+    m_phone = multiLineBox(QStringLiteral("txtEditPhone"));
+    m_email = multiLineBox(QStringLiteral("txtEditEmailid"));
+    m_country = displayBox(QStringLiteral("txteditCountry"));
+    m_city = displayBox(QStringLiteral("txtEditcity"));
+    m_status = displayBox(QStringLiteral("txtEditStatus"));
+    m_lastModified = displayBox(QStringLiteral("txteditLMO"));
+    m_followUp = displayBox(QStringLiteral("txteditFUO"));
+    m_followUpTime = displayBox(QStringLiteral("txtFUOtime"));
+    m_description = multiLineBox(QStringLiteral("txtCompanyDescription"));
+    m_description->setReadOnly(true);
+    m_cmbCountry = editCombo(QStringLiteral("cmbEditCountry"));
+    m_cmbCity = editCombo(QStringLiteral("cmbEditCity"));
+    m_cmbStatus = editCombo(QStringLiteral("cmbEditStatus"));
+    m_dtFollowUp = new ui::DatePicker(this, QStringLiteral("dd MMM yyyy"));
+    m_dtFollowUp->setObjectName(QStringLiteral("dtFUO"));
+    m_dtFollowUpTime = new ui::TimePicker(this, QStringLiteral("h:mm AP"));
+    m_dtFollowUpTime->setObjectName(QStringLiteral("dtFUOtime"));
+    for (QWidget* multi : {static_cast<QWidget*>(m_phone), static_cast<QWidget*>(m_email)})
+        multi->setFixedHeight(ui::twipsToPixels(555));
+    m_description->setFixedHeight(ui::twipsToPixels(855));
+
+    // Client's own fields: two columns side by side, each with its own row heights.
+    auto* left = new QGridLayout;
+    left->addWidget(fieldLabel(QStringLiteral("Client Name      :  "), m_clientName), 0, 0);
+    left->addWidget(m_clientName, 0, 1);
+    left->addWidget(fieldLabel(QStringLiteral("Designation      :"), m_designation), 1, 0);
+    left->addWidget(m_designation, 1, 1);
+    left->addWidget(fieldLabel(QStringLiteral("Company          :"), m_company), 2, 0);
+    left->addWidget(m_company, 2, 1);
+    left->addWidget(fieldLabel(QStringLiteral("Company Type  :"), m_companyType), 3, 0);
+    left->addWidget(m_companyType, 3, 1);
+    left->addWidget(fieldLabel(QStringLiteral("Company Size   :"), m_companySize), 4, 0);
+    left->addWidget(m_companySize, 4, 1);
+    left->setColumnStretch(1, 1);
+
+    auto* right = new QGridLayout;
+    right->addWidget(fieldLabel(QStringLiteral("Phone.No         :"), m_phone), 0, 0, Qt::AlignTop);
+    right->addWidget(m_phone, 0, 1);
+    right->addWidget(fieldLabel(QStringLiteral("Email ID           :"), m_email), 1, 0, Qt::AlignTop);
+    right->addWidget(m_email, 1, 1);
+    right->addWidget(fieldLabel(QStringLiteral("Country            :              "), m_country), 2, 0);
+    stack(right, 2, 1, m_country, m_cmbCountry);
+    right->addWidget(fieldLabel(QStringLiteral("City                  :"), m_city), 3, 0);
+    stack(right, 3, 1, m_city, m_cmbCity);
+    right->setColumnStretch(1, 1);
+    right->setRowStretch(4, 1);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addSpacing(ui::twipsToPixels(240));
+    columns->addLayout(right, 1);
+
+    auto* descriptionLabel = fieldLabel(QStringLiteral("Company Description"), m_description);
+    descriptionLabel->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+
+    auto* heading = new QLabel(QStringLiteral("              Interaction Details"), this);
+    heading->setFont(labelFont());
+    ui::setForeground(heading, kHeadingRed);
+    auto* headingRow = new QHBoxLayout;
+    headingRow->addWidget(dashedRule(this), 1);
+    headingRow->addWidget(heading);
+    headingRow->addWidget(dashedRule(this), 1);
+
+    auto* interaction = new QGridLayout;
+    interaction->addWidget(fieldLabel(QStringLiteral("Status              : "), m_status), 0, 0);
+    stack(interaction, 0, 1, m_status, m_cmbStatus);
+    interaction->addWidget(fieldLabel(QStringLiteral("Last Modified    :"), m_lastModified), 0, 2);
+    interaction->addWidget(m_lastModified, 0, 3);
+    interaction->addWidget(fieldLabel(QStringLiteral("Follow Up Date :"), m_followUp), 1, 0);
+    stack(interaction, 1, 1, m_followUp, m_dtFollowUp);
+    interaction->addWidget(fieldLabel(QStringLiteral("Follow Up Time :"), m_followUpTime), 1, 2);
+    stack(interaction, 1, 3, m_followUpTime, m_dtFollowUpTime);
+    interaction->setColumnStretch(1, 1);
+    interaction->setColumnStretch(3, 1);
+    interaction->setColumnMinimumWidth(2, 0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_frameClientId, 0, Qt::AlignHCenter);
+    layout->addLayout(columns);
+    layout->addWidget(descriptionLabel);
+    layout->addWidget(m_description);
+    layout->addSpacing(ui::twipsToPixels(120));
+    layout->addLayout(headingRow);
+    layout->addLayout(interaction);
+    layout->addStretch(1);
+
+    showViewMode();
+}
+
+QLineEdit* DetailsPanel::displayBox(const QString& name)
+{
+    auto* box = new QLineEdit(this);
+    box->setObjectName(name);
+    box->setFont(boxFont());
+    ui::setForeground(box, kDarkBlue);
+    box->setMinimumWidth(ui::twipsToPixels(1500));
+    return box;
+}
+
+QPlainTextEdit* DetailsPanel::multiLineBox(const QString& name)
+{
+    auto* box = new QPlainTextEdit(this);
+    box->setObjectName(name);
+    box->setFont(boxFont());
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    box->setTabChangesFocus(true);
+    ui::setForeground(box, kDarkBlue);
+    return box;
+}
+
+QComboBox* DetailsPanel::editCombo(const QString& name)
+{
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(name);
+    ui::setSorted(combo, true);
+    ui::setBackground(combo, 0xC0FFFF);
+    combo->setFocusPolicy(Qt::NoFocus);
+    return combo;
+}
+
+QLabel* DetailsPanel::fieldLabel(const QString& text, QWidget* control)
+{
+    auto* label = new QLabel(text, this);
+    label->setFont(labelFont());
+    ui::setForeground(label, kLabelRed);
+    ui::nameControl(control, label);
+    return label;
+}
+
+QList<QWidget*> DetailsPanel::textBoxes() const
+{
+    return {m_clientId,    m_clientName,   m_designation, m_company,      m_companyType,
+            m_companySize, m_phone,        m_email,       m_country,      m_city,
+            m_status,      m_lastModified, m_followUp,    m_followUpTime, m_description};
+}
+
+QList<QWidget*> DetailsPanel::coveringBoxes() const
+{
+    return {m_country, m_city, m_status, m_followUp, m_lastModified, m_followUpTime};
+}
+
+void DetailsPanel::fillFromRow(const ui::Grid* grid, int row, int timeRow)
+{
+    const auto cell = [grid, row](int col) {
+        return grid->textMatrix(row, col);
+    };
+    m_clientId->setText(cell(ResultCol::ClientId));
+    m_clientName->setText(cell(ResultCol::ClientName));
+    m_status->setText(cell(ResultCol::Status));
+    const auto followUp = readGridDate(cell(ResultCol::FollowUpOn));
+    m_followUp->setText(ui::formatDayMonthName(followUp));
+    m_followUpTime->setText(grid->textMatrix(timeRow, ResultCol::FollowUpTime));
+    m_dtFollowUpTime->setValue(readGridTime(cell(ResultCol::FollowUpTime)));
+    m_lastModified->setText(ui::formatDayMonthName(readGridDate(cell(ResultCol::LastModifiedOn))));
+    m_dtFollowUp->setValue(followUp);
+    m_designation->setText(cell(ResultCol::Designation));
+    m_email->setPlainText(cell(ResultCol::Email));
+    m_phone->setPlainText(cell(ResultCol::Phone));
+    m_city->setText(cell(ResultCol::City));
+    m_country->setText(cell(ResultCol::Country));
+    m_company->setText(cell(ResultCol::Company));
+    m_companyType->setText(cell(ResultCol::CompanyType));
+    m_companySize->setText(cell(ResultCol::CompanySize));
+}
+
+void DetailsPanel::setCompanyDescription(const QString& text)
+{
+    m_description->setPlainText(text);
+}
+
+void DetailsPanel::showViewMode()
+{
+    setEnabled(false);
+    for (QWidget* box : textBoxes())
+        setFlatLook(box);
+    for (QWidget* box : coveringBoxes()) {
+        box->setVisible(true);
+        box->raise();
+    }
+}
+
+} // namespace search

@@ -1,0 +1,257 @@
+#include "search/frmResults.h"
+
+#include "data/ClientResults.h"
+#include "data/Connection.h"
+#include "search/DetailsPanel.h"
+#include "ui/Failures.h"
+#include "ui/Grid.h"
+#include "ui/ListEntries.h"
+#include "ui/LogView.h"
+#include "ui/Look.h"
+#include "ui/MessageBox.h"
+#include "ui/Screens.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace search {
+namespace {
+
+constexpr quint32 kTeal = 0xC0C000;
+constexpr quint32 kGrey = 0xE0E0E0;
+constexpr quint32 kLightYellow = 0xC0FFFF;
+
+QPushButton* boldButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    return button;
+}
+
+} // namespace
+
+frmResults::frmResults(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("SEARCH RESULTS"));
+    resize(ui::twipsToPixels(11880), ui::twipsToPixels(8595));
+    buildWindow();
+    load();
+}
+
+void frmResults::buildWindow()
+{
+    ui::setBackground(this, kTeal);
+
+    auto* frameClient = new QFrame(this);
+    frameClient->setObjectName(QStringLiteral("frameClient"));
+    frameClient->setStyleSheet(
+        QStringLiteral("QFrame#frameClient { background: #E0E0E0; border: 2px solid #00C0C0; }"));
+    m_grid = new ui::Grid(frameClient);
+    m_grid->setObjectName(QStringLiteral("flxgrdresults"));
+    m_grid->setMinimumHeight(ui::twipsToPixels(2055));
+    ui::nameControl(m_grid, QStringLiteral("Search results"));
+    auto* picture2 = new QLabel(frameClient);
+    picture2->setObjectName(QStringLiteral("Picture2"));
+    picture2->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
+    picture2->setToolTip(QStringLiteral("Search Client"));
+    m_searchAgain = boldButton(QStringLiteral("Search within results "), QStringLiteral("cmdSearchagain"), frameClient);
+    m_searchAgain->setToolTip(QStringLiteral("Click here to refine your serach"));
+    m_searchAgain->setMinimumWidth(ui::twipsToPixels(2535));
+    m_count = new QLabel(frameClient);
+    m_count->setObjectName(QStringLiteral("lblSearchresults"));
+    m_count->setAlignment(Qt::AlignCenter);
+    m_count->setFrameShape(QFrame::Box);
+    m_count->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_count->setMinimumWidth(ui::twipsToPixels(5655));
+    auto* countRow = new QHBoxLayout;
+    countRow->addSpacing(ui::twipsToPixels(2160));
+    countRow->addWidget(picture2);
+    countRow->addWidget(m_searchAgain);
+    countRow->addSpacing(ui::twipsToPixels(120));
+    countRow->addWidget(m_count);
+    countRow->addStretch(1);
+    auto* clientLayout = new QVBoxLayout(frameClient);
+    clientLayout->setContentsMargins(ui::twipsToPixels(240), ui::twipsToPixels(240), ui::twipsToPixels(240), 6);
+    clientLayout->addWidget(m_grid, 1);
+    clientLayout->addLayout(countRow);
+
+    m_details = new DetailsPanel(this);
+    m_editRecord = new QPushButton(QStringLiteral("Edit Details"), this);
+    m_editRecord->setObjectName(QStringLiteral("cmdEditRecord"));
+    m_editReset = new QPushButton(QStringLiteral("Reset"), this);
+    m_editReset->setObjectName(QStringLiteral("cmdEditReset"));
+    m_updateRecord = new QPushButton(QStringLiteral("Update Details"), this);
+    m_updateRecord->setObjectName(QStringLiteral("cmdUpdateRecord"));
+    m_delete = new QPushButton(QStringLiteral("Delete"), this);
+    m_delete->setObjectName(QStringLiteral("cmdDelete"));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete}) {
+        button->setMinimumWidth(ui::twipsToPixels(1335));
+        buttons->addStretch(1);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    auto* detailsColumn = new QWidget(this);
+    ui::setBackground(detailsColumn, kGrey);
+    auto* detailsLayout = new QVBoxLayout(detailsColumn);
+    detailsLayout->addWidget(m_details, 1);
+    detailsLayout->addLayout(buttons);
+
+    auto* frameComments = new QGroupBox(QStringLiteral("Comments"), this);
+    frameComments->setObjectName(QStringLiteral("frameComments"));
+    frameComments->setFlat(true);
+    frameComments->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    ui::setBackground(frameComments, kGrey);
+    auto* label1 = new QLabel(QStringLiteral("Interactions"), frameComments);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setFont(ui::namedFont(QStringLiteral("Microsoft Sans Serif"), 8.25, true));
+    ui::setForeground(label1, 0x000040);
+    m_comments = new ui::LogView(frameComments);
+    m_comments->setObjectName(QStringLiteral("txtComments"));
+    m_comments->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, false));
+    m_comments->setMinimumWidth(ui::twipsToPixels(5000));
+    ui::nameControl(m_comments, label1);
+    m_addComments =
+        boldButton(QStringLiteral("Add new interaction comments"), QStringLiteral("cmdAddComments"), frameComments);
+    auto* commentsLayout = new QVBoxLayout(frameComments);
+    commentsLayout->addWidget(label1);
+    commentsLayout->addWidget(m_comments, 1);
+    commentsLayout->addWidget(m_addComments, 0, Qt::AlignHCenter);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(detailsColumn, 0);
+    lower->addWidget(frameComments, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(ui::twipsToPixels(240), 0, ui::twipsToPixels(240), 6);
+    layout->addWidget(frameClient, 1);
+    layout->addLayout(lower, 0);
+
+    connect(m_grid, &ui::Grid::cellClicked, this, &frmResults::gridClicked);
+    connect(m_grid, &ui::Grid::keyDown, this, &frmResults::gridKeyDown);
+    connect(m_searchAgain, &QPushButton::clicked, this, &frmResults::searchAgain);
+}
+
+void frmResults::load()
+{
+    setUpResultsGrid(m_grid);
+    int rows = 0;
+    ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        rows = loadResults(m_grid, data::currentSearchFilter());
+    });
+    // As after any load of the grid, its current row is the first data row.
+    if (rows > 0)
+        m_grid->setCurrentRow(1);
+    m_count->setText(QString::number(rows) + QStringLiteral(" Results Found"));
+    m_comments->setLogText(QStringLiteral("\r\n"));
+    ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        ui::FillCountryList(m_details->cmbEditCountry());
+        ui::FillStatusList(m_details->cmbEditStatus());
+    });
+    for (QPushButton* button : {m_addComments, m_editRecord, m_editReset, m_updateRecord, m_delete})
+        button->setEnabled(false);
+}
+
+void frmResults::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->showMaximized();
+    else
+        showMaximized();
+}
+
+void frmResults::gridClicked(int row, int col)
+{
+    ResultsScreenState& s = state();
+    s.selectedRow = m_grid->currentRow();
+    if (row == 0) {
+        sortByHeader(col);
+        return;
+    }
+    m_editRecord->setEnabled(true);
+    m_addComments->setEnabled(true);
+    ShowClientDetails(m_grid->currentRow(), row);
+}
+
+void frmResults::sortByHeader(int col)
+{
+    ResultsScreenState& s = state();
+    m_grid->sortByColumn(col, s.sortDescending);
+    s.sortDescending = !s.sortDescending;
+    // The panel's client has moved with the sort; later edits must reach its row,
+    // not whichever client now stands where it used to be.
+    const QString shown = m_details->txtEditClientid()->text();
+    s.selectedRow = shown.isEmpty() ? m_grid->currentRow() : findClientRow(m_grid, shown);
+}
+
+void frmResults::gridKeyDown(int key)
+{
+    ResultsScreenState& s = state();
+    if (key == Qt::Key_Down || key == Qt::Key_Up) {
+        s.selectedRow = m_grid->currentRow();
+        if (s.selectedRow != 0) {
+            m_editRecord->setEnabled(true);
+            m_addComments->setEnabled(true);
+            ShowClientDetails(s.selectedRow, s.selectedRow);
+        }
+        return;
+    }
+    s.selectedRow = m_grid->currentRow();
+    if (key != Qt::Key_F1)
+        return;
+    if (!m_details->txtEditClientid()->text().isEmpty()) {
+        m_addComments->setEnabled(true);
+        m_updateRecord->setEnabled(true);
+        m_editReset->setEnabled(true);
+    } else {
+        ui::MessageBox::show(this, QStringLiteral("Please select a client"));
+    }
+}
+
+void frmResults::ShowClientDetails(int row, int timeRow)
+{
+    m_details->fillFromRow(m_grid, row, timeRow);
+    const QString clientId = m_details->txtEditClientid()->text();
+    std::optional<data::ClientNotes> notes;
+    const bool read = ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        notes = data::readClientNotes(clientId);
+    });
+    m_comments->setLogText(notes ? notes->comments : QString());
+    m_details->setCompanyDescription(notes ? notes->companyDescription : QString());
+    if (read && !notes)
+        ui::MessageBox::show(this, QStringLiteral("The client %1 no longer exists in the database.").arg(clientId));
+    writeDetailHeaders(m_grid);
+
+    m_details->showViewMode();
+    for (QPushButton* button : {m_editReset, m_delete, m_updateRecord})
+        button->setEnabled(false);
+    ui::setBackground(m_comments, kLightYellow);
+}
+
+void frmResults::searchAgain()
+{
+    ui::Screens::close(QStringLiteral("frmResults"));
+    ui::Screens::show(QStringLiteral("frmSearch"));
+}
+
+frmResults* frmResults::reload()
+{
+    ui::Screens::close(QStringLiteral("frmResults"));
+    return qobject_cast<frmResults*>(ui::Screens::show(QStringLiteral("frmResults")));
+}
+
+} // namespace search

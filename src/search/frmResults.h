@@ -1,0 +1,72 @@
+#pragma once
+
+#include "search/ResultsGrid.h"
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace ui {
+class Grid;
+class LogView;
+} // namespace ui
+
+namespace search {
+
+class DetailsPanel;
+
+// The results screen: the clients matching the current search filter in a grid,
+// the picked client's details and interaction log below it. Constructing it is its
+// load: the query runs and the grid is filled.
+class frmResults : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmResults(QWidget* parent = nullptr);
+
+    ui::Grid* grid() const { return m_grid; }
+    DetailsPanel* details() const { return m_details; }
+    ui::LogView* txtComments() const { return m_comments; }
+    QLabel* lblSearchresults() const { return m_count; }
+    QPushButton* cmdSearchagain() const { return m_searchAgain; }
+    QPushButton* cmdAddComments() const { return m_addComments; }
+    QPushButton* cmdEditRecord() const { return m_editRecord; }
+    QPushButton* cmdEditReset() const { return m_editReset; }
+    QPushButton* cmdUpdateRecord() const { return m_updateRecord; }
+    QPushButton* cmdDelete() const { return m_delete; }
+
+    static ResultsScreenState& state() { return resultsScreenState(); }
+
+    // Fills the panel from a grid row (the follow-up time box from timeRow) and the
+    // client's log and description from the database, in view mode.
+    void ShowClientDetails(int row, int timeRow);
+
+    // Unloads the open results screen and loads it again with the same filter;
+    // returns the new screen. The caller must not touch the old one afterwards.
+    static frmResults* reload();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    void load();
+    void gridClicked(int row, int col);
+    void gridKeyDown(int key);
+    void sortByHeader(int col);
+    void searchAgain();
+
+    ui::Grid* m_grid;
+    DetailsPanel* m_details;
+    ui::LogView* m_comments;
+    QLabel* m_count;
+    QPushButton* m_searchAgain;
+    QPushButton* m_addComments;
+    QPushButton* m_editRecord;
+    QPushButton* m_editReset;
+    QPushButton* m_updateRecord;
+    QPushButton* m_delete;
+    bool m_placed = false;
+};
+
+} // namespace search

@@ -1,0 +1,323 @@
+#include "search/frmSearch.h"
+
+#include "data/Connection.h"
+#include "search/ChoiceList.h"
+#include "search/frmResults.h"
+#include "ui/Clock.h"
+#include "ui/Failures.h"
+#include "ui/Grid.h"
+#include "ui/ListEntries.h"
+#include "ui/Look.h"
+#include "ui/MessageBox.h"
+#include "ui/Pickers.h"
+#include "ui/Screens.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace search {
+namespace {
+
+constexpr quint32 kGrey = 0xE0E0E0;
+constexpr quint32 kLabelRed = 0x000040;
+constexpr quint32 kWhite = 0xFFFFFF;
+const QString kAny = QStringLiteral("<Any>");
+
+QFont labelFont()
+{
+    return ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true);
+}
+
+QLabel* label(const QString& text, QWidget* control, QWidget* parent)
+{
+    auto* lbl = new QLabel(text, parent);
+    lbl->setFont(labelFont());
+    ui::setForeground(lbl, kLabelRed);
+    ui::nameControl(control, lbl);
+    return lbl;
+}
+
+template <typename Box> Box* entryBox(const QString& name, QWidget* parent)
+{
+    auto* box = new Box(parent);
+    box->setObjectName(name);
+    ui::setBackground(box, kWhite);
+    box->setMinimumWidth(ui::twipsToPixels(2175));
+    return box;
+}
+
+// The identifiers picked in a list; its first entry ("<Any>") never counts.
+QList<int> selectedIds(const QListWidget* list)
+{
+    QList<int> ids;
+    for (int i = 1; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            ids << ui::itemData(list, i);
+    }
+    return ids;
+}
+
+QString plainText(const QPlainTextEdit* box)
+{
+    return box->toPlainText();
+}
+
+} // namespace
+
+frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Search"));
+    buildWindow();
+    ui::addEntry(m_statuses, kAny, 0);
+    ui::addEntry(m_countries, kAny, 0);
+    ui::addEntry(m_cities, kAny, 0);
+    fillCountriesAndStatuses();
+    clearPickers();
+}
+
+void frmSearch::buildWindow()
+{
+    ui::setBackground(this, kGrey);
+    auto* title = new QLabel(QStringLiteral("Enter The Search Criteria "), this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    ui::setForeground(title, 0xC00000);
+
+    m_clientId = entryBox<QLineEdit>(QStringLiteral("txtClientid"), this);
+    m_clientName = entryBox<QLineEdit>(QStringLiteral("txtClientname"), this);
+    m_designation = entryBox<QLineEdit>(QStringLiteral("txtDesignation"), this);
+    m_company = entryBox<QLineEdit>(QStringLiteral("txtCompany"), this);
+    m_companyType = entryBox<QLineEdit>(QStringLiteral("txtCompanytype"), this);
+    m_companySize = entryBox<QLineEdit>(QStringLiteral("txtCompanysize"), this);
+    m_comments = entryBox<QLineEdit>(QStringLiteral("txtComments"), this);
+    m_phone = entryBox<QPlainTextEdit>(QStringLiteral("txtPhone"), this);
+    m_email = entryBox<QPlainTextEdit>(QStringLiteral("txtEmailid"), this);
+    for (QPlainTextEdit* box : {m_phone, m_email}) {
+        box->setTabChangesFocus(true);
+        box->setFixedHeight(m_clientId->sizeHint().height() + 8);
+    }
+    m_countries = entryBox<ChoiceList>(QStringLiteral("lstCountry"), this);
+    m_cities = entryBox<ChoiceList>(QStringLiteral("lstCity"), this);
+    m_statuses = entryBox<ChoiceList>(QStringLiteral("lstStatus"), this);
+    for (ChoiceList* list : {m_countries, m_cities, m_statuses})
+        list->setFixedHeight(std::max(ui::twipsToPixels(645), list->fontMetrics().height() * 3 + 6));
+
+    auto* left = new QGridLayout;
+    const std::pair<const char*, QWidget*> leftRows[] = {
+        {"Client ID", m_clientId},        {"Client Name", m_clientName},     {"Designation", m_designation},
+        {"Company          ", m_company}, {"Company Type  ", m_companyType}, {"Company Size   ", m_companySize},
+        {"Comments", m_comments}};
+    int row = 0;
+    for (const auto& [text, box] : leftRows) {
+        left->addWidget(label(QString::fromLatin1(text), box, this), row, 0);
+        left->addWidget(box, row++, 1);
+    }
+    left->setRowStretch(row, 1);
+    left->setColumnStretch(1, 1);
+
+    auto* right = new QGridLayout;
+    const std::pair<const char*, QWidget*> rightRows[] = {{"Phone.No", m_phone},
+                                                          {"Email ID", m_email},
+                                                          {"Country", m_countries},
+                                                          {"City", m_cities},
+                                                          {"Status", m_statuses}};
+    row = 0;
+    for (const auto& [text, box] : rightRows) {
+        right->addWidget(label(QString::fromLatin1(text), box, this), row, 0, Qt::AlignTop);
+        right->addWidget(box, row++, 1);
+    }
+    right->setRowStretch(row, 1);
+    right->setColumnStretch(1, 1);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addSpacing(ui::twipsToPixels(360));
+    columns->addLayout(right, 1);
+
+    m_followUpFrom = new ui::DatePicker(this);
+    m_followUpFrom->setObjectName(QStringLiteral("dtFUO1"));
+    m_followUpTo = new ui::DatePicker(this);
+    m_followUpTo->setObjectName(QStringLiteral("dtFUO2"));
+    m_lastModifiedFrom = new ui::DatePicker(this);
+    m_lastModifiedFrom->setObjectName(QStringLiteral("dtLMO1"));
+    m_lastModifiedTo = new ui::DatePicker(this);
+    m_lastModifiedTo->setObjectName(QStringLiteral("dtLMO2"));
+    auto* ranges = new QGridLayout;
+    const auto addRange = [&](int at, const QString& caption, ui::DatePicker* from, ui::DatePicker* to) {
+        ranges->addWidget(label(caption, from, this), at, 0);
+        ranges->addWidget(from, at, 1);
+        auto* andLabel = new QLabel(QStringLiteral("and"), this);
+        andLabel->setFont(labelFont());
+        ui::setForeground(andLabel, 0xFF0000);
+        ui::nameControl(to, caption + QStringLiteral(" and"));
+        ranges->addWidget(andLabel, at, 2, Qt::AlignCenter);
+        ranges->addWidget(to, at, 3);
+    };
+    addRange(0, QStringLiteral("Follow Up Between"), m_followUpFrom, m_followUpTo);
+    addRange(1, QStringLiteral("Last Modified Between"), m_lastModifiedFrom, m_lastModifiedTo);
+    ranges->setColumnStretch(1, 1);
+    ranges->setColumnStretch(3, 1);
+    ranges->setVerticalSpacing(ui::twipsToPixels(240));
+
+    auto* buttonFrame = new QWidget(this);
+    buttonFrame->setObjectName(QStringLiteral("frameButtons"));
+    m_reset = new QPushButton(QStringLiteral("Reset"), buttonFrame);
+    m_reset->setObjectName(QStringLiteral("cmdReset"));
+    m_search = new QPushButton(QStringLiteral("Search"), buttonFrame);
+    m_search->setObjectName(QStringLiteral("cmdFindresult"));
+    m_search->setDefault(true);
+    m_close = new QPushButton(QStringLiteral("Close"), buttonFrame);
+    m_close->setObjectName(QStringLiteral("cmdClose"));
+    auto* buttons = new QHBoxLayout(buttonFrame);
+    for (QPushButton* button : {m_reset, m_search, m_close}) {
+        button->setFont(labelFont());
+        button->setMinimumWidth(ui::twipsToPixels(1215));
+        buttons->addStretch(1);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(ui::twipsToPixels(360), ui::twipsToPixels(120), ui::twipsToPixels(360),
+                               ui::twipsToPixels(240));
+    layout->addWidget(title);
+    layout->addSpacing(ui::twipsToPixels(360));
+    layout->addLayout(columns);
+    layout->addSpacing(ui::twipsToPixels(360));
+    layout->addLayout(ranges);
+    layout->addSpacing(ui::twipsToPixels(240));
+    layout->addWidget(buttonFrame);
+
+    connect(m_countries, &ChoiceList::entryClicked, this, &frmSearch::countryClicked);
+    connect(m_reset, &QPushButton::clicked, this, &frmSearch::reset);
+    connect(m_close, &QPushButton::clicked, this, [] { ui::Screens::hide(QStringLiteral("frmSearch")); });
+    connect(m_search, &QPushButton::clicked, this, &frmSearch::findResults);
+
+    const QSize design(ui::twipsToPixels(8880), ui::twipsToPixels(7380));
+    setFixedSize(design.expandedTo(sizeHint()));
+}
+
+void frmSearch::fillCountriesAndStatuses()
+{
+    ui::runReportingFailures(this, [this] {
+        data::ConnectionScope connection;
+        ui::FillCountryList(m_countries);
+        ui::FillStatusList(m_statuses);
+    });
+}
+
+void frmSearch::clearPickers()
+{
+    for (ui::DatePicker* picker : {m_followUpFrom, m_followUpTo, m_lastModifiedFrom, m_lastModifiedTo}) {
+        picker->setValue(ui::Clock::today());
+        picker->clearValue();
+    }
+}
+
+void frmSearch::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!frame)
+        return;
+    // A fixed frame with only the close box, centred in the workspace.
+    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame->adjustSize();
+    frame->setFixedSize(frame->size());
+    if (QWidget* area = frame->parentWidget()) {
+        frame->move(std::max(0, (area->width() - frame->width()) / 2),
+                    std::max(0, (area->height() - frame->height()) / 2));
+    }
+    frame->show();
+}
+
+void frmSearch::keyPressEvent(QKeyEvent* event)
+{
+    // "Search" is the default button: Enter in any entry that does not use it presses it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        m_search->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmSearch::countryClicked(int row)
+{
+    const auto countryId = static_cast<qint16>(ui::itemData(m_countries, row));
+    if (m_countries->selectedItems().size() < 2)
+        m_cities->clear();
+    ui::addEntry(m_cities, kAny, 0);
+    ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        ui::FillCityList(m_cities, countryId);
+    });
+}
+
+void frmSearch::reset()
+{
+    for (QLineEdit* box :
+         {m_clientId, m_clientName, m_designation, m_company, m_companyType, m_companySize, m_comments})
+        box->clear();
+    m_phone->clear();
+    m_email->clear();
+    m_countries->clear();
+    m_statuses->clear();
+    ui::addEntry(m_countries, kAny, 0);
+    ui::addEntry(m_statuses, kAny, 0);
+    fillCountriesAndStatuses();
+    clearPickers();
+}
+
+SearchCriteria frmSearch::criteria() const
+{
+    SearchCriteria c;
+    c.clientId = m_clientId->text();
+    c.clientName = m_clientName->text();
+    c.company = m_company->text();
+    c.companyType = m_companyType->text();
+    c.companySize = m_companySize->text();
+    c.designation = m_designation->text();
+    c.email = plainText(m_email);
+    c.phone = plainText(m_phone);
+    c.comments = m_comments->text();
+    c.statusIds = selectedIds(m_statuses);
+    c.cityIds = selectedIds(m_cities);
+    c.countryIds = selectedIds(m_countries);
+    c.followUpFrom = m_followUpFrom->value();
+    c.followUpTo = m_followUpTo->value();
+    c.lastModifiedFrom = m_lastModifiedFrom->value();
+    c.lastModifiedTo = m_lastModifiedTo->value();
+    return c;
+}
+
+void frmSearch::findResults()
+{
+    const SearchRequest request = buildSearchRequest(criteria());
+    if (request.filter)
+        data::currentSearchFilter() = *request.filter;
+    if (!request.refusal.isEmpty()) {
+        ui::MessageBox::show(this, request.refusal);
+        return;
+    }
+    ui::Screens::hide(QStringLiteral("frmSearch"));
+    auto* results = qobject_cast<frmResults*>(ui::Screens::show(QStringLiteral("frmResults")));
+    if (!results)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(results->parentWidget()))
+        frame->showMaximized();
+    results->grid()->setFocus();
+}
+
+} // namespace search

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "search/SearchCriteria.h"
+
+#include <QWidget>
+
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace ui {
+class DatePicker;
+}
+
+namespace search {
+
+class ChoiceList;
+
+// The search screen: the criteria of a client search. "Search" turns them into the
+// shared search filter and shows the results screen.
+class frmSearch : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSearch(QWidget* parent = nullptr);
+
+    // What the entries hold now.
+    SearchCriteria criteria() const;
+
+    QLineEdit* txtClientid() const { return m_clientId; }
+    QLineEdit* txtClientname() const { return m_clientName; }
+    QLineEdit* txtDesignation() const { return m_designation; }
+    QLineEdit* txtCompany() const { return m_company; }
+    QLineEdit* txtCompanytype() const { return m_companyType; }
+    QLineEdit* txtCompanysize() const { return m_companySize; }
+    QLineEdit* txtComments() const { return m_comments; }
+    QPlainTextEdit* txtPhone() const { return m_phone; }
+    QPlainTextEdit* txtEmailid() const { return m_email; }
+    ChoiceList* lstCountry() const { return m_countries; }
+    ChoiceList* lstCity() const { return m_cities; }
+    ChoiceList* lstStatus() const { return m_statuses; }
+    ui::DatePicker* dtFUO1() const { return m_followUpFrom; }
+    ui::DatePicker* dtFUO2() const { return m_followUpTo; }
+    ui::DatePicker* dtLMO1() const { return m_lastModifiedFrom; }
+    ui::DatePicker* dtLMO2() const { return m_lastModifiedTo; }
+    QPushButton* cmdReset() const { return m_reset; }
+    QPushButton* cmdFindresult() const { return m_search; }
+    QPushButton* cmdClose() const { return m_close; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildWindow();
+    void fillCountriesAndStatuses();
+    void clearPickers();
+    void countryClicked(int row);
+    void reset();
+    void findResults();
+
+    QLineEdit* m_clientId;
+    QLineEdit* m_clientName;
+    QLineEdit* m_designation;
+    QLineEdit* m_company;
+    QLineEdit* m_companyType;
+    QLineEdit* m_companySize;
+    QLineEdit* m_comments;
+    QPlainTextEdit* m_phone;
+    QPlainTextEdit* m_email;
+    ChoiceList* m_countries;
+    ChoiceList* m_cities;
+    ChoiceList* m_statuses;
+    ui::DatePicker* m_followUpFrom;
+    ui::DatePicker* m_followUpTo;
+    ui::DatePicker* m_lastModifiedFrom;
+    ui::DatePicker* m_lastModifiedTo;
+    QPushButton* m_reset;
+    QPushButton* m_search;
+    QPushButton* m_close;
+    bool m_placed = false;
+};
+
+} // namespace search
