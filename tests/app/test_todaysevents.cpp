@@ -2,6 +2,8 @@
 #include "app/frmTodaysevents.h"
 #include "data/SearchFilter.h"
 #include "data/Sql.h"
+#include "search/ResultsGrid.h"
+#include "search/frmResults.h"
 #include "support/TestDatabase.h"
 #include "ui/Clock.h"
 #include "ui/Grid.h"
@@ -14,9 +16,6 @@
 namespace {
 
 const QString kScreen = QStringLiteral("frmTodaysevents");
-
-// Stands in for the results screen: remembers the selection it was loaded with.
-data::SearchFilter g_filterAtResultsLoad;
 
 } // namespace
 
@@ -43,12 +42,6 @@ void TodaysEventsTest::initTestCase()
 {
     prepareWidgetTests();
     app::defineScreens();
-    if (!ui::Screens::isDefined(QStringLiteral("frmResults"))) {
-        ui::Screens::define(QStringLiteral("frmResults"), ui::Screens::Kind::TopLevel, [] {
-            g_filterAtResultsLoad = data::currentSearchFilter();
-            return new QWidget;
-        });
-    }
 }
 
 void TodaysEventsTest::init()
@@ -129,18 +122,18 @@ void TodaysEventsTest::viewDetailsShowsAllOfTodayInTheResults()
     addFollowUp(QStringLiteral("Early"), QStringLiteral("2007-03-12"), QStringLiteral("09:05:00"), 2, QString());
     addFollowUp(QStringLiteral("Late"), QStringLiteral("2007-03-12"), QStringLiteral("17:00:00"), 2, QString());
     addFollowUp(QStringLiteral("Tomorrow"), QStringLiteral("2007-03-13"), QStringLiteral("09:05:00"), 2, QString());
-    g_filterAtResultsLoad.clear();
     app::frmTodaysevents* screen = openScreen();
     // No row is selected: the results still get every follow-up of today.
     QTest::mouseClick(screen->cmdViewDetails(), Qt::LeftButton);
 
     QVERIFY(!screen->isVisible());
-    QVERIFY(ui::Screens::isOpen(QStringLiteral("frmResults")));
-    QCOMPARE(g_filterAtResultsLoad, data::currentSearchFilter());
-    const data::SearchFilter filter = data::currentSearchFilter();
-    QVERIFY(!filter.condition.contains(QStringLiteral("2007")));
-    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ") + filter.condition, filter.values),
-             2);
+    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    QVERIFY(results);
+    QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("2 Results Found"));
+    QCOMPARE(results->grid()->textMatrix(1, search::ResultCol::ClientName), QStringLiteral("Early"));
+    QCOMPARE(results->grid()->textMatrix(2, search::ResultCol::ClientName), QStringLiteral("Late"));
+    // The date travels as a bound value, not as text in the condition.
+    QVERIFY(!data::currentSearchFilter().condition.contains(QStringLiteral("2007")));
 }
 
 void TodaysEventsTest::closeHidesTheScreen()
