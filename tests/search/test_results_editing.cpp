@@ -59,6 +59,7 @@ private slots:
     void deleteTheOnlyClient();
     void deleteCancelled();
     void deleteOfAClientGoneMeanwhile();
+    void failedDeleteLeavesEverything();
 
 private:
     qint64 addClient(const QString& name, const QString& followUpOn = QStringLiteral("2007-03-15"));
@@ -488,6 +489,25 @@ void ResultsEditingTest::deleteOfAClientGoneMeanwhile()
     QCOMPARE(fresh->grid()->rows(), 2);
     QCOMPARE(fresh->details()->txtEditClientname()->text(), QStringLiteral("Ann"));
     QVERIFY(!data::isConnectionOpen());
+}
+
+void ResultsEditingTest::failedDeleteLeavesEverything()
+{
+    addClient(QStringLiteral("Ann"));
+    addClient(QStringLiteral("Bob"));
+    frmResults* screen = openResults();
+    clickRow(2);
+    pressEditDetails();
+    m_db->execute(QStringLiteral("create trigger refuse before delete on ClientDetails "
+                                 "begin select raise(abort, 'refused by the test'); end"));
+    screen->cmdDelete()->click();
+
+    QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("refused by the test")));
+    QVERIFY(!data::isConnectionOpen());
+    QCOMPARE(results(), screen); // not reloaded
+    QCOMPARE(screen->grid()->rows(), 3);
+    QVERIFY(screen->details()->isEnabled());
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 2);
 }
 
 QTEST_MAIN(ResultsEditingTest)
