@@ -52,6 +52,14 @@ private:
     QString m_name;
 };
 
+// Rows for a test that runs once on the native driver and once through ODBC.
+void bothDrivers()
+{
+    QTest::addColumn<bool>("odbc");
+    QTest::newRow("native SQLite") << false;
+    QTest::newRow("ODBC") << true;
+}
+
 QString prepend(const QString& block, const QString& log)
 {
     return block + QStringLiteral("\r\n\r\n") + log;
@@ -74,7 +82,9 @@ private slots:
     void interactionKeepsBlockOfOtherInstance();
     void writerHoldingTheRowIsWaitedFor_data();
     void writerHoldingTheRowIsWaitedFor();
+    void clientGoneMeanwhile_data();
     void clientGoneMeanwhile();
+    void deleteRemovesOnlyThatRow_data();
     void deleteRemovesOnlyThatRow();
     void followUpRowsOfOneDay();
 };
@@ -163,9 +173,7 @@ void ClientUpdatesTest::interactionStoresTextVerbatim()
 
 void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance_data()
 {
-    QTest::addColumn<bool>("odbc");
-    QTest::newRow("native SQLite") << false;
-    QTest::newRow("ODBC") << true;
+    bothDrivers();
 }
 
 void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance()
@@ -193,7 +201,7 @@ void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance()
 
 void ClientUpdatesTest::writerHoldingTheRowIsWaitedFor_data()
 {
-    interactionKeepsBlockOfOtherInstance_data();
+    bothDrivers();
 }
 
 void ClientUpdatesTest::writerHoldingTheRowIsWaitedFor()
@@ -229,9 +237,15 @@ void ClientUpdatesTest::writerHoldingTheRowIsWaitedFor()
     QCOMPARE(log, prepend(QStringLiteral("MINE"), prepend(QStringLiteral("OTHER"), kStoredLog)));
 }
 
+void ClientUpdatesTest::clientGoneMeanwhile_data()
+{
+    bothDrivers();
+}
+
 void ClientUpdatesTest::clientGoneMeanwhile()
 {
-    TestDatabase db;
+    QFETCH(bool, odbc);
+    TestDatabase db({.forceOdbc = odbc});
     const qint64 kept = db.addClient(QStringLiteral("Kept"), QStringLiteral("K"));
     const qint64 gone = db.addClient(QStringLiteral("Gone"), QStringLiteral("G"));
     db.execute(QStringLiteral("delete from ClientDetails where ClientID=?"), {gone});
@@ -255,9 +269,15 @@ void ClientUpdatesTest::clientGoneMeanwhile()
     QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails where ClientID=?"), {kept}), 1);
 }
 
+void ClientUpdatesTest::deleteRemovesOnlyThatRow_data()
+{
+    bothDrivers();
+}
+
 void ClientUpdatesTest::deleteRemovesOnlyThatRow()
 {
-    TestDatabase db;
+    QFETCH(bool, odbc);
+    TestDatabase db({.forceOdbc = odbc});
     QList<qint64> ids;
     for (int i = 0; i < 5; ++i)
         ids << db.addClient(QStringLiteral("Client %1").arg(i), QStringLiteral("Co"));
