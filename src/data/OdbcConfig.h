@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -19,5 +20,18 @@ std::optional<DataSourceInfo> findDataSource(const QString& name);
 
 // Reads one key of a data source's entry in the given scope; empty when absent.
 QString readDataSourceKey(DsnScope scope, const QString& name, const QString& key);
+
+// Whether the scope's data-source list has an entry of that name.
+bool hasDataSource(DsnScope scope, const QString& name);
+
+struct DataSourceKey {
+    QString key;
+    QString value;
+};
+
+// Adds (or replaces) a data source entry the way an installer does: the entry with its
+// driver, then each key. Returns false when the scope's list cannot be written; then
+// no half-written entry is left behind.
+bool writeDataSource(DsnScope scope, const QString& name, const QString& driver, const QList<DataSourceKey>& keys);
 
 } // namespace data

@@ -97,13 +97,19 @@ int itemData(const QListWidget* list, int index)
 
 void addEntries(QComboBox* combo, const std::vector<data::LookupEntry>& entries)
 {
-    // Adding entries must not change the choice: a combo shows no entry until one is picked.
+    // Adding entries must not change the choice: a combo shows no entry until one is picked,
+    // and an editable one keeps the text typed into it (the first entry added to an empty
+    // combo would otherwise replace it).
     const int selected = combo->currentIndex();
+    const QString typed = combo->currentText();
     const QSignalBlocker blocker(combo);
     for (const data::LookupEntry& entry : entries)
         addEntry(combo, entry.name, entry.id);
-    if (selected < 0)
+    if (selected < 0) {
         combo->setCurrentIndex(-1);
+        if (combo->isEditable())
+            combo->setEditText(typed);
+    }
 }
 
 void addEntries(QListWidget* list, const std::vector<data::LookupEntry>& entries)

@@ -4,20 +4,121 @@
 #include "data/Values.h"
 #include "support/TestDatabase.h"
 
+#include <QFileInfo>
 #include <QTest>
+#include <stdexcept>
+
+namespace {
+
+void useDriver(bool forceOdbc)
+{
+    data::ConnectionSettings settings;
+    settings.forceOdbc = forceOdbc;
+    data::configureConnection(settings);
+}
+
+// Every behaviour of the shared connection must hold for both Qt drivers.
+void addDriverColumn()
+{
+    QTest::addColumn<bool>("forceOdbc");
+}
+
+} // namespace
 
 class ConnectionTest : public QObject {
     Q_OBJECT
 private slots:
+    void openingWhileOpenFailsAndKeepsTheOpenConnection();
+    void scopeClosesWhenWorkThrows();
+    void failingStatementLeavesConnectionClosed_data();
+    void failingStatementLeavesConnectionClosed();
+    void missingDatabaseFileFailsWithoutCreatingOne_data();
+    void missingDatabaseFileFailsWithoutCreatingOne();
     void parametersRoundTripUntouched_data();
     void parametersRoundTripUntouched();
-    void failingStatementLeavesConnectionClosed();
+    void insertRowReturnsTheNumberedIdentifier_data();
+    void insertRowReturnsTheNumberedIdentifier();
+    void datesTimesAndNullsRoundTrip_data();
+    void datesTimesAndNullsRoundTrip();
+    void columnAndTableNamesIgnoreCase_data();
+    void columnAndTableNamesIgnoreCase();
+    void transactionKeepsAllOrNothing_data();
+    void transactionKeepsAllOrNothing();
 };
+
+void ConnectionTest::openingWhileOpenFailsAndKeepsTheOpenConnection()
+{
+    TestDatabase db;
+    data::ConnectionScope outer;
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::ConnectionScope inner);
+    QVERIFY(data::isConnectionOpen());
+    QCOMPARE(data::count("select count(*) from Status where StatusID = ?", {1}), 1);
+}
+
+void ConnectionTest::scopeClosesWhenWorkThrows()
+{
+    TestDatabase db;
+    try {
+        data::ConnectionScope connection;
+        throw std::runtime_error("a handler's own failure");
+    } catch (const std::runtime_error&) {
+    }
+    QVERIFY(!data::isConnectionOpen());
+    data::OpenDBConnection();
+    data::CloseDBConnection();
+    QVERIFY(!data::isConnectionOpen());
+}
+
+void ConnectionTest::failingStatementLeavesConnectionClosed_data()
+{
+    addDriverColumn();
+    QTest::addColumn<QString>("statement");
+    for (bool odbc : {false, true}) {
+        const char* driver = odbc ? "ODBC" : "native";
+        QTest::addRow("%s, unknown table", driver) << odbc << "select * from NoSuchTable";
+        QTest::addRow("%s, malformed", driver) << odbc << "select from where";
+        QTest::addRow("%s, unknown column", driver) << odbc << "update Status set NoSuchColumn = 1";
+    }
+}
+
+void ConnectionTest::failingStatementLeavesConnectionClosed()
+{
+    QFETCH(bool, forceOdbc);
+    QFETCH(QString, statement);
+    TestDatabase db({.forceOdbc = forceOdbc});
+    try {
+        data::ConnectionScope connection;
+        data::execute(statement);
+        QFAIL("the statement should have failed");
+    } catch (const data::DbError& error) {
+        QVERIFY2(!error.message().isEmpty(), "the driver's text travels with the error");
+    }
+    QVERIFY(!data::isConnectionOpen());
+    // The next handler opens it as usual.
+    QCOMPARE(db.count("select count(*) from Status where StatusID = ?", {1}), 1);
+}
+
+void ConnectionTest::missingDatabaseFileFailsWithoutCreatingOne_data()
+{
+    addDriverColumn();
+    QTest::newRow("native") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+void ConnectionTest::missingDatabaseFileFailsWithoutCreatingOne()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db({.forceOdbc = forceOdbc, .createFile = false});
+    QVERIFY_THROWS_EXCEPTION(data::DbError, db.count("select count(*) from Status"));
+    QVERIFY(!data::isConnectionOpen());
+    // An empty file would pass for the supplied database at the next start.
+    QVERIFY(!QFileInfo::exists(db.databaseFile()));
+}
 
 void ConnectionTest::parametersRoundTripUntouched_data()
 {
-    QTest::addColumn<bool>("forceOdbc");
-    QTest::newRow("native SQLite") << false;
+    addDriverColumn();
+    QTest::newRow("native") << false;
     QTest::newRow("ODBC") << true;
 }
 
@@ -25,21 +126,149 @@ void ConnectionTest::parametersRoundTripUntouched()
 {
     QFETCH(bool, forceOdbc);
     TestDatabase db({.seedRows = false, .forceOdbc = forceOdbc});
-    const QString tricky = QStringLiteral("O'Brien #1 100% \"quoted\"\r\nsecond line ' OR '1'='1");
-    const qint64 id = db.addClient(tricky, QStringLiteral("Acme"));
+    const QString tricky =
+        QStringLiteral("O'Brien #1 100% \"quoted\"\r\nsecond line ' OR '1'='1; drop table Status --");
+    const qint64 id = db.addClient(tricky, QStringLiteral("50% off #03/05/2007# 'Ltd'"));
     const data::RecordSet rs =
         db.query(QStringLiteral("select clientname, COMPANY from ClientDetails where ClientID = ?"), {id});
     QCOMPARE(rs.text(QStringLiteral("ClientName")), tricky);
-    QCOMPARE(rs.text(QStringLiteral("company")), QStringLiteral("Acme"));
+    QCOMPARE(rs.text(QStringLiteral("company")), QStringLiteral("50% off #03/05/2007# 'Ltd'"));
+    QCOMPARE(db.count("select count(*) from ClientDetails where ClientName = ?", {tricky}), 1);
+    QCOMPARE(db.count("select count(*) from ClientDetails where ClientName = ?", {"O'Brien"}), 0);
     QVERIFY(!data::isConnectionOpen());
 }
 
-void ConnectionTest::failingStatementLeavesConnectionClosed()
+void ConnectionTest::insertRowReturnsTheNumberedIdentifier_data()
 {
-    TestDatabase db;
-    QVERIFY_THROWS_EXCEPTION(data::DbError, db.execute(QStringLiteral("select * from NoSuchTable")));
+    addDriverColumn();
+    QTest::newRow("native") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+void ConnectionTest::insertRowReturnsTheNumberedIdentifier()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db({.forceOdbc = forceOdbc});
+    const qint64 first = db.addClient("First", "A");
+    const qint64 second = db.addClient("Second", "B");
+    QVERIFY(first > 0);
+    QCOMPARE(second, first + 1);
+    QCOMPARE(db.query("select ClientName from ClientDetails where ClientID = ?", {second}).text("ClientName"),
+             QStringLiteral("Second"));
+    // Status numbering goes on after the seeded rows.
+    data::ConnectionScope connection;
+    const qint64 status = data::insertRow("Status", {"Status"}, {"Parked"});
+    QCOMPARE(data::count("select StatusID from Status where Status = ?", {"Parked"}), status);
+}
+
+void ConnectionTest::datesTimesAndNullsRoundTrip_data()
+{
+    QTest::addColumn<bool>("writeWithOdbc");
+    QTest::addColumn<bool>("readWithOdbc");
+    // Written by one driver and read by the other: both must see the same stored text.
+    QTest::newRow("native to native") << false << false;
+    QTest::newRow("native to ODBC") << false << true;
+    QTest::newRow("ODBC to native") << true << false;
+    QTest::newRow("ODBC to ODBC") << true << true;
+}
+
+void ConnectionTest::datesTimesAndNullsRoundTrip()
+{
+    QFETCH(bool, writeWithOdbc);
+    QFETCH(bool, readWithOdbc);
+    TestDatabase db({.seedRows = false, .forceOdbc = writeWithOdbc});
+    const QDate leapDay(2008, 2, 29);
+    const QTime lateAfternoon(16, 45);
+    const QTime midnight(0, 0);
+    qint64 dated = 0;
+    qint64 atMidnight = 0;
+    {
+        data::ConnectionScope connection;
+        dated = data::insertRow(
+            "ClientDetails", {"ClientName", "FollowUpOn", "FollowUpTime", "LastModifiedOn", "ProposalSentOn", "Phone"},
+            {"Dated", data::sqlDate(leapDay), data::sqlTime(lateAfternoon), data::sqlDate(std::nullopt),
+             data::sqlDate(QDate(1999, 12, 31)), data::nullText()});
+        // Clearing a date that was set.
+        data::execute("update ClientDetails set ProposalSentOn = ? where ClientID = ?",
+                      {data::sqlDate(QDate()), dated});
+        // Midnight is a time of day, not an empty one.
+        atMidnight = data::insertRow("ClientDetails", {"ClientName", "FollowUpOn", "FollowUpTime"},
+                                     {"Midnight", data::sqlDate(QDate(2000, 1, 1)), data::sqlTime(midnight)});
+    }
+
+    useDriver(readWithOdbc);
+    const data::RecordSet rs = db.query("select * from ClientDetails where ClientID = ?", {dated});
+    QCOMPARE(data::toDate(rs.field("FollowUpOn")), std::optional<QDate>(leapDay));
+    QCOMPARE(data::toTime(rs.field("FollowUpTime")), std::optional<QTime>(lateAfternoon));
+    for (const char* column : {"LastModifiedOn", "ProposalSentOn", "DemoGivenOn", "Phone"})
+        QVERIFY2(rs.isNull(column), column);
+    QCOMPARE(data::toDate(rs.field("ProposalSentOn")), std::nullopt);
+    QCOMPARE(rs.text("Phone"), QString());
+    const data::RecordSet midnightRow = db.query("select * from ClientDetails where ClientID = ?", {atMidnight});
+    QCOMPARE(data::toDate(midnightRow.field("FollowUpOn")), std::optional<QDate>(QDate(2000, 1, 1)));
+    QCOMPARE(data::toTime(midnightRow.field("FollowUpTime")), std::optional<QTime>(midnight));
+    // Stored as ISO text, so date conditions compare the way the calendar does.
+    QCOMPARE(db.count("select count(*) from ClientDetails where FollowUpOn between ? and ?",
+                      {data::sqlDate(QDate(2008, 2, 1)), data::sqlDate(QDate(2008, 3, 1))}),
+             1);
+}
+
+void ConnectionTest::columnAndTableNamesIgnoreCase_data()
+{
+    addDriverColumn();
+    QTest::newRow("native") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+void ConnectionTest::columnAndTableNamesIgnoreCase()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db({.forceOdbc = forceOdbc});
+    const qint64 id = db.addClient("Case", "Co", 1);
+    for (const QString& sql : {QStringLiteral("select statusid from clientdetails where clientid = ?"),
+                               QStringLiteral("select StatusId from Clientdetails where ClientID = ?"),
+                               QStringLiteral("SELECT STATUSID FROM CLIENTDETAILS WHERE CLIENTID = ?")}) {
+        const data::RecordSet rs = db.query(sql, {id});
+        for (const QString& name : {QStringLiteral("StatusID"), QStringLiteral("Statusid"), QStringLiteral("statusid")})
+            QCOMPARE(rs.field(name).toInt(), 1);
+    }
+}
+
+void ConnectionTest::transactionKeepsAllOrNothing_data()
+{
+    addDriverColumn();
+    QTest::addColumn<QString>("ending");
+    for (bool odbc : {false, true}) {
+        const char* driver = odbc ? "ODBC" : "native";
+        QTest::addRow("%s, committed", driver) << odbc << "commit";
+        QTest::addRow("%s, handler throws", driver) << odbc << "throw";
+        QTest::addRow("%s, later statement fails", driver) << odbc << "fail";
+    }
+}
+
+void ConnectionTest::transactionKeepsAllOrNothing()
+{
+    QFETCH(bool, forceOdbc);
+    QFETCH(QString, ending);
+    TestDatabase db({.forceOdbc = forceOdbc});
+    const qint64 id = db.addClient("Before", "Co");
+    try {
+        data::ConnectionScope connection;
+        data::Transaction transaction;
+        data::execute("update ClientDetails set ClientName = ? where ClientID = ?", {"After", id});
+        data::insertRow("Status", {"Status"}, {"Half written"});
+        if (ending == QLatin1String("throw"))
+            throw std::runtime_error("the handler gave up");
+        if (ending == QLatin1String("fail"))
+            data::execute("insert into NoSuchTable values (?)", {1});
+        transaction.commit();
+    } catch (const std::exception&) {
+    }
     QVERIFY(!data::isConnectionOpen());
-    QCOMPARE(db.count(QStringLiteral("select count(*) from Status where StatusID = ?"), {1}), 1);
+    const bool kept = ending == QLatin1String("commit");
+    QCOMPARE(db.query("select ClientName from ClientDetails where ClientID = ?", {id}).text("ClientName"),
+             kept ? QStringLiteral("After") : QStringLiteral("Before"));
+    QCOMPARE(db.count("select count(*) from Status where Status = ?", {"Half written"}), kept ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

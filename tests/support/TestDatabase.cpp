@@ -30,23 +30,27 @@ QTemporaryDir& odbcFolder()
     return folder;
 }
 
-// unixODBC caches what it read of its ini files and drops the cache only when it
-// writes one itself; a write that changes nothing makes it read our files afresh.
-void dropOdbcIniCache()
+} // namespace
+
+// unixODBC caches the values it read from its ini files and drops the cache only when
+// it writes an ini itself (a failed write keeps it); a write that changes nothing makes
+// it read our files afresh. The user file stands in when a test made the system one
+// unwritable.
+void TestDatabase::reloadOdbcConfiguration()
 {
     UWORD mode = ODBC_BOTH_DSN;
     SQLGetConfigMode(&mode);
-    SQLSetConfigMode(ODBC_SYSTEM_DSN);
-    SQLWritePrivateProfileString("QuorvendaleTestNoSuchSection", nullptr, nullptr, "odbc.ini");
+    for (UWORD scope : {UWORD(ODBC_SYSTEM_DSN), UWORD(ODBC_USER_DSN)}) {
+        SQLSetConfigMode(scope);
+        if (SQLWritePrivateProfileString("QuorvendaleTestNoSuchSection", nullptr, nullptr, "odbc.ini"))
+            break;
+    }
     SQLSetConfigMode(mode);
 }
 
-} // namespace
-
 TestDatabase::TestDatabase() : TestDatabase(Options{}) {}
 
-TestDatabase::TestDatabase(const Options& options)
-    : m_oldSysIni(qgetenv("ODBCSYSINI")), m_oldIni(qgetenv("ODBCINI"))
+TestDatabase::TestDatabase(const Options& options) : m_oldSysIni(qgetenv("ODBCSYSINI")), m_oldIni(qgetenv("ODBCINI"))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
@@ -90,8 +94,9 @@ QString TestDatabase::userIniFile() const
 
 QString TestDatabase::sqliteOdbcDriverPath()
 {
-    for (const QString& dir : {QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc"), QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc"),
-                               QStringLiteral("/usr/lib/odbc"), QStringLiteral("/usr/lib64")}) {
+    for (const QString& dir :
+         {QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc"), QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc"),
+          QStringLiteral("/usr/lib/odbc"), QStringLiteral("/usr/lib64")}) {
         const QString path = dir + QStringLiteral("/libsqlite3odbc.so");
         if (QFileInfo::exists(path))
             return path;
@@ -106,14 +111,14 @@ void TestDatabase::writeOdbcConfiguration(bool registerDataSource)
                   .arg(sqliteOdbcDriverPath()));
     QString dsn;
     if (registerDataSource) {
-        dsn = QStringLiteral("[Quorvendale]\nDriver=SQLite3\nDatabase=%1\nTimeout=10000\nJournalMode=WAL\n")
+        dsn = QStringLiteral("[Quorvendale]\nDriver=SQLite3\nDatabase=%1\nTimeout=10000\nJournalMode=WAL\nNoCreat=1\n")
                   .arg(databaseFile());
     }
     writeFile(systemIniFile(), dsn);
     writeFile(userIniFile(), QString());
     qputenv("ODBCSYSINI", QFile::encodeName(odbcFolder().path()));
     qputenv("ODBCINI", QFile::encodeName(userIniFile()));
-    dropOdbcIniCache();
+    reloadOdbcConfiguration();
 }
 
 qint64 TestDatabase::execute(const QString& sql, const QVariantList& params)

@@ -41,6 +41,8 @@ public:
     qint64 addClient(const QString& name, const QString& company, qint16 statusId = 1, qint16 cityId = 20);
 
     static QString sqliteOdbcDriverPath();
+    // Makes unixODBC read the ini files again after a test changed them behind its back.
+    static void reloadOdbcConfiguration();
 
 private:
     void writeOdbcConfiguration(bool registerDataSource);

@@ -23,7 +23,8 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-void run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+// Runs one statement; returns the identifier of the row it added, if any.
+QVariant run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
     QSqlQuery q(db);
     if (!q.prepare(sql))
@@ -32,6 +33,7 @@ void run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
         q.addBindValue(v);
     if (!q.exec())
         throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
+    return q.lastInsertId();
 }
 
 // Statements of the schema file, split at ";", comments dropped.
@@ -65,10 +67,11 @@ QStringList seedLines(const QString& path)
 void insertSeedRows(QSqlDatabase& db, const QString& seedDir)
 {
     QHash<QString, qint64> countryIds;
-    qint64 next = 1;
     for (const QString& country : seedLines(seedDir + QStringLiteral("/countries.txt"))) {
-        run(db, QStringLiteral("insert into Country (CountryName) values (?)"), {country});
-        countryIds.insert(country, next++);
+        if (countryIds.contains(country))
+            throw std::runtime_error(QStringLiteral("country listed twice: %1").arg(country).toStdString());
+        countryIds.insert(
+            country, run(db, QStringLiteral("insert into Country (CountryName) values (?)"), {country}).toLongLong());
     }
     for (const QString& line : seedLines(seedDir + QStringLiteral("/cities.tsv"))) {
         const QStringList fields = line.split(u'\t');
@@ -96,7 +99,8 @@ QString buildDatabase(const BuildOptions& options)
                 throw std::runtime_error(db.lastError().text().toStdString());
             const data::Dialect dialect(data::Engine::SQLite);
             run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-            db.transaction();
+            if (!db.transaction())
+                throw std::runtime_error(db.lastError().text().toStdString());
             for (const QString& statement :
                  schemaStatements(readText(options.sourceDir + QStringLiteral("/schema.sql")), dialect))
                 run(db, statement);
@@ -112,7 +116,10 @@ QString buildDatabase(const BuildOptions& options)
         db.close();
     }
     QSqlDatabase::removeDatabase(kConnection);
-    if (!failure.isEmpty())
-        QFile::remove(options.databaseFile);
+    if (!failure.isEmpty()) {
+        // Nothing half-built may stay behind to pass for the supplied database later.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(options.databaseFile + QLatin1String(suffix));
+    }
     return failure;
 }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace admin {
+
+// Names, passwords and types are stored without the spaces typed around them. Only
+// the space character counts: other blanks belong to the text.
+QString withoutOuterSpaces(const QString& typed);
+
+} // namespace admin

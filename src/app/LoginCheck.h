@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/LoginData.h"
+
+#include <QString>
+#include <vector>
+
+namespace app {
+
+struct LoginResult {
+    bool matched = false;
+    // Off when any matching account is a "Normal User".
+    bool toolsEnabled = true;
+};
+
+// Compares the typed pair with every account; user names must be equal exactly
+// (letter case counts, nothing is trimmed) and the password must verify against the
+// stored hash. A failed attempt costs the same work whether or not the name exists.
+LoginResult matchLogin(const std::vector<data::LoginRow>& rows, const QString& userName, const QString& password);
+
+// Reads the accounts with the shared connection, which must be closed on entry and is
+// closed again on return; a failure of the database layer throws DbError.
+LoginResult checkLogin(const QString& userName, const QString& password);
+
+} // namespace app

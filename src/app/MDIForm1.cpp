@@ -1,0 +1,333 @@
+#include "app/MDIForm1.h"
+
+#include "app/Artwork.h"
+#include "app/ProgramEnd.h"
+#include "data/Connection.h"
+#include "data/CurrentUser.h"
+#include "data/FollowUps.h"
+#include "ui/Clock.h"
+#include "ui/Failures.h"
+#include "ui/Look.h"
+#include "ui/Screens.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace app {
+namespace {
+
+using ui::Screens;
+
+const QString kAdd = QStringLiteral("frmAdd");
+const QString kSearch = QStringLiteral("frmSearch");
+const QString kResults = QStringLiteral("frmResults");
+const QString kFollowUps = QStringLiteral("frmTodaysevents");
+
+constexpr quint32 kWorkspaceColour = 0x00404040;
+
+// The workspace shows the program's picture at its top left, under the screens.
+class Workspace : public QMdiArea {
+public:
+    explicit Workspace(QWidget* parent) : QMdiArea(parent), m_picture(artwork::workspacePicture())
+    {
+        setBackground(ui::vbColor(kWorkspaceColour));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMdiArea::paintEvent(event);
+        QPainter(viewport()).drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+// A picture box on the toolbar that runs a command when clicked.
+class ToolbarIcon : public QFrame {
+public:
+    ToolbarIcon(const QString& name, const QString& toolTip, const QPixmap& picture, std::function<void()> command,
+                QWidget* parent)
+        : QFrame(parent), m_picture(picture), m_command(std::move(command))
+    {
+        setObjectName(name);
+        setToolTip(toolTip);
+        setFrameStyle(QFrame::NoFrame);
+        setLineWidth(1);
+        setFixedSize(ui::twipsToPixels(255), ui::twipsToPixels(255));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(contentsRect(), m_picture);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_command();
+    }
+
+private:
+    QPixmap m_picture;
+    std::function<void()> m_command;
+};
+
+// While an icon's command runs, its toolbar button shows pressed and the icon a border.
+class IconPress {
+public:
+    IconPress(QToolButton* button, QFrame* icon) : m_button(button), m_icon(icon)
+    {
+        m_button->setDown(true);
+        m_icon->setFrameStyle(QFrame::Box | QFrame::Plain);
+    }
+    ~IconPress() { release(); }
+    void release()
+    {
+        if (!m_button)
+            return;
+        m_icon->setFrameStyle(QFrame::NoFrame);
+        m_button->setDown(false);
+        m_button = nullptr;
+    }
+    IconPress(const IconPress&) = delete;
+    IconPress& operator=(const IconPress&) = delete;
+
+private:
+    QToolButton* m_button;
+    QFrame* m_icon;
+};
+
+QAction* namedAction(QMenu* menu, const QString& caption, const QString& name)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+QMenu* namedMenu(QMenuBar* bar, const QString& caption, const QString& name)
+{
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+}
+
+} // namespace
+
+MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MDIForm1"));
+    setWindowTitle(QStringLiteral("Quorvendale"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_workspace = new Workspace(this);
+    m_workspace->setObjectName(QStringLiteral("workspace"));
+    setCentralWidget(m_workspace);
+    Screens::setWorkspace(m_workspace);
+
+    buildMenus();
+    buildToolbar();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->geometry().size());
+    setWindowState(Qt::WindowMaximized);
+}
+
+void MDIForm1::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* client = namedMenu(bar, QStringLiteral("Client"), QStringLiteral("mnuclient"));
+    connect(namedAction(client, QStringLiteral("Add Client"), QStringLiteral("submnuAddclient")), &QAction::triggered,
+            this, &MDIForm1::addClientCommand);
+    connect(namedAction(client, QStringLiteral("Search Client"), QStringLiteral("submnusearch")), &QAction::triggered,
+            this, &MDIForm1::searchClientCommand);
+
+    QAction* followUps = bar->addAction(QStringLiteral("Today's Followups"));
+    followUps->setObjectName(QStringLiteral("mnuevents"));
+    connect(followUps, &QAction::triggered, this, &MDIForm1::followUpsCommand);
+
+    m_tools = namedMenu(bar, QStringLiteral("Tools"), QStringLiteral("mnuTools"));
+    connect(namedAction(m_tools, QStringLiteral("Options"), QStringLiteral("submnuOptions")), &QAction::triggered, this,
+            [] { Screens::show(QStringLiteral("frmOptions")); });
+    connect(namedAction(m_tools, QStringLiteral("User Accounts"), QStringLiteral("submnuUseraccounts")),
+            &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmUserAccounts")); });
+
+    QMenu* help = namedMenu(bar, QStringLiteral("Help"), QStringLiteral("mnuHelp"));
+    connect(namedAction(help, QStringLiteral("About"), QStringLiteral("submnuAbout")), &QAction::triggered, this,
+            [] { Screens::show(QStringLiteral("frmAbout")); });
+
+    QMenu* exit = namedMenu(bar, QStringLiteral("Exit"), QStringLiteral("mnuExit"));
+    connect(namedAction(exit, QStringLiteral("Logout"), QStringLiteral("mnuLogout")), &QAction::triggered, this,
+            &MDIForm1::logoutCommand);
+    connect(namedAction(exit, QStringLiteral("Close"), QStringLiteral("mnuclose")), &QAction::triggered, this,
+            [] { endProgram(); });
+}
+
+void MDIForm1::buildToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setFixedHeight(ui::twipsToPixels(420));
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+
+    // The icons keep their own places at the start of the toolbar; the captioned
+    // buttons follow them.
+    auto* iconStrip = new QWidget(m_toolbar);
+    iconStrip->setFixedSize(ui::twipsToPixels(1080 + 255 + 165), ui::twipsToPixels(420));
+    const int side = ui::twipsToPixels(255);
+    const int top = (iconStrip->height() - side) / 2;
+    m_icons[0] = new ToolbarIcon(
+        QStringLiteral("Picture1"), QStringLiteral("Add Client"), artwork::addClientIcon(side * 2),
+        [this] { addClientIconCommand(); }, iconStrip);
+    m_icons[1] = new ToolbarIcon(
+        QStringLiteral("Picture2"), QStringLiteral("Search Client"), artwork::searchClientIcon(side * 2),
+        [this] { searchClientIconCommand(); }, iconStrip);
+    m_icons[2] = new ToolbarIcon(
+        QStringLiteral("Picture3"), QStringLiteral("Today's Followups"), artwork::followUpsIcon(side * 2),
+        [this] { followUpsIconCommand(); }, iconStrip);
+    const int lefts[] = {165, 615, 1080};
+    for (int i = 0; i < 3; ++i)
+        m_icons[i]->move(ui::twipsToPixels(lefts[i]), top);
+    m_toolbar->addWidget(iconStrip);
+
+    // Buttons 1, 3 and 5 separate; 2, 4 and 6 show the captions and run nothing.
+    const QString captions[] = {QStringLiteral("Add Client"), QStringLiteral("Search Client"),
+                                QStringLiteral("Today's Schedule")};
+    for (int number = 1; number <= 6; ++number) {
+        if (number % 2 == 1) {
+            m_toolbar->addSeparator();
+            m_buttons.append(nullptr);
+            continue;
+        }
+        auto* button = new QToolButton(m_toolbar);
+        button->setObjectName(QStringLiteral("Toolbar1Button%1").arg(number));
+        button->setText(captions[number / 2 - 1]);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_toolbar->addWidget(button);
+        m_buttons.append(button);
+    }
+}
+
+QToolButton* MDIForm1::toolbarButton(int number) const
+{
+    if (number < 1 || number > m_buttons.size())
+        return nullptr;
+    return m_buttons.at(number - 1);
+}
+
+void MDIForm1::setToolsEnabled(bool enabled)
+{
+    m_tools->menuAction()->setEnabled(enabled);
+}
+
+void MDIForm1::addClientCommand()
+{
+    Screens::show(kAdd);
+    Screens::hide(kSearch);
+    Screens::hide(kResults);
+}
+
+void MDIForm1::addClientIconCommand()
+{
+    IconPress press(toolbarButton(2), m_icons[0]);
+    addClientCommand();
+}
+
+void MDIForm1::searchClientCommand()
+{
+    Screens::show(kSearch);
+    Screens::hide(kResults);
+    Screens::close(kResults);
+    Screens::hide(kAdd);
+}
+
+void MDIForm1::searchClientIconCommand()
+{
+    IconPress press(toolbarButton(4), m_icons[1]);
+    // Unlike the menu item, the icon always brings an empty search screen.
+    Screens::close(kSearch);
+    searchClientCommand();
+}
+
+void MDIForm1::followUpsCommand()
+{
+    Screens::hide(kResults);
+    Screens::close(kResults);
+    Screens::hide(kAdd);
+    Screens::hide(kSearch);
+    Screens::close(kFollowUps);
+    Screens::showModal(kFollowUps);
+}
+
+void MDIForm1::followUpsIconCommand()
+{
+    IconPress press(toolbarButton(6), m_icons[2]);
+    Screens::hide(kResults);
+    Screens::close(kResults);
+    Screens::hide(kAdd);
+    Screens::hide(kSearch);
+    // Released before the modal screen, which holds the rest of the command.
+    press.release();
+    Screens::close(kFollowUps);
+    Screens::showModal(kFollowUps);
+}
+
+void MDIForm1::logoutCommand()
+{
+    for (const QString& name :
+         {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")})
+        Screens::close(name);
+    hide();
+    Screens::close(QStringLiteral("frmUser"));
+    Screens::show(QStringLiteral("frmUser"));
+}
+
+void MDIForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // Cleared at once so that activations arriving before the check runs do nothing.
+    if (!data::CurrentUser().firstActivation)
+        return;
+    data::CurrentUser().firstActivation = false;
+    // Run after the activation has settled: the check may open a modal screen.
+    QMetaObject::invokeMethod(this, &MDIForm1::firstActivationCheck, Qt::QueuedConnection);
+}
+
+void MDIForm1::firstActivationCheck()
+{
+    qint64 dueToday = 0;
+    const bool counted = ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        dueToday = data::countFollowUpsOn(ui::Clock::today());
+    });
+    if (counted && dueToday != 0)
+        Screens::showModal(kFollowUps);
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event)
+{
+    // The window stays as it is; the program ends around it.
+    event->ignore();
+    endProgram();
+}
+
+} // namespace app

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QFrame;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace app {
+
+// The main window: menus and toolbar icons open the working screens inside its
+// workspace. The first time it becomes active after a login it looks for today's
+// follow-ups.
+class MDIForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MDIForm1(QWidget* parent = nullptr);
+
+    void setToolsEnabled(bool enabled);
+
+    QMdiArea* workspace() const { return m_workspace; }
+    QToolBar* Toolbar1() const { return m_toolbar; }
+    // Toolbar buttons are numbered from 1; 2, 4 and 6 carry the captions.
+    QToolButton* toolbarButton(int number) const;
+    QFrame* Picture1() const { return m_icons[0]; }
+    QFrame* Picture2() const { return m_icons[1]; }
+    QFrame* Picture3() const { return m_icons[2]; }
+    QMenu* mnuTools() const { return m_tools; }
+
+    // The menu and icon commands.
+    void addClientCommand();
+    void addClientIconCommand();
+    void searchClientCommand();
+    void searchClientIconCommand();
+    void followUpsCommand();
+    void followUpsIconCommand();
+    void logoutCommand();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void firstActivationCheck();
+
+    QMdiArea* m_workspace = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QList<QToolButton*> m_buttons;
+    QFrame* m_icons[3] = {};
+    QMenu* m_tools = nullptr;
+};
+
+} // namespace app

@@ -1,0 +1,156 @@
+#include "app/frmUser.h"
+
+#include "app/LoginCheck.h"
+#include "app/MDIForm1.h"
+#include "app/ProgramEnd.h"
+#include "data/CurrentUser.h"
+#include "ui/Failures.h"
+#include "ui/Look.h"
+#include "ui/Screens.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace app {
+namespace {
+
+constexpr quint32 kGrey = 0x00C0C0C0;
+constexpr quint32 kDarkRed = 0x00000080;
+constexpr quint32 kRed = 0x000000FF;
+constexpr quint32 kLabelText = 0x00404040;
+constexpr quint32 kWhite = 0x00FFFFFF;
+
+QFont screenFont()
+{
+    return ui::namedFont(QStringLiteral("Times New Roman"), 12, true);
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(screenFont());
+    ui::setForeground(label, kLabelText);
+    return label;
+}
+
+QLineEdit* entryBox(QWidget* parent)
+{
+    auto* box = new QLineEdit(parent);
+    box->setFont(screenFont());
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, ui::vbColor(kWhite));
+    box->setPalette(palette);
+    return box;
+}
+
+} // namespace
+
+frmUser::frmUser(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmUser"));
+    setWindowTitle(QStringLiteral("Quorvendale"));
+    ui::setBackground(this, kGrey);
+    buildControls();
+    connect(m_enter, &QPushButton::clicked, this, &frmUser::login);
+    connect(m_exit, &QPushButton::clicked, this, [] { endProgram(); });
+
+    // The described size, grown only where the desktop's fonts need more room.
+    resize(QSize(ui::twipsToPixels(4335), ui::twipsToPixels(2850)).expandedTo(minimumSizeHint()));
+    setFixedSize(size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void frmUser::buildControls()
+{
+    m_comment = new QLabel(QStringLiteral("Enter Username and Password"), this);
+    m_comment->setObjectName(QStringLiteral("lblusercomment"));
+    m_comment->setFont(screenFont());
+    m_comment->setAlignment(Qt::AlignCenter);
+    m_comment->setWordWrap(true);
+    ui::setForeground(m_comment, kDarkRed);
+
+    QLabel* userLabel = captionLabel(QStringLiteral("Username :"), this);
+    userLabel->setObjectName(QStringLiteral("lbluser"));
+    m_user = entryBox(this);
+    m_user->setObjectName(QStringLiteral("txtuser"));
+    ui::nameControl(m_user, userLabel);
+
+    QLabel* passwordLabel = captionLabel(QStringLiteral("Password  :"), this);
+    passwordLabel->setObjectName(QStringLiteral("lblPassword"));
+    m_password = entryBox(this);
+    m_password->setObjectName(QStringLiteral("txtPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    ui::nameControl(m_password, passwordLabel);
+
+    m_enter = new QPushButton(QStringLiteral("Enter"), this);
+    m_enter->setObjectName(QStringLiteral("cmdUser"));
+    m_enter->setDefault(true);
+    m_exit = new QPushButton(QStringLiteral("Exit"), this);
+    m_exit->setObjectName(QStringLiteral("cmdExit"));
+    m_exit->setAutoDefault(false);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(userLabel, 0, 0);
+    fields->addWidget(m_user, 0, 1);
+    fields->addWidget(passwordLabel, 1, 0);
+    fields->addWidget(m_password, 1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_enter);
+    buttons->addWidget(m_exit);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_comment);
+    layout->addStretch();
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttons);
+}
+
+void frmUser::closeEvent(QCloseEvent* event)
+{
+    // The window stays as it is; the program ends around it.
+    event->ignore();
+    endProgram();
+}
+
+void frmUser::login()
+{
+    LoginResult result;
+    const QString userName = m_user->text();
+    if (!ui::runReportingFailures(this, [&] { result = checkLogin(userName, m_password->text()); }))
+        return;
+    if (!result.matched) {
+        showLoginFailed();
+        return;
+    }
+    auto* mainWindow = qobject_cast<MDIForm1*>(ui::Screens::load(QStringLiteral("MDIForm1")));
+    if (mainWindow)
+        mainWindow->setToolsEnabled(result.toolsEnabled);
+    data::CurrentUser().userName = userName;
+    data::CurrentUser().firstActivation = true;
+    hide();
+    ui::Screens::show(QStringLiteral("MDIForm1"));
+}
+
+void frmUser::showLoginFailed()
+{
+    m_user->clear();
+    m_password->clear();
+    m_comment->setText(QStringLiteral("Username and Password do not match.Please re-enter Username and Password"));
+    ui::setForeground(m_comment, kRed);
+    m_user->setFocus();
+}
+
+} // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace data {
+
+// One login account as the accounts screen lists it. The password never leaves the
+// database: only its hash is stored, and it is not read here.
+struct AccountListing {
+    qint16 userId = 0;
+    QString userName; // the empty text when null
+    QString userType; // the empty text when null
+};
+
+// Every account in the order the rows were added. Needs the shared connection open.
+std::vector<AccountListing> readAccounts();
+
+// Adds an account; the password is stored as a salted hash. Returns the new UserId.
+// Needs the shared connection open.
+qint64 addAccount(const QString& userName, const QString& password, const QString& userType);
+
+// Changes one account's name and type. A non-empty password replaces the stored one
+// (as a new hash); an empty one keeps it. Throws MissingRowError when the account no
+// longer exists. Needs the shared connection open.
+void updateAccount(qint16 userId, const QString& userName, const QString& newPassword, const QString& userType);
+
+} // namespace data

@@ -1,0 +1,25 @@
+#include "data/CityTable.h"
+
+#include "data/Sql.h"
+#include "data/Values.h"
+
+namespace data {
+
+QStringList readCityNames(qint16 countryId)
+{
+    QStringList names;
+    forEachRow(QStringLiteral("select CityName from City where CountryID = ?"), {countryId},
+               [&names](const RowReader& row) {
+                   if (!row.isNull(0))
+                       names << row.value(0).toString();
+               });
+    return names;
+}
+
+qint64 addCity(qint16 countryId, const QString& cityName)
+{
+    return insertRow(QStringLiteral("City"), {QStringLiteral("CityName"), QStringLiteral("CountryID")},
+                     {sqlText(cityName), countryId});
+}
+
+} // namespace data

@@ -1,0 +1,93 @@
+#include "app/frmSplash.h"
+#include "support/TestDatabase.h"
+#include "ui/Screens.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+class SplashTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void givesWayToTheLoginScreenOnce_data();
+    void givesWayToTheLoginScreenOnce();
+};
+
+namespace {
+
+int loginLoads = 0;
+
+bool loginShown()
+{
+    QWidget* login = ui::Screens::find(QStringLiteral("frmUser"));
+    return login && login->isVisible();
+}
+
+} // namespace
+
+void SplashTest::initTestCase()
+{
+    prepareWidgetTests();
+    ui::Screens::define(QStringLiteral("frmUser"), ui::Screens::Kind::TopLevel, [] {
+        ++loginLoads;
+        return new QWidget;
+    });
+}
+
+void SplashTest::init()
+{
+    loginLoads = 0;
+}
+
+void SplashTest::cleanup()
+{
+    ui::Screens::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void SplashTest::givesWayToTheLoginScreenOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed key") << QStringLiteral("key");
+    QTest::newRow("click on the picture") << QStringLiteral("click");
+    QTest::newRow("click on the version label") << QStringLiteral("label");
+    QTest::newRow("two seconds") << QStringLiteral("timer");
+}
+
+void SplashTest::givesWayToTheLoginScreenOnce()
+{
+    QFETCH(QString, how);
+    QPointer<app::frmSplash> splash = new app::frmSplash;
+    QCOMPARE(splash->lblVersion()->text(), QStringLiteral("Version 1.0"));
+    QElapsedTimer clock;
+    clock.start();
+    splash->show();
+    QVERIFY(splash->Timer1()->isActive());
+    QVERIFY(!loginShown());
+
+    if (how == QLatin1String("key")) {
+        QTest::keyClick(splash.data(), Qt::Key_Space);
+    } else if (how == QLatin1String("click")) {
+        QTest::mouseClick(splash->Picture1(), Qt::LeftButton, {}, QPoint(20, 20));
+    } else if (how == QLatin1String("label")) {
+        QTest::mouseClick(splash->lblVersion(), Qt::LeftButton);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(loginShown(), 5000);
+        QVERIFY(clock.elapsed() >= 1900);
+    }
+    QVERIFY(loginShown());
+    QTRY_VERIFY(splash.isNull());
+
+    // Whatever comes later (the timer included) does not load the login screen again.
+    if (how != QLatin1String("timer"))
+        QTest::qWait(2300);
+    QCOMPARE(loginLoads, 1);
+}
+
+QTEST_MAIN(SplashTest)
+#include "test_splash.moc"
