@@ -1,12 +1,13 @@
 #pragma once
 
+class QSize;
 class QWidget;
 
 namespace admin {
 
-// Gives a screen shown inside the main window's workspace a fixed frame without
-// minimise and maximise buttons, sized to fit its contents, and centres it in the
-// workspace. Does nothing for a screen shown on its own.
-void settleInWorkspace(QWidget* screen);
+// Gives a screen a fixed size: the size it was designed with, or more where the
+// desktop's fonts need it. Inside the main window's workspace it also gets a frame
+// without minimise and maximise buttons and is centred there.
+void settleInWorkspace(QWidget* screen, const QSize& designedSize);
 
 } // namespace admin

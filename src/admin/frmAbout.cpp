@@ -20,9 +20,9 @@ constexpr quint32 kTitleBlue = 0x00C00000;
 constexpr quint32 kVersionGrey = 0x00404040;
 
 const QString kDescription = QStringLiteral(
-    "Quorvendale helps you streamline your sales process. It helps you record details of all the transactions and "
+    ":quorvendale: helps you streamline your sales process. It helps you record details of all the transactions and "
     "discussions that have taken place with respect to each of the clients.\n\n"
-    "For further details about the product visit - https://www.quorvendale.example");
+    "For further details about the product visit - www.quorvendale.example");
 
 // The etched separator: a grey line with a white one just below it.
 QWidget* etchedLine()
@@ -52,7 +52,6 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About ") + title);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    resize(ui::twipsToPixels(5730), ui::twipsToPixels(3555));
 
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("lblTitle"));
@@ -91,6 +90,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     layout->addWidget(etchedLine());
     layout->addLayout(bottom);
     m_ok->setFocus();
+
+    // The designed size, grown where the desktop's fonts need more room for the
+    // wrapped description.
+    const int width = ui::twipsToPixels(5730);
+    setFixedSize(width, std::max(ui::twipsToPixels(3555), heightForWidth(width)));
 }
 
 void frmAbout::done(int result)

@@ -65,7 +65,6 @@ frmOptions::frmOptions(QWidget* parent) : QWidget(parent)
     palette.setColor(QPalette::Window, ui::vbColor(kLightGrey));
     setPalette(palette);
     setAutoFillBackground(true);
-    resize(ui::twipsToPixels(7920), ui::twipsToPixels(5220));
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
@@ -184,7 +183,7 @@ void frmOptions::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_settled) {
         m_settled = true;
-        settleInWorkspace(this);
+        settleInWorkspace(this, QSize(ui::twipsToPixels(7920), ui::twipsToPixels(5220)));
     }
 }
 

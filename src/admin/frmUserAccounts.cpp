@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -82,7 +83,6 @@ void addEntries(QFormLayout* form, QLineEdit* name, QLineEdit* password, QComboB
 frmUserAccounts::frmUserAccounts(QWidget* parent) : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("User Accounts"));
-    resize(ui::twipsToPixels(7545), ui::twipsToPixels(4695));
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("SSTab2"));
@@ -168,8 +168,12 @@ QWidget* frmUserAccounts::buildEditPage()
     frameLayout->addLayout(buttons);
     frameLayout->addStretch(1);
 
+    // The grid is as wide as its visible columns, so none of them is cut off.
+    m_grid->setMinimumWidth(ui::twipsToPixels(250 + 1500 + 1500) + m_grid->verticalScrollBar()->sizeHint().width() +
+                            2 * m_grid->frameWidth());
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QHBoxLayout(page);
-    layout->addWidget(m_grid, 1);
+    layout->addWidget(m_grid);
     layout->addWidget(m_details, 1);
     return page;
 }
@@ -199,7 +203,7 @@ void frmUserAccounts::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_settled) {
         m_settled = true;
-        settleInWorkspace(this);
+        settleInWorkspace(this, QSize(ui::twipsToPixels(7545), ui::twipsToPixels(4695)));
     }
 }
 

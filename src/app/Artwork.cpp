@@ -1,6 +1,7 @@
 #include "app/Artwork.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,11 +77,16 @@ QPixmap splashPicture(const QSize& size)
     title.setStyleHint(QFont::Serif);
     title.setPixelSize(static_cast<int>(area.height() * 0.17));
     title.setBold(true);
+    const QString name = QStringLiteral("Quorvendale");
+    const qreal textLeft = area.width() * 0.07 + emblemSide * 1.25;
+    const qreal room = area.width() - textLeft - area.width() * 0.05;
+    // Whatever serif face the desktop substitutes, the name stays inside the picture.
+    while (title.pixelSize() > 8 && QFontMetricsF(title).horizontalAdvance(name) > room)
+        title.setPixelSize(title.pixelSize() - 1);
     painter.setFont(title);
     painter.setPen(kPaper);
-    const QRectF textArea(area.width() * 0.07 + emblemSide * 1.25, area.height() * 0.16, area.width(), emblemSide);
-    painter.drawText(textArea.adjusted(0, 0, 0, -emblemSide * 0.45), Qt::AlignLeft | Qt::AlignBottom,
-                     QStringLiteral("Quorvendale"));
+    const QRectF textArea(textLeft, area.height() * 0.16, room, emblemSide);
+    painter.drawText(textArea.adjusted(0, 0, 0, -emblemSide * 0.45), Qt::AlignLeft | Qt::AlignBottom, name);
 
     QFont subtitle(QStringLiteral("Arial"));
     subtitle.setStyleHint(QFont::SansSerif);
@@ -92,19 +98,31 @@ QPixmap splashPicture(const QSize& size)
     return pixmap;
 }
 
-QPixmap workspacePicture()
+QPixmap programIcon(int side)
 {
-    QPixmap pixmap = transparentPixmap(QSize(300, 72));
+    QPixmap pixmap = transparentPixmap(QSize(side, side));
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawEmblem(painter, QRectF(12, 12, 48, 48), QColor(0xA8, 0x8A, 0x44), QColor(0x80, 0x80, 0x80));
+    drawEmblem(painter, QRectF(0, 0, side * 0.92, side * 0.92), QColor(0xC8, 0x93, 0x2A), QColor(0x2F, 0x5D, 0x8A));
+    return pixmap;
+}
+
+QPixmap workspacePicture()
+{
     QFont title(QStringLiteral("Georgia"));
     title.setStyleHint(QFont::Serif);
     title.setPixelSize(30);
     title.setBold(true);
+    const QString name = QStringLiteral("Quorvendale");
+    const int textWidth = static_cast<int>(QFontMetricsF(title).horizontalAdvance(name)) + 8;
+
+    QPixmap pixmap = transparentPixmap(QSize(72 + textWidth, 72));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawEmblem(painter, QRectF(12, 12, 48, 48), QColor(0xA8, 0x8A, 0x44), QColor(0x80, 0x80, 0x80));
     painter.setFont(title);
     painter.setPen(QColor(0x78, 0x78, 0x78));
-    painter.drawText(QRectF(72, 0, 228, 72), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quorvendale"));
+    painter.drawText(QRectF(72, 0, textWidth, 72), Qt::AlignLeft | Qt::AlignVCenter, name);
     return pixmap;
 }
 

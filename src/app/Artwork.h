@@ -7,6 +7,8 @@
 namespace app::artwork {
 
 QPixmap splashPicture(const QSize& size);
+// The program's emblem for window frames.
+QPixmap programIcon(int side);
 // Shown at the top left of the main window's empty workspace.
 QPixmap workspacePicture();
 

@@ -190,9 +190,9 @@ void MDIForm1::buildToolbar()
     // The icons keep their own places at the start of the toolbar; the captioned
     // buttons follow them.
     auto* iconStrip = new QWidget(m_toolbar);
-    iconStrip->setFixedSize(ui::twipsToPixels(1080 + 255 + 165), ui::twipsToPixels(420));
     const int side = ui::twipsToPixels(255);
-    const int top = (iconStrip->height() - side) / 2;
+    iconStrip->setFixedSize(ui::twipsToPixels(1080 + 255 + 165), side + 2);
+    const int top = 1;
     m_icons[0] = new ToolbarIcon(
         QStringLiteral("Picture1"), QStringLiteral("Add Client"), artwork::addClientIcon(side * 2),
         [this] { addClientIconCommand(); }, iconStrip);

@@ -27,6 +27,14 @@ constexpr quint32 kRed = 0x000000FF;
 constexpr quint32 kLabelText = 0x00404040;
 constexpr quint32 kWhite = 0x00FFFFFF;
 
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 QFont screenFont()
 {
     return ui::namedFont(QStringLiteral("Times New Roman"), 12, true);
@@ -129,7 +137,12 @@ void frmUser::login()
 {
     LoginResult result;
     const QString userName = m_user->text();
-    if (!ui::runReportingFailures(this, [&] { result = checkLogin(userName, m_password->text()); }))
+    const bool checked = ui::runReportingFailures(this, [&] {
+        // Checking a password is deliberately slow; the wait cursor is gone before any message.
+        const WaitCursor wait;
+        result = checkLogin(userName, m_password->text());
+    });
+    if (!checked)
         return;
     if (!result.matched) {
         showLoginFailed();

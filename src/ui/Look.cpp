@@ -54,9 +54,24 @@ void setForeground(QWidget* widget, quint32 bgr)
     widget->setPalette(palette);
 }
 
+namespace {
+
+// The screens name the classic desktop faces; on Linux their metric twins keep
+// every caption the width it was laid out for.
+QString installedFamily(const QString& family)
+{
+    if (family.contains(QLatin1String("Times")))
+        return QStringLiteral("Liberation Serif");
+    if (family.contains(QLatin1String("Sans Serif")) || family == QLatin1String("Arial"))
+        return QStringLiteral("Liberation Sans");
+    return family;
+}
+
+} // namespace
+
 QFont namedFont(const QString& family, double pointSize, bool bold)
 {
-    QFont font(family);
+    QFont font(installedFamily(family));
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     font.setStyleHint(family.contains(QLatin1String("Times")) ? QFont::Serif : QFont::SansSerif);

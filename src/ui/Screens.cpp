@@ -1,5 +1,6 @@
 #include "ui/Screens.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QHash>
@@ -93,7 +94,7 @@ QWidget* Screens::load(const QString& name)
     if (it->kind == Kind::MdiChild && r.workspace) {
         QMdiSubWindow* sub = r.workspace->addSubWindow(screen);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->setWindowIcon(QIcon());
+        sub->setWindowIcon(QApplication::windowIcon());
         sub->hide();
     }
     r.open.insert(name, screen);

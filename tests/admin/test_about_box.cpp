@@ -65,7 +65,7 @@ void AboutBoxTest::showsTitleAndVersion()
     QCOMPARE(about->windowTitle(), QStringLiteral("About Quorvendale"));
     QCOMPARE(about->lblTitle()->text(), QStringLiteral("Quorvendale"));
     QCOMPARE(about->lblVersion()->text(), QStringLiteral("Version 1.0.0"));
-    QVERIFY(about->lblDescription()->text().startsWith(QStringLiteral("Quorvendale helps you streamline")));
+    QVERIFY(about->lblDescription()->text().startsWith(QStringLiteral(":quorvendale: helps you streamline")));
     QCOMPARE(about->cmdSysInfo()->text(), QStringLiteral("&System Info..."));
     QVERIFY(!about->isModal());
 }

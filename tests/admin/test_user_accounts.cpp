@@ -1,5 +1,6 @@
 #include "admin/AccountRules.h"
 #include "admin/frmUserAccounts.h"
+#include "app/LoginCheck.h"
 #include "data/PasswordHash.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
@@ -270,7 +271,8 @@ void UserAccountsTest::emptyPasswordKeepsStoredOneTypedOneReplacesIt()
     QVERIFY(replaced != original);
     QVERIFY(!replaced.contains(QStringLiteral("n3w-pass")));
     QVERIFY(data::verifyPassword(replaced, QStringLiteral("n3w-pass")));
-    QVERIFY(!data::verifyPassword(replaced, TestDatabase::adminPassword()));
+    QVERIFY(app::checkLogin(QStringLiteral("admin"), QStringLiteral("n3w-pass")).matched);
+    QVERIFY(!app::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
     // Back in view mode, the box is empty again.
     QVERIFY(!screen.isEditing());
     QVERIFY(screen.txtPassword()->text().isEmpty());
@@ -358,7 +360,9 @@ void UserAccountsTest::addStoresTrimmedAccountThatCanLogIn()
     QCOMPARE(ui::MessageBox::shown().constLast().buttons, ui::MessageBox::Buttons::YesNo);
 
     QCOMPARE(storedType(db, QStringLiteral("bob")), QStringLiteral("Normal User"));
-    QVERIFY(data::verifyPassword(storedHash(db, QStringLiteral("bob")), QStringLiteral("pass word")));
+    const app::LoginResult login = app::checkLogin(QStringLiteral("bob"), QStringLiteral("pass word"));
+    QVERIFY(login.matched);
+    QVERIFY(!login.toolsEnabled);
     ui::Grid* grid = screen.flxgrdUsers();
     QCOMPARE(grid->rows(), 3);
     QCOMPARE(grid->textMatrix(2, frmUserAccounts::SerialCol), QStringLiteral("2"));

@@ -1,0 +1,69 @@
+#include "data/AccountTable.h"
+#include "data/CityTable.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/PasswordHash.h"
+#include "data/StatusTable.h"
+#include "support/TestDatabase.h"
+
+#include <QTest>
+
+// The statements behind the administration screens, through both drivers.
+class AdminTablesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writesReachTheRightRows_data();
+    void writesReachTheRightRows();
+    void vanishedRowsAreReported_data() { writesReachTheRightRows_data(); }
+    void vanishedRowsAreReported();
+};
+
+void AdminTablesTest::writesReachTheRightRows_data()
+{
+    QTest::addColumn<bool>("forceOdbc");
+    QTest::newRow("native SQLite") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+void AdminTablesTest::writesReachTheRightRows()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db({.seedRows = false, .forceOdbc = forceOdbc});
+    db.execute(QStringLiteral("insert into Country (CountryName) values ('A'), ('B')"));
+    data::ConnectionScope connection;
+
+    data::addCity(1, QStringLiteral(""));
+    data::addCity(2, QStringLiteral("O'Hare"));
+    // The empty name is a name; only a null one is left out.
+    QCOMPARE(data::readCityNames(1), QStringList{QString()});
+    QCOMPARE(data::readCityNames(2), QStringList{QStringLiteral("O'Hare")});
+
+    const qint64 first = data::addStatus(QStringLiteral("One"));
+    const qint64 second = data::addStatus(QStringLiteral("Two"));
+    QCOMPARE(second, first + 1);
+    data::renameStatus(static_cast<qint16>(first), QStringLiteral("Uno"));
+    const std::vector<data::StatusWithClients> statuses = data::readStatusesWithClients();
+    QCOMPARE(statuses.size(), std::size_t(2));
+    QCOMPARE(statuses[0].name, QStringLiteral("Uno"));
+    QCOMPARE(statuses[1].name, QStringLiteral("Two"));
+
+    const qint64 id = data::addAccount(QStringLiteral("kim"), QStringLiteral("pw"), QStringLiteral("Normal User"));
+    data::updateAccount(static_cast<qint16>(id), QStringLiteral("kim2"), QString(), QStringLiteral("Administrator"));
+    const std::vector<data::AccountListing> accounts = data::readAccounts();
+    QCOMPARE(accounts.size(), std::size_t(2));
+    QCOMPARE(accounts[1].userName, QStringLiteral("kim2"));
+    QCOMPARE(accounts[1].userType, QStringLiteral("Administrator"));
+}
+
+void AdminTablesTest::vanishedRowsAreReported()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db({.seedRows = false, .forceOdbc = forceOdbc});
+    data::ConnectionScope connection;
+    QVERIFY_THROWS_EXCEPTION(data::MissingRowError, data::renameStatus(77, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(data::MissingRowError,
+                             data::updateAccount(77, QStringLiteral("x"), QStringLiteral("pw"), QStringLiteral("y")));
+}
+
+QTEST_GUILESS_MAIN(AdminTablesTest)
+#include "test_admin_tables.moc"
