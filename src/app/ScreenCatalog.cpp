@@ -1,13 +1,14 @@
 #include "app/ScreenCatalog.h"
 
-#include "search/frmResults.h"
-#include "search/frmSearch.h"
-#include "clients/frmAdd.h"
 #include "admin/frmAbout.h"
 #include "admin/frmOptions.h"
 #include "admin/frmUserAccounts.h"
 #include "app/MDIForm1.h"
+#include "app/frmTodaysevents.h"
 #include "app/frmUser.h"
+#include "clients/frmAdd.h"
+#include "search/frmResults.h"
+#include "search/frmSearch.h"
 #include "ui/Screens.h"
 
 namespace app {
@@ -25,6 +26,7 @@ void defineScreens()
     Screens::define(QStringLiteral("frmAbout"), Screens::Kind::TopLevel, [] { return new admin::frmAbout; });
     Screens::define(QStringLiteral("frmUser"), Screens::Kind::TopLevel, [] { return new frmUser; });
     Screens::define(QStringLiteral("MDIForm1"), Screens::Kind::TopLevel, [] { return new MDIForm1; });
+    Screens::define(QStringLiteral("frmTodaysevents"), Screens::Kind::TopLevel, [] { return new frmTodaysevents; });
 }
 
 } // namespace app

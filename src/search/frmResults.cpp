@@ -3,6 +3,7 @@
 #include "data/ClientResults.h"
 #include "data/Connection.h"
 #include "search/DetailsPanel.h"
+#include "search/ResultsEditing.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -42,6 +43,8 @@ frmResults::frmResults(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("SEARCH RESULTS"));
     resize(ui::twipsToPixels(11880), ui::twipsToPixels(8595));
     buildWindow();
+    // Edit mode and the five buttons below the panel.
+    new ResultsEditing(this);
     load();
 }
 

@@ -1,0 +1,192 @@
+#include "clients/frmUpdateComments.h"
+
+#include "data/ClientUpdates.h"
+#include "data/Connection.h"
+#include "data/CurrentUser.h"
+#include "ui/Clock.h"
+#include "ui/Failures.h"
+#include "ui/Formats.h"
+#include "ui/ListEntries.h"
+#include "ui/Look.h"
+#include "ui/MessageBox.h"
+#include "ui/Pickers.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace clients {
+namespace {
+
+constexpr quint32 kSilver = 0x00C0C0C0;
+constexpr quint32 kCommentBack = 0x00C0E0FF;
+constexpr quint32 kLightYellow = 0x00C0FFFF;
+constexpr quint32 kDarkLabel = 0x00000040;
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(ui::namedFont(QStringLiteral("Microsoft Sans Serif"), 8.25, true));
+    ui::setForeground(label, kDarkLabel);
+    return label;
+}
+
+} // namespace
+
+frmUpdateComments::frmUpdateComments(const InteractionTarget& target, QWidget* parent)
+    : QDialog(parent), m_target(target)
+{
+    setObjectName(QStringLiteral("frmUpdateComments"));
+    setWindowTitle(QStringLiteral("UPDATE COMMENTS"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    ui::setBackground(this, kSilver);
+    // Loaded afresh for every use: whichever way it ends, it goes.
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
+    buildControls();
+    load();
+}
+
+void frmUpdateComments::buildControls()
+{
+    auto* lblComments = new QLabel(QStringLiteral("Comments"), this);
+    lblComments->setObjectName(QStringLiteral("lblComments"));
+    lblComments->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    lblComments->setAlignment(Qt::AlignCenter);
+
+    m_comments = new QPlainTextEdit(this);
+    m_comments->setObjectName(QStringLiteral("txtUpdateComments"));
+    m_comments->setTabChangesFocus(true);
+    ui::setBackground(m_comments, kCommentBack);
+    ui::nameControl(m_comments, lblComments);
+
+    auto* lblFollowupon = fieldLabel(QStringLiteral("Follow Up Date"), this);
+    lblFollowupon->setObjectName(QStringLiteral("lblFollowupon"));
+    m_followUpOn = new ui::DatePicker(this, QStringLiteral("dd MMM yyyy"));
+    m_followUpOn->setObjectName(QStringLiteral("dtFUO"));
+    // This picker always holds a date.
+    m_followUpOn->setCheckBoxVisible(false);
+    ui::nameControl(m_followUpOn, lblFollowupon);
+
+    auto* lblFUOtime = fieldLabel(QStringLiteral("Follow Up Time"), this);
+    lblFUOtime->setObjectName(QStringLiteral("lblFUOtime"));
+    m_followUpTime = new ui::TimePicker(this, QStringLiteral("h:mm AP"));
+    m_followUpTime->setObjectName(QStringLiteral("dtFUOtime"));
+    ui::nameControl(m_followUpTime, lblFUOtime);
+    connect(m_followUpTime, &ui::TimePicker::clicked, this, &frmUpdateComments::proposePresentTime);
+
+    auto* lblStatus = fieldLabel(QStringLiteral("Status              : "), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    m_status = new QComboBox(this);
+    m_status->setObjectName(QStringLiteral("cmbEditStatus"));
+    m_status->setEditable(false);
+    ui::setSorted(m_status, true);
+    ui::setBackground(m_status, kLightYellow);
+    ui::nameControl(m_status, lblStatus);
+
+    m_addTransaction = new QPushButton(QStringLiteral("Add Transaction"), this);
+    m_addTransaction->setObjectName(QStringLiteral("cmdNewComment"));
+    m_addTransaction->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_addTransaction->setAutoDefault(false);
+    connect(m_addTransaction, &QPushButton::clicked, this, &frmUpdateComments::addTransaction);
+
+    auto* pickers = new QGridLayout;
+    pickers->addWidget(lblFollowupon, 0, 0);
+    pickers->addWidget(lblFUOtime, 0, 2);
+    pickers->addWidget(m_followUpOn, 1, 0);
+    pickers->addWidget(m_followUpTime, 1, 2);
+    pickers->setColumnStretch(1, 1);
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(lblStatus);
+    statusRow->addWidget(m_status, 1);
+    statusRow->addStretch(1);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(m_addTransaction);
+    buttonRow->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblComments);
+    layout->addWidget(m_comments, 1);
+    layout->addLayout(pickers);
+    layout->addLayout(statusRow);
+    layout->addLayout(buttonRow);
+
+    const QSize designed(ui::twipsToPixels(7275), ui::twipsToPixels(5340));
+    setFixedSize(designed.expandedTo(sizeHint()));
+}
+
+void frmUpdateComments::load()
+{
+    m_comments->clear();
+    m_followUpOn->setValue(m_target.followUpOn.value_or(ui::Clock::today()));
+    m_followUpTime->setValue(m_target.followUpTime);
+    ui::runReportingFailures(this, [this] {
+        data::ConnectionScope connection;
+        ui::FillStatusList(m_status);
+    });
+    ui::SelectComboItem(m_status, m_target.statusText);
+}
+
+void frmUpdateComments::proposePresentTime()
+{
+    // The first click replaces the proposed time by the present one; later clicks are
+    // the user adjusting it from there and must not undo that.
+    if (m_timeProposed)
+        return;
+    m_timeProposed = true;
+    const QTime now = ui::Clock::timeOfDay();
+    m_followUpTime->setValue(QTime(now.hour(), now.minute(), now.second()));
+}
+
+QString frmUpdateComments::typedComment() const
+{
+    // The log keeps CR LF line ends; the box gives plain line feeds.
+    QString text = m_comments->toPlainText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', kCrLf);
+    return text;
+}
+
+void frmUpdateComments::addTransaction()
+{
+    const QDateTime now = ui::Clock::now();
+    const int statusIndex = m_status->currentIndex();
+    if (statusIndex < 0) {
+        ui::MessageBox::show(this, QStringLiteral("Please select a status"));
+        m_status->setFocus();
+        return;
+    }
+
+    RecordedInteraction recorded;
+    recorded.clientId = m_target.clientId;
+    recorded.statusText = m_status->currentText();
+    recorded.statusId = static_cast<qint16>(ui::itemData(m_status, statusIndex));
+    recorded.followUpOn = m_followUpOn->value();
+    recorded.followUpTime = m_followUpTime->value();
+    recorded.dateOfChange = now.date();
+
+    const LogStamp stamp{data::CurrentUser().userName, ui::formatDayMonthName(now.date()),
+                         ui::formatTimeOfWriting(now.time())};
+    const QString block =
+        interactionBlock(stamp, recorded.statusText, recorded.followUpOn, recorded.followUpTime, typedComment());
+    const data::InteractionUpdate update{recorded.clientId, recorded.statusId, recorded.followUpOn,
+                                         recorded.followUpTime, recorded.dateOfChange};
+    const bool stored = ui::runReportingFailures(this, [&] {
+        recorded.log =
+            data::addInteraction(update, [&](const QString& storedLog) { return prependBlock(block, storedLog); });
+    });
+    if (!stored)
+        return; // the typed comment stays for another try
+    emit interactionRecorded(recorded);
+    accept();
+}
+
+} // namespace clients

@@ -1,0 +1,37 @@
+#include "data/FollowUpRows.h"
+
+#include "data/Sql.h"
+#include "data/Values.h"
+
+namespace data {
+namespace {
+
+const QString kFollowUpCondition = QStringLiteral("ClientDetails.FollowUpOn = ?");
+
+} // namespace
+
+std::vector<FollowUpRow> readFollowUpRows(const QDate& day)
+{
+    // The status comes with a left join, so a client whose status row is missing is
+    // listed with an empty status instead of hiding the whole list behind an error.
+    RecordSet rs = query(QStringLiteral("select ClientDetails.ClientName, ClientDetails.FollowUpTime, Status.Status, "
+                                        "ClientDetails.Company, ClientDetails.Phone from ClientDetails left join "
+                                        "Status on ClientDetails.StatusID = Status.StatusID where ") +
+                             kFollowUpCondition,
+                         {sqlDate(day)});
+    std::vector<FollowUpRow> rows;
+    rows.reserve(static_cast<std::size_t>(rs.rowCount()));
+    for (; !rs.eof(); rs.moveNext()) {
+        rows.push_back({toTime(rs.field(QStringLiteral("FollowUpTime"))), rs.text(QStringLiteral("ClientName")),
+                        rs.text(QStringLiteral("Company")), rs.text(QStringLiteral("Status")),
+                        rs.text(QStringLiteral("Phone"))});
+    }
+    return rows;
+}
+
+SearchFilter followUpFilter(const QDate& day)
+{
+    return SearchFilter{kFollowUpCondition, {sqlDate(day)}};
+}
+
+} // namespace data

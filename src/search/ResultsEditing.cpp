@@ -1,0 +1,339 @@
+#include "search/ResultsEditing.h"
+
+#include "clients/frmUpdateComments.h"
+#include "data/ClientUpdates.h"
+#include "data/Connection.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "search/DetailsPanel.h"
+#include "search/ResultsDelete.h"
+#include "search/ResultsGrid.h"
+#include "search/frmResults.h"
+#include "ui/Clock.h"
+#include "ui/Failures.h"
+#include "ui/Formats.h"
+#include "ui/Grid.h"
+#include "ui/ListEntries.h"
+#include "ui/LogView.h"
+#include "ui/Look.h"
+#include "ui/MessageBox.h"
+#include "ui/Pickers.h"
+#include "ui/Screens.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace search {
+namespace {
+
+constexpr quint32 kLightYellow = 0xC0FFFF;
+
+// The client screens name the grid's columns on their own; both must agree.
+static_assert(clients::ResultColumn::ClientId == ResultCol::ClientId &&
+              clients::ResultColumn::Status == ResultCol::Status &&
+              clients::ResultColumn::FollowUpOn == ResultCol::FollowUpOn &&
+              clients::ResultColumn::LastModifiedOn == ResultCol::LastModifiedOn &&
+              clients::ResultColumn::City == ResultCol::City && clients::ResultColumn::Country == ResultCol::Country &&
+              clients::ResultColumn::FollowUpTime == ResultCol::FollowUpTime &&
+              clients::ResultColumn::CompanySize == ResultCol::CompanySize);
+
+void setEditLook(QWidget* box)
+{
+    ui::setBackground(box, kLightYellow);
+    box->setFocusPolicy(Qt::StrongFocus);
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        line->setFrame(true);
+    } else if (auto* multi = qobject_cast<QPlainTextEdit*>(box)) {
+        multi->setFrameShape(QFrame::StyledPanel);
+        multi->setFrameShadow(QFrame::Sunken);
+    }
+}
+
+QString plainText(const QWidget* box)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(box))
+        return line->text();
+    if (const auto* multi = qobject_cast<const QPlainTextEdit*>(box))
+        return textWithCrLf(multi->toPlainText());
+    return QString();
+}
+
+void setPlainText(QWidget* box, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setText(text);
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+        multi->setPlainText(text);
+}
+
+qint16 chosenId(const QComboBox* combo)
+{
+    const int index = combo->currentIndex();
+    return index < 0 ? 0 : static_cast<qint16>(ui::itemData(combo, index));
+}
+
+} // namespace
+
+QString textWithCrLf(const QString& boxText)
+{
+    QString text = boxText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}
+
+ResultsEditing::ResultsEditing(frmResults* screen) : QObject(screen), m_screen(screen)
+{
+    connect(screen->cmdEditRecord(), &QPushButton::clicked, this, &ResultsEditing::editDetails);
+    connect(screen->cmdEditReset(), &QPushButton::clicked, this, &ResultsEditing::reset);
+    connect(screen->cmdUpdateRecord(), &QPushButton::clicked, this, &ResultsEditing::updateDetails);
+    connect(screen->cmdAddComments(), &QPushButton::clicked, this, &ResultsEditing::addInteractionComments);
+    connect(screen->cmdDelete(), &QPushButton::clicked, this, &ResultsEditing::deleteClient);
+    connectPanel();
+}
+
+void ResultsEditing::connectPanel()
+{
+    DetailsPanel* panel = m_screen->details();
+    for (const clients::BoxColumn& entry : clients::typedChangeColumns()) {
+        auto* box = panel->findChild<QWidget*>(QLatin1String(entry.box));
+        Q_ASSERT(box);
+        const int column = entry.column;
+        const auto copy = [this, box, column] {
+            copyToGrid(column, plainText(box));
+        };
+        if (auto* line = qobject_cast<QLineEdit*>(box))
+            connect(line, &QLineEdit::textChanged, this, copy);
+        else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+            connect(multi, &QPlainTextEdit::textChanged, this, copy);
+    }
+    connect(panel->cmbEditStatus(), &QComboBox::activated, this,
+            [this] { copyToGrid(ResultCol::Status, m_screen->details()->cmbEditStatus()->currentText()); });
+    connect(panel->cmbEditCity(), &QComboBox::activated, this,
+            [this] { copyToGrid(ResultCol::City, m_screen->details()->cmbEditCity()->currentText()); });
+    connect(panel->cmbEditCountry(), &QComboBox::activated, this, &ResultsEditing::countryChosen);
+}
+
+int ResultsEditing::shownRow() const
+{
+    const QString clientId = m_screen->details()->txtEditClientid()->text();
+    const int selected = frmResults::state().selectedRow;
+    if (clientId.isEmpty())
+        return 0;
+    if (selected > 0 && selected < m_screen->grid()->rows() &&
+        m_screen->grid()->textMatrix(selected, ResultCol::ClientId) == clientId)
+        return selected;
+    // The selection has wandered (a header sort, a key on another row): the panel's
+    // own client is the one its changes belong to.
+    return findClientRow(m_screen->grid(), clientId);
+}
+
+void ResultsEditing::copyToGrid(int column, const QString& text)
+{
+    const int row = shownRow();
+    if (row > 0)
+        m_screen->grid()->setTextMatrix(row, column, text);
+}
+
+void ResultsEditing::countryChosen()
+{
+    DetailsPanel* panel = m_screen->details();
+    const qint16 countryId = chosenId(panel->cmbEditCountry());
+    panel->cmbEditCity()->clear();
+    ui::runReportingFailures(m_screen, [&] {
+        data::ConnectionScope connection;
+        ui::FillCityList(panel->cmbEditCity(), countryId);
+    });
+    panel->cmbEditCity()->setCurrentIndex(-1);
+    copyToGrid(ResultCol::Country, panel->cmbEditCountry()->currentText());
+}
+
+bool ResultsEditing::inEditMode() const
+{
+    // Only Edit Details opens the details frame for typing.
+    return m_screen->details()->isEnabled();
+}
+
+void ResultsEditing::editDetails()
+{
+    if (frmResults::state().selectedRow == 0 || shownRow() == 0)
+        return;
+    DetailsPanel* panel = m_screen->details();
+    panel->setEnabled(true);
+    for (QPushButton* button : {m_screen->cmdEditReset(), m_screen->cmdUpdateRecord(), m_screen->cmdDelete()})
+        button->setEnabled(true);
+    showEditLook();
+    takeOverShownClient();
+}
+
+void ResultsEditing::showEditLook()
+{
+    DetailsPanel* panel = m_screen->details();
+    for (QWidget* box : panel->textBoxes())
+        setEditLook(box);
+    for (QComboBox* combo : {panel->cmbEditCountry(), panel->cmbEditCity(), panel->cmbEditStatus()})
+        combo->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* box : {static_cast<QWidget*>(panel->txteditCountry()), static_cast<QWidget*>(panel->txtEditcity()),
+                         static_cast<QWidget*>(panel->txtEditStatus()), static_cast<QWidget*>(panel->txteditFUO()),
+                         static_cast<QWidget*>(panel->txtFUOtime())})
+        box->hide();
+    panel->txtCompanyDescription()->setReadOnly(false);
+    setFlatLook(panel->txtEditClientid());
+    setFlatLook(panel->txteditLMO());
+    panel->txtEditClientid()->setFocusPolicy(Qt::NoFocus);
+    panel->frameClientId()->setEnabled(false);
+    ui::setBackground(m_screen->txtComments(), kLightYellow);
+}
+
+void ResultsEditing::takeOverShownClient()
+{
+    // The combos and pickers take the row's values, so that saving stores the shown
+    // client's own status, city and follow-up.
+    DetailsPanel* panel = m_screen->details();
+    const ui::Grid* grid = m_screen->grid();
+    const int row = shownRow();
+    // A value missing from a list leaves no choice rather than an earlier client's.
+    panel->cmbEditStatus()->setCurrentIndex(-1);
+    ui::SelectComboItem(panel->cmbEditStatus(), grid->textMatrix(row, ResultCol::Status));
+    panel->cmbEditCountry()->setCurrentIndex(-1);
+    if (!ui::SelectComboItem(panel->cmbEditCountry(), grid->textMatrix(row, ResultCol::Country)))
+        panel->cmbEditCity()->clear();
+    panel->cmbEditCity()->setCurrentIndex(-1);
+    ui::SelectComboItem(panel->cmbEditCity(), grid->textMatrix(row, ResultCol::City));
+    panel->txteditLMO()->setText(ui::formatDayMonthName(ui::Clock::today()));
+    panel->dtFUO()->setValue(ui::parseDayMonthName(panel->txteditFUO()->text()));
+    panel->dtFUOtime()->setValue(readGridTime(grid->textMatrix(row, ResultCol::FollowUpTime)));
+    m_followUpAtEdit = clients::followUpAtEditText(panel->dtFUO()->value());
+}
+
+void ResultsEditing::reset()
+{
+    const int row = shownRow();
+    if (frmResults::state().selectedRow == 0 || row == 0)
+        return;
+    m_screen->cmdUpdateRecord()->setEnabled(false);
+    m_screen->cmdDelete()->setEnabled(false);
+    m_screen->cmdEditRecord()->setEnabled(true);
+
+    DetailsPanel* panel = m_screen->details();
+    const ui::Grid* grid = m_screen->grid();
+    // The follow-up and last-modified boxes keep what they show.
+    const std::pair<QWidget*, int> refills[] = {
+        {panel->txtEditClientid(), ResultCol::ClientId},
+        {panel->txtEditClientname(), ResultCol::ClientName},
+        {panel->txtEditStatus(), ResultCol::Status},
+        {panel->txtEditDesignation(), ResultCol::Designation},
+        {panel->txtEditEmailid(), ResultCol::Email},
+        {panel->txtEditPhone(), ResultCol::Phone},
+        {panel->txtEditcity(), ResultCol::City},
+        {panel->txteditCountry(), ResultCol::Country},
+        {panel->txtEditCompany(), ResultCol::Company},
+        {panel->txtEditCompanytype(), ResultCol::CompanyType},
+        {panel->txtEditCompanysize(), ResultCol::CompanySize},
+    };
+    for (const auto& [box, column] : refills)
+        setPlainText(box, grid->textMatrix(row, column));
+    panel->showViewMode();
+    panel->txtCompanyDescription()->setReadOnly(true);
+
+    const qint64 clientId = panel->txtEditClientid()->text().toLongLong();
+    ui::runReportingFailures(m_screen, [&] { panel->setCompanyDescription(data::readCompanyDescription(clientId)); });
+}
+
+clients::PanelValues ResultsEditing::panelValues() const
+{
+    const DetailsPanel* panel = m_screen->details();
+    clients::PanelValues values;
+    values.clientId = panel->txtEditClientid()->text().toLongLong();
+    values.clientName = panel->txtEditClientname()->text();
+    values.designation = panel->txtEditDesignation()->text();
+    values.company = panel->txtEditCompany()->text();
+    values.companyType = panel->txtEditCompanytype()->text();
+    values.companySize = panel->txtEditCompanysize()->text();
+    values.email = plainText(panel->txtEditEmailid());
+    values.phone = plainText(panel->txtEditPhone());
+    values.companyDescription = plainText(panel->txtCompanyDescription());
+    values.statusText = panel->cmbEditStatus()->currentText();
+    values.statusId = chosenId(panel->cmbEditStatus());
+    values.cityId = chosenId(panel->cmbEditCity());
+    values.followUpOn = panel->dtFUO()->value();
+    values.followUpTime = panel->dtFUOtime()->value();
+    return values;
+}
+
+void ResultsEditing::applyCells(int row, const clients::GridCells& cells)
+{
+    for (const clients::GridCell& cell : cells)
+        m_screen->grid()->setTextMatrix(row, cell.column, cell.text);
+}
+
+void ResultsEditing::updateDetails()
+{
+    if (shownRow() == 0)
+        return;
+    // Reached from view mode (the F1 key), the combos and pickers would still hold
+    // an earlier edit's choices: take the shown client's own first.
+    if (!inEditMode())
+        takeOverShownClient();
+
+    const QDateTime now = ui::Clock::now();
+    const clients::PanelValues values = panelValues();
+    const clients::LogStamp stamp{data::CurrentUser().userName, ui::formatDayMonthName(now.date()),
+                                  ui::formatTimeOfWriting(now.time())};
+    const QString block = clients::updateLogBlock(stamp, values, m_followUpAtEdit);
+    QString log;
+    const bool saved = ui::runReportingFailures(m_screen, [&] {
+        log = data::updateClientDetails(clients::detailsUpdate(values, now.date()),
+                                        [&](const QString& stored) { return clients::prependBlock(block, stored); });
+    });
+    if (!saved)
+        return; // the typed values stay for another try
+
+    const int row = shownRow();
+    m_screen->txtComments()->setLogText(log);
+    applyCells(row, clients::gridCellsAfterUpdate(values, now.date()));
+    ui::MessageBox::show(m_screen, values.clientName + QStringLiteral("'s record updated"));
+    m_screen->grid()->setFocus();
+    m_screen->details()->txtCompanyDescription()->setReadOnly(true);
+    frmResults::state().selectedRow = row;
+    m_screen->ShowClientDetails(row, row);
+}
+
+void ResultsEditing::addInteractionComments()
+{
+    const DetailsPanel* panel = m_screen->details();
+    if (panel->txtEditClientid()->text().isEmpty())
+        return;
+    const clients::InteractionTarget target{panel->txtEditClientid()->text().toLongLong(), panel->dtFUO()->value(),
+                                            panel->dtFUOtime()->value(), panel->txtEditStatus()->text()};
+    auto* dialog = new clients::frmUpdateComments(target, m_screen);
+    connect(dialog, &clients::frmUpdateComments::interactionRecorded, this, &ResultsEditing::applyInteraction);
+    ui::Screens::runModal(dialog);
+}
+
+void ResultsEditing::applyInteraction(const clients::RecordedInteraction& recorded)
+{
+    DetailsPanel* panel = m_screen->details();
+    const int row = shownRow();
+    if (row > 0)
+        applyCells(row, clients::gridCellsAfterInteraction(recorded));
+    ui::SelectComboItem(panel->cmbEditStatus(), recorded.statusText);
+    panel->txtEditStatus()->setText(recorded.statusText);
+    panel->txteditFUO()->setText(ui::formatDayMonthName(recorded.followUpOn));
+    panel->dtFUO()->setValue(recorded.followUpOn);
+    panel->dtFUOtime()->setValue(recorded.followUpTime);
+    panel->txtFUOtime()->setText(ui::formatShortTime(recorded.followUpTime));
+    panel->txteditLMO()->setText(ui::formatDayMonthName(recorded.dateOfChange));
+    m_screen->txtComments()->setLogText(recorded.log);
+    m_screen->grid()->setFocus();
+}
+
+void ResultsEditing::deleteClient()
+{
+    deleteShownClient(m_screen);
+}
+
+} // namespace search

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "clients/ClientEdit.h"
+#include "clients/InteractionEntry.h"
+
+#include <QObject>
+#include <QString>
+
+namespace search {
+
+class frmResults;
+
+// The results screen's edit mode and its buttons: Edit Details, Reset, Update
+// Details, Add new interaction comments and Delete, and the copying of every change
+// in the panel into the client's grid row.
+class ResultsEditing : public QObject {
+    Q_OBJECT
+public:
+    explicit ResultsEditing(frmResults* screen);
+
+    void editDetails();
+    void reset();
+    void updateDetails();
+    void addInteractionComments();
+    void deleteClient();
+
+private:
+    void connectPanel();
+    void copyToGrid(int column, const QString& text);
+    void countryChosen();
+    void showEditLook();
+    void takeOverShownClient();
+    clients::PanelValues panelValues() const;
+    void applyCells(int row, const clients::GridCells& cells);
+    void applyInteraction(const clients::RecordedInteraction& recorded);
+    bool inEditMode() const;
+    // The grid row of the client in the panel (normally SelectedRow); 0 when none.
+    int shownRow() const;
+
+    frmResults* m_screen;
+    // The follow-up date held when editing started, to tell whether it changed.
+    QString m_followUpAtEdit;
+};
+
+// The text of a multi-line box with the CR LF line ends the stored texts use.
+QString textWithCrLf(const QString& boxText);
+
+} // namespace search

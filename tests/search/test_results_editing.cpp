@@ -1,0 +1,514 @@
+#include "app/ScreenCatalog.h"
+#include "clients/frmUpdateComments.h"
+#include "data/Connection.h"
+#include "data/CurrentUser.h"
+#include "data/SearchFilter.h"
+#include "search/DetailsPanel.h"
+#include "search/ResultsEditing.h"
+#include "search/ResultsGrid.h"
+#include "search/frmResults.h"
+#include "support/TestDatabase.h"
+#include "ui/Clock.h"
+#include "ui/Grid.h"
+#include "ui/ListEntries.h"
+#include "ui/LogView.h"
+#include "ui/MessageBox.h"
+#include "ui/Pickers.h"
+#include "ui/Screens.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using search::frmResults;
+namespace Col = search::ResultCol;
+
+namespace {
+
+const QString kLog = QStringLiteral("CLIENT ADDED BY :admin\r\nfirst words\r\n\r\n");
+const QString kStampLines = QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM\r\n");
+
+frmResults* results()
+{
+    return ui::Screens::find<frmResults>(QStringLiteral("frmResults"));
+}
+
+} // namespace
+
+class ResultsEditingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void editAndResetBeforeAnyClientDoNothing();
+    void editDetailsTakesOverTheRow();
+    void resetKeepsTypedTextInTheGridOnly();
+    void updateStoresThePanelAsShown();
+    void followUpBlockOnlyWhenTheDateChanged_data();
+    void followUpBlockOnlyWhenTheDateChanged();
+    void noStatusOrCityFallsBack();
+    void updateFromViewModeKeepsTheShownClient();
+    void failedUpdateKeepsTheTypedValues();
+    void interactionUpdatesRowAndPanel();
+    void interactionCloseBoxChangesNothing();
+    void deleteOneOfFive();
+    void deleteTheOnlyClient();
+    void deleteCancelled();
+    void deleteOfAClientGoneMeanwhile();
+    void failedDeleteLeavesEverything();
+
+private:
+    qint64 addClient(const QString& name, const QString& followUpOn = QStringLiteral("2007-03-15"));
+    frmResults* openResults();
+    void clickRow(int row);
+    void pressEditDetails();
+    data::RecordSet stored(qint64 id) const;
+
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void ResultsEditingTest::initTestCase()
+{
+    prepareWidgetTests();
+    app::defineScreens();
+    data::CurrentUser().userName = QStringLiteral("sales1");
+}
+
+void ResultsEditingTest::init()
+{
+    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
+    ui::MessageBox::clearShown();
+    frmResults::state() = {};
+    data::currentSearchFilter().clear();
+    m_db = std::make_unique<TestDatabase>();
+}
+
+void ResultsEditingTest::cleanup()
+{
+    ui::Screens::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_db.reset();
+    ui::Clock::reset();
+}
+
+qint64 ResultsEditingTest::addClient(const QString& name, const QString& followUpOn)
+{
+    // Contacted (2), in Mysore (21, India).
+    const qint64 id = m_db->addClient(name, name + QStringLiteral(" Ltd"), 2, 21);
+    m_db->execute(
+        QStringLiteral("update ClientDetails set Email='mail@x', Phone=?, CompanyType='IT', CompanySize='50', "
+                       "Designation='CEO', CompanyDescription='Makes things', Comments=?, FollowUpOn=?, "
+                       "FollowUpTime='15:07:00' where ClientID=?"),
+        {QStringLiteral("080\r\n081"), kLog, followUpOn, id});
+    return id;
+}
+
+frmResults* ResultsEditingTest::openResults()
+{
+    ui::Screens::show(QStringLiteral("frmResults"));
+    return results();
+}
+
+void ResultsEditingTest::clickRow(int row)
+{
+    results()->grid()->setCurrentRow(row);
+    emit results()->grid()->cellClicked(row, Col::ClientName);
+}
+
+void ResultsEditingTest::pressEditDetails()
+{
+    QVERIFY(results()->cmdEditRecord()->isEnabled());
+    results()->cmdEditRecord()->click();
+}
+
+data::RecordSet ResultsEditingTest::stored(qint64 id) const
+{
+    return m_db->query(QStringLiteral("select * from ClientDetails where ClientID=?"), {id});
+}
+
+void ResultsEditingTest::editAndResetBeforeAnyClientDoNothing()
+{
+    addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    auto* editing = screen->findChild<search::ResultsEditing*>();
+    QVERIFY(editing);
+    editing->editDetails();
+    editing->reset();
+    editing->updateDetails();
+    QVERIFY(!screen->details()->isEnabled());
+    QVERIFY(!screen->cmdUpdateRecord()->isEnabled());
+    QVERIFY(!screen->cmdDelete()->isEnabled());
+    QVERIFY(ui::MessageBox::shown().isEmpty());
+}
+
+void ResultsEditingTest::editDetailsTakesOverTheRow()
+{
+    addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    search::DetailsPanel* panel = screen->details();
+    QVERIFY(panel->isEnabled());
+    for (QPushButton* button : {screen->cmdEditReset(), screen->cmdUpdateRecord(), screen->cmdDelete()})
+        QVERIFY(button->isEnabled());
+    QCOMPARE(panel->cmbEditStatus()->currentText(), QStringLiteral("Contacted"));
+    QCOMPARE(panel->cmbEditCountry()->currentText(), QStringLiteral("India"));
+    QCOMPARE(panel->cmbEditCity()->currentText(), QStringLiteral("Mysore"));
+    QVERIFY(panel->cmbEditCity()->count() > 20); // India's cities
+    QVERIFY(panel->txtEditStatus()->isHidden());
+    QVERIFY(panel->txteditFUO()->isHidden());
+    QVERIFY(!panel->txteditLMO()->isHidden());
+    QCOMPARE(panel->txteditLMO()->text(), QStringLiteral("12 Mar 2007"));
+    QCOMPARE(panel->dtFUO()->value(), std::optional(QDate(2007, 3, 15)));
+    QCOMPARE(panel->dtFUOtime()->value(), std::optional(QTime(15, 7)));
+    QVERIFY(!panel->txtCompanyDescription()->isReadOnly());
+}
+
+void ResultsEditingTest::resetKeepsTypedTextInTheGridOnly()
+{
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    search::DetailsPanel* panel = screen->details();
+    panel->txtEditCompany()->setText(QStringLiteral("Typed Co"));
+    panel->txtEditPhone()->setPlainText(QStringLiteral("999"));
+    panel->txtCompanyDescription()->setPlainText(QStringLiteral("typed description"));
+    QCOMPARE(screen->grid()->textMatrix(1, Col::Company), QStringLiteral("Typed Co"));
+    QCOMPARE(screen->grid()->textMatrix(1, Col::Phone), QStringLiteral("999"));
+
+    screen->cmdEditReset()->click();
+    QVERIFY(!panel->isEnabled());
+    QVERIFY(!screen->cmdUpdateRecord()->isEnabled());
+    QVERIFY(!screen->cmdDelete()->isEnabled());
+    QVERIFY(screen->cmdEditRecord()->isEnabled());
+    QVERIFY(screen->cmdEditReset()->isEnabled());
+    QCOMPARE(panel->txtEditCompany()->text(), QStringLiteral("Typed Co"));
+    QCOMPARE(screen->grid()->textMatrix(1, Col::Company), QStringLiteral("Typed Co"));
+    QCOMPARE(panel->txtCompanyDescription()->toPlainText(), QStringLiteral("Makes things"));
+    QVERIFY(panel->txtCompanyDescription()->isReadOnly());
+    QCOMPARE(panel->txteditLMO()->text(), QStringLiteral("12 Mar 2007"));
+    QVERIFY(!panel->txtEditStatus()->isHidden());
+    QCOMPARE(stored(id).text(QStringLiteral("Company")), QStringLiteral("Sample Client Ltd"));
+    QVERIFY(!data::isConnectionOpen());
+}
+
+void ResultsEditingTest::updateStoresThePanelAsShown()
+{
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    search::DetailsPanel* panel = screen->details();
+    panel->txtEditClientname()->setText(QStringLiteral("O'Brien \"#1\""));
+    // Emptied fields are stored empty, not skipped.
+    panel->txtEditEmailid()->clear();
+    panel->txtEditPhone()->clear();
+    panel->txtEditCompany()->clear();
+    panel->txtEditCompanytype()->clear();
+    panel->txtEditCompanysize()->clear();
+    panel->txtEditDesignation()->clear();
+    panel->txtCompanyDescription()->clear();
+    panel->dtFUOtime()->setValue(QTime(9, 5));
+    screen->cmdUpdateRecord()->click();
+
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("O'Brien \"#1\"'s record updated"));
+    QCOMPARE(ui::MessageBox::shown().last().title, ui::MessageBox::applicationTitle());
+    const data::RecordSet row = stored(id);
+    QCOMPARE(row.text(QStringLiteral("ClientName")), QStringLiteral("O'Brien \"#1\""));
+    for (const char* column :
+         {"Email", "Phone", "Company", "CompanyType", "CompanySize", "Designation", "CompanyDescription"})
+        QVERIFY2(row.text(QLatin1String(column)).isEmpty(), column);
+    QCOMPARE(row.text(QStringLiteral("StatusID")), QStringLiteral("2"));
+    QCOMPARE(row.text(QStringLiteral("City")), QStringLiteral("21"));
+    QCOMPARE(row.text(QStringLiteral("FollowUpTime")), QStringLiteral("09:05:00"));
+    QCOMPARE(row.text(QStringLiteral("LastModifiedOn")), QStringLiteral("2007-03-12"));
+    QCOMPARE(row.text(QStringLiteral("Comments")), kLog);
+
+    const ui::Grid* grid = screen->grid();
+    QCOMPARE(grid->textMatrix(1, Col::ClientName), QStringLiteral("O'Brien \"#1\""));
+    QCOMPARE(grid->textMatrix(1, Col::Email), QString());
+    QCOMPARE(grid->textMatrix(1, Col::FollowUpOn), QStringLiteral("15/03/2007"));
+    QCOMPARE(grid->textMatrix(1, Col::FollowUpTime), QStringLiteral("9:05 AM"));
+    QCOMPARE(grid->textMatrix(1, Col::LastModifiedOn), QStringLiteral("12/03/2007"));
+    // Back in view mode, showing what was saved.
+    QVERIFY(!panel->isEnabled());
+    QVERIFY(!screen->cmdUpdateRecord()->isEnabled());
+    QCOMPARE(panel->txtFUOtime()->text(), QStringLiteral("9:05 AM"));
+    QCOMPARE(panel->txtCompanyDescription()->toPlainText(), QString());
+    QVERIFY(!data::isConnectionOpen());
+}
+
+void ResultsEditingTest::followUpBlockOnlyWhenTheDateChanged_data()
+{
+    QTest::addColumn<QDate>("newDate");
+    QTest::addColumn<QString>("newStatus");
+    QTest::addColumn<bool>("blockExpected");
+    QTest::newRow("date changed") << QDate(2007, 3, 20) << QStringLiteral("Interested") << true;
+    QTest::newRow("time and status only") << QDate(2007, 3, 15) << QStringLiteral("Interested") << false;
+}
+
+void ResultsEditingTest::followUpBlockOnlyWhenTheDateChanged()
+{
+    QFETCH(QDate, newDate);
+    QFETCH(QString, newStatus);
+    QFETCH(bool, blockExpected);
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    search::DetailsPanel* panel = screen->details();
+    panel->dtFUO()->setValue(newDate);
+    panel->dtFUOtime()->setValue(QTime(16, 30));
+    QVERIFY(ui::SelectComboItem(panel->cmbEditStatus(), newStatus));
+    QCOMPARE(screen->grid()->textMatrix(1, Col::Status), newStatus);
+    screen->cmdUpdateRecord()->click();
+
+    const data::RecordSet row = stored(id);
+    QCOMPARE(row.text(QStringLiteral("StatusID")), QStringLiteral("3"));
+    QCOMPARE(row.text(QStringLiteral("FollowUpTime")), QStringLiteral("16:30:00"));
+    QCOMPARE(row.text(QStringLiteral("FollowUpOn")), newDate.toString(Qt::ISODate));
+    QCOMPARE(row.text(QStringLiteral("Phone")), QStringLiteral("080\r\n081")); // line ends kept
+    const QString block = QStringLiteral("EVENT CHANGED BY :sales1\r\n") + kStampLines +
+                          QStringLiteral("STATUS : Interested\r\nNew follow up date : 20 Mar 2007");
+    const QString expectedLog = blockExpected ? block + QStringLiteral("\r\n\r\n") + kLog : kLog;
+    QCOMPARE(row.text(QStringLiteral("Comments")), expectedLog);
+    QCOMPARE(screen->txtComments()->logText(), expectedLog);
+}
+
+void ResultsEditingTest::noStatusOrCityFallsBack()
+{
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    search::DetailsPanel* panel = screen->details();
+    // Another country empties the city list; no city is picked.
+    QVERIFY(ui::SelectComboItem(panel->cmbEditCountry(), QStringLiteral("Iceland")));
+    QCOMPARE(panel->cmbEditCity()->currentIndex(), -1);
+    QCOMPARE(screen->grid()->textMatrix(1, Col::Country), QStringLiteral("Iceland"));
+    panel->cmbEditStatus()->setCurrentIndex(-1);
+    screen->cmdUpdateRecord()->click();
+    const data::RecordSet row = stored(id);
+    QCOMPARE(row.text(QStringLiteral("StatusID")), QStringLiteral("1"));
+    QCOMPARE(row.text(QStringLiteral("City")), QStringLiteral("20"));
+}
+
+void ResultsEditingTest::updateFromViewModeKeepsTheShownClient()
+{
+    addClient(QStringLiteral("First"));
+    const qint64 second = addClient(QStringLiteral("Second"), QStringLiteral("2007-04-01"));
+    m_db->execute(QStringLiteral("update ClientDetails set StatusID=4, City=20 where ClientID=?"), {second});
+    frmResults* screen = openResults();
+    // An earlier edit of the first client leaves its own choices in the combos.
+    clickRow(1);
+    pressEditDetails();
+    QVERIFY(ui::SelectComboItem(screen->details()->cmbEditStatus(), QStringLiteral("Interested")));
+    screen->details()->dtFUO()->setValue(QDate(2007, 5, 5));
+    clickRow(2);
+    QTest::keyClick(screen->grid(), Qt::Key_F1);
+    QVERIFY(screen->cmdUpdateRecord()->isEnabled());
+    QVERIFY(!screen->details()->isEnabled());
+    screen->cmdUpdateRecord()->click();
+
+    const data::RecordSet row = stored(second);
+    QCOMPARE(row.text(QStringLiteral("StatusID")), QStringLiteral("4"));
+    QCOMPARE(row.text(QStringLiteral("City")), QStringLiteral("20"));
+    QCOMPARE(row.text(QStringLiteral("FollowUpOn")), QStringLiteral("2007-04-01"));
+    QCOMPARE(row.text(QStringLiteral("FollowUpTime")), QStringLiteral("15:07:00"));
+    QCOMPARE(row.text(QStringLiteral("Comments")), kLog); // no false follow-up change
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Second's record updated"));
+}
+
+void ResultsEditingTest::failedUpdateKeepsTheTypedValues()
+{
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    screen->details()->txtEditDesignation()->setText(QStringLiteral("typed with care"));
+    screen->details()->dtFUO()->setValue(QDate(2007, 6, 1));
+    m_db->execute(QStringLiteral("create trigger refuse before update on ClientDetails "
+                                 "begin select raise(abort, 'refused by the test'); end"));
+    screen->cmdUpdateRecord()->click();
+
+    QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("refused by the test")));
+    QVERIFY(!data::isConnectionOpen());
+    QVERIFY(screen->details()->isEnabled()); // still editing
+    QCOMPARE(screen->details()->txtEditDesignation()->text(), QStringLiteral("typed with care"));
+    QCOMPARE(screen->txtComments()->logText(), kLog);
+    const data::RecordSet row = stored(id);
+    QCOMPARE(row.text(QStringLiteral("Designation")), QStringLiteral("CEO"));
+    QCOMPARE(row.text(QStringLiteral("Comments")), kLog);
+    QVERIFY(row.isNull(QStringLiteral("LastModifiedOn")));
+}
+
+void ResultsEditingTest::interactionUpdatesRowAndPanel()
+{
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    QVERIFY(screen->cmdAddComments()->isEnabled());
+    screen->cmdAddComments()->click();
+    auto* dialog = screen->findChild<clients::frmUpdateComments*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->dtFUO()->value(), std::optional(QDate(2007, 3, 15)));
+    QCOMPARE(dialog->dtFUOtime()->value(), std::optional(QTime(15, 7)));
+    QCOMPARE(dialog->cmbEditStatus()->currentText(), QStringLiteral("Contacted"));
+    dialog->txtUpdateComments()->setPlainText(QStringLiteral("Sent the price list"));
+    dialog->dtFUO()->setValue(QDate(2007, 3, 5));
+    dialog->dtFUOtime()->setValue(QTime(11, 0));
+    QVERIFY(ui::SelectComboItem(dialog->cmbEditStatus(), QStringLiteral("Interested")));
+    dialog->cmdNewComment()->click();
+
+    const QString log = stored(id).text(QStringLiteral("Comments"));
+    QVERIFY(log.startsWith(QStringLiteral("COMMENTS ADDED BY :sales1\r\n") + kStampLines));
+    QCOMPARE(screen->txtComments()->logText(), log);
+    const ui::Grid* grid = screen->grid();
+    QCOMPARE(grid->textMatrix(1, Col::FollowUpOn), QStringLiteral("05/03/2007"));
+    QCOMPARE(grid->textMatrix(1, Col::LastModifiedOn), QStringLiteral("12/03/2007"));
+    QCOMPARE(grid->textMatrix(1, Col::FollowUpTime), QStringLiteral("11:00 AM"));
+    QCOMPARE(grid->textMatrix(1, Col::Status), QStringLiteral("Interested"));
+    search::DetailsPanel* panel = screen->details();
+    QCOMPARE(panel->txtEditStatus()->text(), QStringLiteral("Interested"));
+    QCOMPARE(panel->txteditFUO()->text(), QStringLiteral("05 Mar 2007"));
+    QCOMPARE(panel->txtFUOtime()->text(), QStringLiteral("11:00 AM"));
+    QCOMPARE(panel->txteditLMO()->text(), QStringLiteral("12 Mar 2007"));
+    QCOMPARE(panel->dtFUO()->value(), std::optional(QDate(2007, 3, 5)));
+}
+
+void ResultsEditingTest::interactionCloseBoxChangesNothing()
+{
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    const QStringList before = [&] {
+        QStringList cells;
+        for (int col = 0; col < screen->grid()->cols(); ++col)
+            cells << screen->grid()->textMatrix(1, col);
+        return cells;
+    }();
+    screen->cmdAddComments()->click();
+    auto* dialog = screen->findChild<clients::frmUpdateComments*>();
+    QVERIFY(dialog);
+    dialog->txtUpdateComments()->setPlainText(QStringLiteral("never stored"));
+    dialog->close();
+    for (int col = 0; col < screen->grid()->cols(); ++col)
+        QCOMPARE(screen->grid()->textMatrix(1, col), before[col]);
+    QCOMPARE(screen->txtComments()->logText(), kLog);
+    QCOMPARE(stored(id).text(QStringLiteral("Comments")), kLog);
+    QVERIFY(stored(id).isNull(QStringLiteral("LastModifiedOn")));
+}
+
+void ResultsEditingTest::deleteOneOfFive()
+{
+    QList<qint64> ids;
+    for (const char* name : {"Ann", "Bob", "Cid", "Dee", "Eve"})
+        ids << addClient(QLatin1String(name));
+    m_db->execute(QStringLiteral("update ClientDetails set ProposalSentOn='2007-02-01'"));
+    frmResults* screen = openResults();
+    clickRow(3);
+    pressEditDetails();
+    screen->cmdDelete()->click();
+
+    QCOMPARE(ui::MessageBox::shown().last().text, QStringLiteral("Do you want to delete the record"));
+    QCOMPARE(ui::MessageBox::shown().last().title, QStringLiteral("Delete"));
+    QCOMPARE(ui::MessageBox::shown().last().buttons, ui::MessageBox::Buttons::OkCancel);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 4);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientID=?"), {ids[2]}), 0);
+
+    frmResults* fresh = results();
+    QVERIFY(fresh);
+    QCOMPARE(fresh->grid()->rows(), 5);
+    QCOMPARE(fresh->lblSearchresults()->text(), QStringLiteral("4 Results Found"));
+    for (int row = 1; row <= 4; ++row) {
+        QCOMPARE(fresh->grid()->textMatrix(row, Col::Serial), QString::number(row));
+        QVERIFY(fresh->grid()->textMatrix(row, Col::ClientName) != QStringLiteral("Cid"));
+        QCOMPARE(fresh->grid()->textMatrix(row, Col::ProposalSentOn), QStringLiteral("01/02/2007"));
+    }
+    QCOMPARE(frmResults::state().selectedRow, 1);
+    QCOMPARE(fresh->details()->txtEditClientname()->text(), fresh->grid()->textMatrix(1, Col::ClientName));
+    QVERIFY(!fresh->details()->isEnabled());
+    QVERIFY(fresh->cmdEditRecord()->isEnabled());
+    QVERIFY(!fresh->cmdDelete()->isEnabled());
+    QCOMPARE(fresh->grid()->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+void ResultsEditingTest::deleteTheOnlyClient()
+{
+    addClient(QStringLiteral("Alone"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    screen->cmdDelete()->click();
+    frmResults* fresh = results();
+    QCOMPARE(fresh->grid()->rows(), 1);
+    QCOMPARE(fresh->lblSearchresults()->text(), QStringLiteral("0 Results Found"));
+    QVERIFY(fresh->details()->txtEditClientid()->text().isEmpty());
+    for (QPushButton* button : {fresh->cmdEditRecord(), fresh->cmdEditReset(), fresh->cmdUpdateRecord(),
+                                fresh->cmdDelete(), fresh->cmdAddComments()})
+        QVERIFY(!button->isEnabled());
+    QVERIFY(fresh->cmdSearchagain()->isEnabled());
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 0);
+}
+
+void ResultsEditingTest::deleteCancelled()
+{
+    addClient(QStringLiteral("Ann"));
+    addClient(QStringLiteral("Bob"));
+    frmResults* screen = openResults();
+    clickRow(2);
+    pressEditDetails();
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Cancel);
+    screen->cmdDelete()->click();
+    QCOMPARE(results(), screen);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 2);
+    QCOMPARE(screen->grid()->rows(), 3);
+    QVERIFY(screen->details()->isEnabled());
+    QVERIFY(screen->cmdDelete()->isEnabled());
+    QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Bob"));
+}
+
+void ResultsEditingTest::deleteOfAClientGoneMeanwhile()
+{
+    addClient(QStringLiteral("Ann"));
+    const qint64 bob = addClient(QStringLiteral("Bob"));
+    frmResults* screen = openResults();
+    clickRow(2);
+    pressEditDetails();
+    m_db->execute(QStringLiteral("delete from ClientDetails where ClientID=?"), {bob}); // another window
+    screen->cmdDelete()->click();
+
+    QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("no longer in the database")));
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 1);
+    frmResults* fresh = results();
+    QCOMPARE(fresh->grid()->rows(), 2);
+    QCOMPARE(fresh->details()->txtEditClientname()->text(), QStringLiteral("Ann"));
+    QVERIFY(!data::isConnectionOpen());
+}
+
+void ResultsEditingTest::failedDeleteLeavesEverything()
+{
+    addClient(QStringLiteral("Ann"));
+    addClient(QStringLiteral("Bob"));
+    frmResults* screen = openResults();
+    clickRow(2);
+    pressEditDetails();
+    m_db->execute(QStringLiteral("create trigger refuse before delete on ClientDetails "
+                                 "begin select raise(abort, 'refused by the test'); end"));
+    screen->cmdDelete()->click();
+
+    QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("refused by the test")));
+    QVERIFY(!data::isConnectionOpen());
+    QCOMPARE(results(), screen); // not reloaded
+    QCOMPARE(screen->grid()->rows(), 3);
+    QVERIFY(screen->details()->isEnabled());
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 2);
+}
+
+QTEST_MAIN(ResultsEditingTest)
+#include "test_results_editing.moc"
