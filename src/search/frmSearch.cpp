@@ -235,7 +235,9 @@ void frmSearch::showEvent(QShowEvent* event)
     if (!frame)
         return;
     // A fixed frame with only the close box, centred in the workspace.
-    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // The workspace draws the close box only for a frame that has a system menu.
+    frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint);
     frame->adjustSize();
     frame->setFixedSize(frame->size());
     if (QWidget* area = frame->parentWidget()) {

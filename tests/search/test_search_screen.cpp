@@ -12,6 +12,8 @@
 #include "ui/Screens.h"
 
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +33,7 @@ private slots:
     void resetClearsAllButTheCityList();
     void searchRefusesWithTheFirstFailingCheck();
     void searchShowsResultsAndComesBackWithTheSameEntries();
+    void workspaceFrameHasACloseBox();
 
 private:
     frmSearch* openSearch();
@@ -206,6 +209,23 @@ void SearchScreenTest::searchShowsResultsAndComesBackWithTheSameEntries()
     screen->cmdClose()->click();
     QVERIFY(!screen->isVisible());
     QCOMPARE(Screens::find<frmSearch>(QStringLiteral("frmSearch")), screen);
+}
+
+void SearchScreenTest::workspaceFrameHasACloseBox()
+{
+    QMdiArea workspace;
+    workspace.resize(1200, 900);
+    workspace.show();
+    Screens::setWorkspace(&workspace);
+    frmSearch* screen = openSearch();
+    auto* frame = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
+    QVERIFY(frame);
+    QVERIFY(frame->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    // Without a system menu the workspace draws no close box at all.
+    QVERIFY(frame->windowFlags().testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!frame->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    Screens::closeAll();
+    Screens::setWorkspace(nullptr);
 }
 
 QTEST_MAIN(SearchScreenTest)
