@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTimeEdit>
 
@@ -23,6 +24,20 @@ template <typename Edit> void setUpPair(QWidget* owner, QCheckBox* check, Edit* 
     owner->setFocusProxy(edit);
 }
 
+// A click on the shown value lands on the editor's inner text field, not on the
+// editor itself: both must be watched for the picker to notice it.
+void watchClicks(QAbstractSpinBox* edit, QObject* watcher)
+{
+    edit->installEventFilter(watcher);
+    if (auto* text = edit->findChild<QLineEdit*>())
+        text->installEventFilter(watcher);
+}
+
+bool isClickOn(const QAbstractSpinBox* edit, const QObject* watched, const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonPress && (watched == edit || watched->parent() == edit);
+}
+
 } // namespace
 
 DatePicker::DatePicker(QWidget* parent, const QString& displayFormat)
@@ -32,7 +47,7 @@ DatePicker::DatePicker(QWidget* parent, const QString& displayFormat)
     m_edit->setCalendarPopup(true);
     m_edit->setDate(QDate::currentDate());
     m_check->setChecked(false);
-    m_edit->installEventFilter(this);
+    watchClicks(m_edit, this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         updateEnabled();
         emit valueChanged();
@@ -93,7 +108,7 @@ bool DatePicker::isCheckBoxVisible() const
 
 bool DatePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::MouseButtonPress)
+    if (isClickOn(m_edit, watched, event))
         emit clicked();
     return QWidget::eventFilter(watched, event);
 }
@@ -110,7 +125,7 @@ TimePicker::TimePicker(QWidget* parent, const QString& displayFormat)
     setUpPair(this, m_check, m_edit, displayFormat);
     m_edit->setTime(QTime::currentTime());
     m_check->setChecked(false);
-    m_edit->installEventFilter(this);
+    watchClicks(m_edit, this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         updateEnabled();
         emit valueChanged();
@@ -171,7 +186,7 @@ bool TimePicker::isCheckBoxVisible() const
 
 bool TimePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::MouseButtonPress)
+    if (isClickOn(m_edit, watched, event))
         emit clicked();
     return QWidget::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include "ui/Pickers.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -186,10 +187,14 @@ void UpdateCommentsTest::clearedTimeIsNotWritten()
 void UpdateCommentsTest::firstClickOnTimeProposesThePresentTime()
 {
     QPointer<frmUpdateComments> dialog = open(target());
-    QTest::mouseClick(dialog->dtFUOtime()->editor(), Qt::LeftButton);
+    // A click on the shown time reaches the editor's inner text field, as the user's does.
+    auto* shownTime = dialog->dtFUOtime()->editor()->findChild<QLineEdit*>();
+    QVERIFY(shownTime);
+    QTest::mouseClick(shownTime, Qt::LeftButton);
     QCOMPARE(dialog->dtFUOtime()->value(), std::optional(QTime(10, 41, 7)));
     // Adjusting from there is kept by later clicks.
     dialog->dtFUOtime()->setValue(QTime(16, 0));
+    QTest::mouseClick(shownTime, Qt::LeftButton);
     QTest::mouseClick(dialog->dtFUOtime()->editor(), Qt::LeftButton);
     QCOMPARE(dialog->dtFUOtime()->value(), std::optional(QTime(16, 0)));
     delete dialog;
