@@ -1,6 +1,7 @@
 #include "search/DetailsPanel.h"
 
 #include "search/ResultsGrid.h"
+#include "ui/Clock.h"
 #include "ui/Formats.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -51,6 +52,16 @@ void stack(QGridLayout* layout, int row, int col, QWidget* cover, QWidget* under
     cover->setFixedHeight(under->sizeHint().height());
     under->setFixedHeight(under->sizeHint().height());
     cover->raise();
+}
+
+// An empty cell leaves the picker without a value; what it shows then is what a
+// tick would give, so it must be the present and not the previous client's follow-up.
+template <typename Picker, typename Value>
+void showInPicker(Picker* picker, const std::optional<Value>& value, const Value& present)
+{
+    picker->setValue(value.value_or(present));
+    if (!value)
+        picker->clearValue();
 }
 
 } // namespace
@@ -242,9 +253,10 @@ void DetailsPanel::fillFromRow(const ui::Grid* grid, int row, int timeRow)
     const auto followUp = readGridDate(cell(ResultCol::FollowUpOn));
     m_followUp->setText(ui::formatDayMonthName(followUp));
     m_followUpTime->setText(grid->textMatrix(timeRow, ResultCol::FollowUpTime));
-    m_dtFollowUpTime->setValue(readGridTime(cell(ResultCol::FollowUpTime)));
+    const QTime now = ui::Clock::timeOfDay();
+    showInPicker(m_dtFollowUpTime, readGridTime(cell(ResultCol::FollowUpTime)), QTime(now.hour(), now.minute()));
     m_lastModified->setText(ui::formatDayMonthName(readGridDate(cell(ResultCol::LastModifiedOn))));
-    m_dtFollowUp->setValue(followUp);
+    showInPicker(m_dtFollowUp, followUp, ui::Clock::today());
     m_designation->setText(cell(ResultCol::Designation));
     m_email->setPlainText(cell(ResultCol::Email));
     m_phone->setPlainText(cell(ResultCol::Phone));

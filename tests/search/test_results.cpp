@@ -2,6 +2,7 @@
 #include "search/DetailsPanel.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
+#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
 #include "ui/MessageBox.h"
@@ -29,6 +30,7 @@ private slots:
     void storedDateAndTimeFormsShowAlike();
     void clickFillsThePanelInViewMode();
     void missingClientAndNullTextsShowEmptyBoxes();
+    void clientWithoutFollowUpKeepsNoEarlierClientsDate();
     void arrowKeysStopAtTheEnds();
     void f1EnablesOnlyOnceAClientIsShown();
     void headerSortsByColumnKind_data();
@@ -246,6 +248,24 @@ void ResultsTest::missingClientAndNullTextsShowEmptyBoxes()
     QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Gone"));
     QCOMPARE(screen->txtComments()->logText(), QString());
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("no longer exists")));
+}
+
+void ResultsTest::clientWithoutFollowUpKeepsNoEarlierClientsDate()
+{
+    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 9), QTime(10, 0)));
+    addClient({{"ClientName", "Dated"}, {"FollowUpOn", "2007-03-05"}, {"FollowUpTime", "15:07:00"}});
+    addClient({{"ClientName", "Undated"}});
+    auto screen = open();
+
+    screen->ShowClientDetails(1, 1);
+    screen->ShowClientDetails(2, 2);
+    // Ticking the empty pickers in edit mode must not offer the other client's follow-up.
+    const search::DetailsPanel* panel = screen->details();
+    QVERIFY(!panel->dtFUO()->hasValue());
+    QCOMPARE(panel->dtFUO()->shownDate(), QDate(2007, 3, 9));
+    QVERIFY(!panel->dtFUOtime()->hasValue());
+    QCOMPARE(panel->dtFUOtime()->shownTime(), QTime(10, 0));
+    ui::Clock::reset();
 }
 
 void ResultsTest::arrowKeysStopAtTheEnds()
