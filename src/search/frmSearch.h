@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QMdiSubWindow;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -50,6 +51,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    static void centreInWorkspace(QMdiSubWindow* frame);
 
 private:
     void buildWindow();

@@ -33,7 +33,7 @@ private slots:
     void resetClearsAllButTheCityList();
     void searchRefusesWithTheFirstFailingCheck();
     void searchShowsResultsAndComesBackWithTheSameEntries();
-    void workspaceFrameHasACloseBox();
+    void workspaceFrameKeepsTitleBarAndCloseBox();
 
 private:
     frmSearch* openSearch();
@@ -211,20 +211,29 @@ void SearchScreenTest::searchShowsResultsAndComesBackWithTheSameEntries()
     QCOMPARE(Screens::find<frmSearch>(QStringLiteral("frmSearch")), screen);
 }
 
-void SearchScreenTest::workspaceFrameHasACloseBox()
+void SearchScreenTest::workspaceFrameKeepsTitleBarAndCloseBox()
 {
     QMdiArea workspace;
     workspace.resize(1200, 900);
     workspace.show();
     Screens::setWorkspace(&workspace);
+    // A maximised window (the results) is active when the search is shown.
+    QMdiSubWindow* maximised = workspace.addSubWindow(new QWidget);
+    maximised->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(&workspace));
+
     frmSearch* screen = openSearch();
     auto* frame = qobject_cast<QMdiSubWindow*>(screen->parentWidget());
     QVERIFY(frame);
-    QVERIFY(frame->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // Without a system menu the workspace draws no close box at all.
     QVERIFY(frame->windowFlags().testFlag(Qt::WindowSystemMenuHint));
-    QVERIFY(!frame->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(frame->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QTRY_VERIFY(!frame->isMaximized());
+    QCOMPARE(frame->size(), frame->minimumSize());
+    QVERIFY(qAbs(frame->geometry().center().x() - workspace.viewport()->width() / 2) <= 1);
+
     Screens::closeAll();
+    delete maximised;
     Screens::setWorkspace(nullptr);
 }
 
