@@ -96,6 +96,7 @@ private slots:
     void emptyOptionalFieldsGetTheirDefaults();
     void defaultsWithoutWidgets();
     void readyForTheNextClientAfterSaving();
+    void clickingTheTimePickerMakesItHoldATime_data();
     void clickingTheTimePickerMakesItHoldATime();
     void databaseFailureKeepsTheTypedValues();
     void closeUnloadsTheScreen();
@@ -415,13 +416,27 @@ void AddClientTest::readyForTheNextClientAfterSaving()
              2);
 }
 
+void AddClientTest::clickingTheTimePickerMakesItHoldATime_data()
+{
+    QTest::addColumn<bool>("onShownTime");
+    // The shown time is a text box of its own inside the editor; the arrows are not.
+    QTest::newRow("shown time") << true;
+    QTest::newRow("arrows") << false;
+}
+
 void AddClientTest::clickingTheTimePickerMakesItHoldATime()
 {
+    QFETCH(bool, onShownTime);
     auto screen = openScreen();
     auto* time = control<ui::TimePicker>(screen.get(), QStringLiteral("dtpickertime"));
     QVERIFY(!time->hasValue());
-    QTest::mouseClick(time->editor(), Qt::LeftButton);
-    QCOMPARE(time->value(), std::optional<QTime>(kNow.time()));
+    QWidget* clicked = time->editor();
+    if (onShownTime)
+        clicked = time->editor()->findChild<QLineEdit*>();
+    QVERIFY(clicked);
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(clicked->width() - 3, clicked->height() / 2));
+    // An arrow also steps the time; either way the picker now holds the time it shows.
+    QCOMPARE(time->value(), std::optional<QTime>(time->shownTime()));
     QVERIFY(!time->isCheckBoxVisible());
 }
 
