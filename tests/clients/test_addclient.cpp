@@ -88,6 +88,7 @@ private slots:
 
     void opensWithIndiaBangaloreAndEmptyPickers();
     void opensWithoutCountryWhenIndiaIsMissing();
+    void lightGreyStaysBehindTheBoxes();
     void pickingACountryRefillsItsCities();
     void refusedSaves_data();
     void refusedSaves();
@@ -179,6 +180,19 @@ void AddClientTest::opensWithIndiaBangaloreAndEmptyPickers()
     QCOMPARE(date->shownDate(), kNow.date());
     QCOMPARE(time->shownTime(), kNow.time());
     QCOMPARE(control<QLabel>(screen.get(), QStringLiteral("lbladdstatus"))->text(), QStringLiteral("Add a new client"));
+}
+
+void AddClientTest::lightGreyStaysBehindTheBoxes()
+{
+    auto screen = openScreen();
+    QCOMPARE(screen->palette().color(QPalette::Window), ui::vbColor(0x00E0E0E0));
+    // The boxes without a colour of their own keep the usual writing background, so
+    // they do not look switched off against the window.
+    for (const QString& name : {QStringLiteral("txtCompanyDescription"), QStringLiteral("txtComments")})
+        QCOMPARE(control<QPlainTextEdit>(screen.get(), name)->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::Base));
+    QCOMPARE(control<QLineEdit>(screen.get(), QStringLiteral("txtEditClientname"))->palette().color(QPalette::Base),
+             ui::vbColor(0x00FFFFFF));
 }
 
 void AddClientTest::opensWithoutCountryWhenIndiaIsMissing()
