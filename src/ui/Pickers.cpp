@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTimeEdit>
 
@@ -21,6 +22,16 @@ template <typename Edit> void setUpPair(QWidget* owner, QCheckBox* check, Edit* 
     edit->setDisplayFormat(format);
     check->setAccessibleName(QStringLiteral("Has a value"));
     owner->setFocusProxy(edit);
+    // A click on the shown text lands on the editor's own text box, not on the editor,
+    // so both are watched for the picker's click.
+    edit->installEventFilter(owner);
+    if (auto* text = edit->template findChild<QLineEdit*>())
+        text->installEventFilter(owner);
+}
+
+bool isPressOn(const QObject* watched, const QEvent* event, const QWidget* edit)
+{
+    return event->type() == QEvent::MouseButtonPress && (watched == edit || watched->parent() == edit);
 }
 
 } // namespace
@@ -32,7 +43,6 @@ DatePicker::DatePicker(QWidget* parent, const QString& displayFormat)
     m_edit->setCalendarPopup(true);
     m_edit->setDate(QDate::currentDate());
     m_check->setChecked(false);
-    m_edit->installEventFilter(this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         updateEnabled();
         emit valueChanged();
@@ -93,7 +103,7 @@ bool DatePicker::isCheckBoxVisible() const
 
 bool DatePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::MouseButtonPress)
+    if (isPressOn(watched, event, m_edit))
         emit clicked();
     return QWidget::eventFilter(watched, event);
 }
@@ -110,7 +120,6 @@ TimePicker::TimePicker(QWidget* parent, const QString& displayFormat)
     setUpPair(this, m_check, m_edit, displayFormat);
     m_edit->setTime(QTime::currentTime());
     m_check->setChecked(false);
-    m_edit->installEventFilter(this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         updateEnabled();
         emit valueChanged();
@@ -171,7 +180,7 @@ bool TimePicker::isCheckBoxVisible() const
 
 bool TimePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::MouseButtonPress)
+    if (isPressOn(watched, event, m_edit))
         emit clicked();
     return QWidget::eventFilter(watched, event);
 }
