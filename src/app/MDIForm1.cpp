@@ -234,7 +234,11 @@ QToolButton* MDIForm1::toolbarButton(int number) const
 
 void MDIForm1::setToolsEnabled(bool enabled)
 {
+    // The items themselves follow the menu, so no shortcut or programmatic trigger
+    // can open an administration screen for a Normal User.
     m_tools->menuAction()->setEnabled(enabled);
+    for (QAction* item : m_tools->actions())
+        item->setEnabled(enabled);
 }
 
 void MDIForm1::addClientCommand()

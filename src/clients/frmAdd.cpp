@@ -166,7 +166,12 @@ frmAdd::frmAdd(QWidget* parent) : QWidget(parent)
 {
     setObjectName(kScreenName);
     setWindowTitle(QStringLiteral("ADD CLIENT"));
-    ui::setBackground(this, kBackground);
+    // Only the window is light grey: boxes without a colour of their own would
+    // otherwise take it on and look switched off.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ui::vbColor(kBackground));
+    setPalette(palette);
+    setAutoFillBackground(true);
     buildControls();
     loadLists();
 }

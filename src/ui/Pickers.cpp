@@ -22,18 +22,14 @@ template <typename Edit> void setUpPair(QWidget* owner, QCheckBox* check, Edit* 
     edit->setDisplayFormat(format);
     check->setAccessibleName(QStringLiteral("Has a value"));
     owner->setFocusProxy(edit);
+    // A click on the shown text lands on the editor's own text box, not on the editor,
+    // so both are watched for the picker's click.
+    edit->installEventFilter(owner);
+    if (auto* text = edit->template findChild<QLineEdit*>())
+        text->installEventFilter(owner);
 }
 
-// A click on the shown value lands on the editor's inner text field, not on the
-// editor itself: both must be watched for the picker to notice it.
-void watchClicks(QAbstractSpinBox* edit, QObject* watcher)
-{
-    edit->installEventFilter(watcher);
-    if (auto* text = edit->findChild<QLineEdit*>())
-        text->installEventFilter(watcher);
-}
-
-bool isClickOn(const QAbstractSpinBox* edit, const QObject* watched, const QEvent* event)
+bool isPressOn(const QObject* watched, const QEvent* event, const QWidget* edit)
 {
     return event->type() == QEvent::MouseButtonPress && (watched == edit || watched->parent() == edit);
 }
@@ -47,7 +43,6 @@ DatePicker::DatePicker(QWidget* parent, const QString& displayFormat)
     m_edit->setCalendarPopup(true);
     m_edit->setDate(QDate::currentDate());
     m_check->setChecked(false);
-    watchClicks(m_edit, this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         updateEnabled();
         emit valueChanged();
@@ -108,7 +103,7 @@ bool DatePicker::isCheckBoxVisible() const
 
 bool DatePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isClickOn(m_edit, watched, event))
+    if (isPressOn(watched, event, m_edit))
         emit clicked();
     return QWidget::eventFilter(watched, event);
 }
@@ -125,7 +120,6 @@ TimePicker::TimePicker(QWidget* parent, const QString& displayFormat)
     setUpPair(this, m_check, m_edit, displayFormat);
     m_edit->setTime(QTime::currentTime());
     m_check->setChecked(false);
-    watchClicks(m_edit, this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         updateEnabled();
         emit valueChanged();
@@ -186,7 +180,7 @@ bool TimePicker::isCheckBoxVisible() const
 
 bool TimePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isClickOn(m_edit, watched, event))
+    if (isPressOn(watched, event, m_edit))
         emit clicked();
     return QWidget::eventFilter(watched, event);
 }

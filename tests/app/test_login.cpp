@@ -222,6 +222,11 @@ void LoginTest::toolsFollowEachLogin()
 
     typeAndEnter(showLoginScreen(), QStringLiteral("nora"), QStringLiteral("pw"));
     QVERIFY(!mainWindow()->mnuTools()->menuAction()->isEnabled());
+    // Not even a direct trigger of an item opens an administration screen.
+    for (QAction* item : mainWindow()->mnuTools()->actions())
+        item->trigger();
+    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmOptions")));
+    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmUserAccounts")));
     QCOMPARE(data::CurrentUser().userName, QStringLiteral("nora"));
 
     mainWindow()->logoutCommand();

@@ -88,6 +88,7 @@ private slots:
 
     void opensWithIndiaBangaloreAndEmptyPickers();
     void opensWithoutCountryWhenIndiaIsMissing();
+    void lightGreyStaysBehindTheBoxes();
     void pickingACountryRefillsItsCities();
     void refusedSaves_data();
     void refusedSaves();
@@ -96,6 +97,7 @@ private slots:
     void emptyOptionalFieldsGetTheirDefaults();
     void defaultsWithoutWidgets();
     void readyForTheNextClientAfterSaving();
+    void clickingTheTimePickerMakesItHoldATime_data();
     void clickingTheTimePickerMakesItHoldATime();
     void databaseFailureKeepsTheTypedValues();
     void closeUnloadsTheScreen();
@@ -178,6 +180,19 @@ void AddClientTest::opensWithIndiaBangaloreAndEmptyPickers()
     QCOMPARE(date->shownDate(), kNow.date());
     QCOMPARE(time->shownTime(), kNow.time());
     QCOMPARE(control<QLabel>(screen.get(), QStringLiteral("lbladdstatus"))->text(), QStringLiteral("Add a new client"));
+}
+
+void AddClientTest::lightGreyStaysBehindTheBoxes()
+{
+    auto screen = openScreen();
+    QCOMPARE(screen->palette().color(QPalette::Window), ui::vbColor(0x00E0E0E0));
+    // The boxes without a colour of their own keep the usual writing background, so
+    // they do not look switched off against the window.
+    for (const QString& name : {QStringLiteral("txtCompanyDescription"), QStringLiteral("txtComments")})
+        QCOMPARE(control<QPlainTextEdit>(screen.get(), name)->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::Base));
+    QCOMPARE(control<QLineEdit>(screen.get(), QStringLiteral("txtEditClientname"))->palette().color(QPalette::Base),
+             ui::vbColor(0x00FFFFFF));
 }
 
 void AddClientTest::opensWithoutCountryWhenIndiaIsMissing()
@@ -415,13 +430,27 @@ void AddClientTest::readyForTheNextClientAfterSaving()
              2);
 }
 
+void AddClientTest::clickingTheTimePickerMakesItHoldATime_data()
+{
+    QTest::addColumn<bool>("onShownTime");
+    // The shown time is a text box of its own inside the editor; the arrows are not.
+    QTest::newRow("shown time") << true;
+    QTest::newRow("arrows") << false;
+}
+
 void AddClientTest::clickingTheTimePickerMakesItHoldATime()
 {
+    QFETCH(bool, onShownTime);
     auto screen = openScreen();
     auto* time = control<ui::TimePicker>(screen.get(), QStringLiteral("dtpickertime"));
     QVERIFY(!time->hasValue());
-    QTest::mouseClick(time->editor(), Qt::LeftButton);
-    QCOMPARE(time->value(), std::optional<QTime>(kNow.time()));
+    QWidget* clicked = time->editor();
+    if (onShownTime)
+        clicked = time->editor()->findChild<QLineEdit*>();
+    QVERIFY(clicked);
+    QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(clicked->width() - 3, clicked->height() / 2));
+    // An arrow also steps the time; either way the picker now holds the time it shows.
+    QCOMPARE(time->value(), std::optional<QTime>(time->shownTime()));
     QVERIFY(!time->isCheckBoxVisible());
 }
 

@@ -6,10 +6,10 @@
 // seed data kept as text beside it.
 struct BuildOptions {
     QString databaseFile;
-    QString sourceDir;          // holds schema.sql and seed/
+    QString sourceDir; // holds schema.sql and seed/
     QString adminUserName = QStringLiteral("admin");
-    QString adminPassword;      // the first account's password
-    bool withSeedRows = true;   // countries, cities and statuses
+    QString adminPassword;    // the first account's password
+    bool withSeedRows = true; // countries, cities and statuses
 };
 
 // Returns an empty text on success, otherwise what went wrong. An existing file is
