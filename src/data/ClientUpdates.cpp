@@ -61,6 +61,19 @@ void appendFollowUp(QStringList& columns, QVariantList& values, const std::optio
     }
 }
 
+// The row's columns and its log in one transaction: the write comes first so that
+// the log is read under the write lock.
+QString writeWithLog(qint64 clientId, const QStringList& columns, const QVariantList& values,
+                     const LogComposer& composeLog)
+{
+    ConnectionScope connection;
+    Transaction transaction;
+    updateColumns(clientId, columns, values);
+    const QString log = rewriteLog(clientId, composeLog);
+    transaction.commit();
+    return log;
+}
+
 } // namespace
 
 QString updateClientDetails(const ClientDetailsUpdate& update, const LogComposer& composeLog)
@@ -81,12 +94,7 @@ QString updateClientDetails(const ClientDetailsUpdate& update, const LogComposer
     columns << QStringLiteral("LastModifiedOn") << QStringLiteral("CompanyDescription");
     values << sqlDate(update.lastModifiedOn) << sqlText(update.companyDescription);
 
-    ConnectionScope connection;
-    Transaction transaction;
-    updateColumns(update.clientId, columns, values);
-    const QString log = rewriteLog(update.clientId, composeLog);
-    transaction.commit();
-    return log;
+    return writeWithLog(update.clientId, columns, values, composeLog);
 }
 
 QString addInteraction(const InteractionUpdate& update, const LogComposer& composeLog)
@@ -97,12 +105,7 @@ QString addInteraction(const InteractionUpdate& update, const LogComposer& compo
     columns << QStringLiteral("StatusID") << QStringLiteral("LastModifiedOn");
     values << update.statusId << sqlDate(update.lastModifiedOn);
 
-    ConnectionScope connection;
-    Transaction transaction;
-    updateColumns(update.clientId, columns, values);
-    const QString log = rewriteLog(update.clientId, composeLog);
-    transaction.commit();
-    return log;
+    return writeWithLog(update.clientId, columns, values, composeLog);
 }
 
 void deleteClient(qint64 clientId)
