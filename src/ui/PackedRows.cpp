@@ -93,6 +93,50 @@ const char* readLength(const char* in, std::size_t& value)
     return in;
 }
 
+std::size_t byteLength(const QString& cell)
+{
+    return utf8Length(cell);
+}
+
+std::size_t byteLength(QByteArrayView cell)
+{
+    return static_cast<std::size_t>(cell.size());
+}
+
+char* writeBytes(char* out, const QString& cell)
+{
+    return writeUtf8(out, cell);
+}
+
+char* writeBytes(char* out, QByteArrayView cell)
+{
+    if (!cell.isEmpty())
+        std::memcpy(out, cell.data(), static_cast<std::size_t>(cell.size()));
+    return out + cell.size();
+}
+
+// One row as its cell count, then each cell's length and bytes. Trailing empty
+// cells are not stored; reading past the stored ones gives "".
+template <typename Cell, typename Reserve> const char* storeCells(const Cell* cells, int count, Reserve reserve)
+{
+    while (count > 0 && cells[count - 1].isEmpty())
+        --count;
+    if (count == 0)
+        return kEmptyRow;
+    std::size_t bytes = lengthSize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const std::size_t length = byteLength(cells[i]);
+        bytes += lengthSize(length) + length;
+    }
+    char* start = reserve(bytes);
+    char* out = writeLength(start, static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        out = writeLength(out, byteLength(cells[i]));
+        out = writeBytes(out, cells[i]);
+    }
+    return start;
+}
+
 } // namespace
 
 void PackedRows::clear()
@@ -118,46 +162,12 @@ char* PackedRows::reserveBytes(std::size_t bytes)
 
 const char* PackedRows::store(const QString* cells, int count)
 {
-    // Trailing empty cells are not stored; reading past the stored ones gives "".
-    while (count > 0 && cells[count - 1].isEmpty())
-        --count;
-    if (count == 0)
-        return kEmptyRow;
-    std::size_t bytes = lengthSize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const std::size_t length = utf8Length(cells[i]);
-        bytes += lengthSize(length) + length;
-    }
-    char* start = reserveBytes(bytes);
-    char* out = writeLength(start, static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        out = writeLength(out, utf8Length(cells[i]));
-        out = writeUtf8(out, cells[i]);
-    }
-    return start;
+    return storeCells(cells, count, [this](std::size_t bytes) { return reserveBytes(bytes); });
 }
 
 const char* PackedRows::store(const QByteArrayView* cells, int count)
 {
-    while (count > 0 && cells[count - 1].isEmpty())
-        --count;
-    if (count == 0)
-        return kEmptyRow;
-    std::size_t bytes = lengthSize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const auto length = static_cast<std::size_t>(cells[i].size());
-        bytes += lengthSize(length) + length;
-    }
-    char* start = reserveBytes(bytes);
-    char* out = writeLength(start, static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const auto length = static_cast<std::size_t>(cells[i].size());
-        out = writeLength(out, length);
-        if (length > 0)
-            std::memcpy(out, cells[i].data(), length);
-        out += length;
-    }
-    return start;
+    return storeCells(cells, count, [this](std::size_t bytes) { return reserveBytes(bytes); });
 }
 
 void PackedRows::append(const QByteArrayView* cells, int count)
