@@ -55,11 +55,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 
     m_title = new QLabel(title);
     m_title->setObjectName(QStringLiteral("lblTitle"));
-    m_title->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 24, true));
+    m_title->setFont(ui::sansBold(24));
     ui::setForeground(m_title, kTitleBlue);
     m_version = new QLabel(versionText());
     m_version->setObjectName(QStringLiteral("lblVersion"));
-    m_version->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_version->setFont(ui::sansBold());
     ui::setForeground(m_version, kVersionGrey);
     m_description = new QLabel(kDescription);
     m_description->setObjectName(QStringLiteral("lblDescription"));

@@ -41,11 +41,6 @@ QLabel* label(const QString& text, quint32 colour, const QFont& font, QWidget* p
     return l;
 }
 
-QFont captionFont()
-{
-    return ui::namedFont(QStringLiteral("MS Sans Serif"), 9.75, true);
-}
-
 QFrame* plainFrame(const QString& name, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
@@ -124,9 +119,9 @@ QWidget* frmOptions::buildCityPage()
     info->setObjectName(QStringLiteral("lblCityInfo"));
 
     auto* countryFrame = plainFrame(QStringLiteral("framecountry"), page);
-    auto* selectCountry = label(QStringLiteral("Select Country   : "), kDarkRed, captionFont(), countryFrame);
+    auto* selectCountry = label(QStringLiteral("Select Country   : "), kDarkRed, ui::sansBold(9.75), countryFrame);
     selectCountry->setObjectName(QStringLiteral("lblSelectCountry"));
-    auto* existing = label(QStringLiteral("Existing Cities   : "), kDarkRed, captionFont(), countryFrame);
+    auto* existing = label(QStringLiteral("Existing Cities   : "), kDarkRed, ui::sansBold(9.75), countryFrame);
     existing->setObjectName(QStringLiteral("Label3"));
     m_countries = new QListWidget(countryFrame);
     m_countries->setObjectName(QStringLiteral("lstCountry"));
@@ -144,7 +139,7 @@ QWidget* frmOptions::buildCityPage()
     countryLayout->addWidget(m_cities, 1, 1);
 
     auto* cityFrame = plainFrame(QStringLiteral("framecity"), page);
-    auto* enterCity = label(QStringLiteral("Enter NewCity Name : "), kDarkRed, captionFont(), cityFrame);
+    auto* enterCity = label(QStringLiteral("Enter NewCity Name : "), kDarkRed, ui::sansBold(9.75), cityFrame);
     enterCity->setObjectName(QStringLiteral("Label1"));
     m_cityName = new QLineEdit(cityFrame);
     m_cityName->setObjectName(QStringLiteral("txtCityName"));
@@ -155,7 +150,7 @@ QWidget* frmOptions::buildCityPage()
 
     m_addCity = new QPushButton(QStringLiteral("Add City"), page);
     m_addCity->setObjectName(QStringLiteral("cmdAddcity"));
-    m_addCity->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_addCity->setFont(ui::sansBold());
     m_addCity->installEventFilter(this);
     connect(m_addCity, &QPushButton::clicked, this, &frmOptions::addCity);
 

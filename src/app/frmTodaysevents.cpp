@@ -44,7 +44,7 @@ QWidget* mainWindow()
 QLabel* colouredLabel(const QString& text, quint32 colour, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    label->setFont(ui::sansBold(9.75));
     ui::setForeground(label, colour);
     return label;
 }

@@ -43,15 +43,10 @@ const quint32 kWhite = 0x00FFFFFF;
 const int kWidthTwips = 9045;
 const int kHeightTwips = 8280;
 
-QFont sansBold()
-{
-    return ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-}
-
 QLabel* fieldLabel(const QString& text, QWidget* control)
 {
     auto* label = new QLabel(text);
-    label->setFont(sansBold());
+    label->setFont(ui::sansBold());
     ui::setForeground(label, kLabelColour);
     ui::nameControl(control, label);
     return label;
@@ -60,7 +55,7 @@ QLabel* fieldLabel(const QString& text, QWidget* control)
 QLabel* redStar()
 {
     auto* star = new QLabel(QStringLiteral("*"));
-    star->setFont(sansBold());
+    star->setFont(ui::sansBold());
     ui::setForeground(star, kRed);
     return star;
 }
@@ -70,7 +65,7 @@ template <typename Box> Box* detailBox(const QString& name)
 {
     auto* box = new Box;
     box->setObjectName(name);
-    box->setFont(sansBold());
+    box->setFont(ui::sansBold());
     ui::setBackground(box, kWhite);
     ui::setForeground(box, kDarkBlue);
     return box;
@@ -116,7 +111,7 @@ QPushButton* button(const QString& name, const QString& caption, quint32 colour)
 {
     auto* cmd = new QPushButton(caption);
     cmd->setObjectName(name);
-    cmd->setFont(sansBold());
+    cmd->setFont(ui::sansBold());
     ui::setBackground(cmd, colour);
     // Black on dark red cannot be read; the caption is white on both buttons.
     ui::setForeground(cmd, kWhite);
@@ -187,7 +182,7 @@ void frmAdd::buildControls()
     lblTitle = new QLabel(QStringLiteral("Fields marked * are mandatory"));
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setAlignment(Qt::AlignCenter);
-    lblTitle->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    lblTitle->setFont(ui::sansBold(9.75));
     ui::setForeground(lblTitle, kDarkBlue);
     new StarOverCaption(lblTitle, static_cast<int>(lblTitle->text().indexOf(u'*')));
 

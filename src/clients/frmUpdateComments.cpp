@@ -56,7 +56,7 @@ void frmUpdateComments::buildControls()
 {
     auto* lblComments = new QLabel(QStringLiteral("Comments"), this);
     lblComments->setObjectName(QStringLiteral("lblComments"));
-    lblComments->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    lblComments->setFont(ui::sansBold());
     lblComments->setAlignment(Qt::AlignCenter);
 
     m_comments = new QPlainTextEdit(this);
@@ -91,7 +91,7 @@ void frmUpdateComments::buildControls()
 
     m_addTransaction = new QPushButton(QStringLiteral("Add Transaction"), this);
     m_addTransaction->setObjectName(QStringLiteral("cmdNewComment"));
-    m_addTransaction->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_addTransaction->setFont(ui::sansBold());
     m_addTransaction->setAutoDefault(false);
     connect(m_addTransaction, &QPushButton::clicked, this, &frmUpdateComments::addTransaction);
 

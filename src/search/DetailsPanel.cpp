@@ -29,11 +29,6 @@ QFont labelFont()
     return ui::namedFont(QStringLiteral("Microsoft Sans Serif"), 8.25, true);
 }
 
-QFont boxFont()
-{
-    return ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-}
-
 // A dashed grey rule beside the "Interaction Details" heading.
 QFrame* dashedRule(QWidget* parent)
 {
@@ -79,7 +74,7 @@ DetailsPanel::DetailsPanel(QWidget* parent) : QGroupBox(QStringLiteral("Details"
 {
     setObjectName(QStringLiteral("frameDetails"));
     setFlat(true);
-    setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    setFont(ui::sansBold());
     ui::setForeground(this, kDarkBlue);
 
     m_frameClientId = new QFrame(this);
@@ -90,7 +85,7 @@ DetailsPanel::DetailsPanel(QWidget* parent) : QGroupBox(QStringLiteral("Details"
     m_clientId->setReadOnly(true);
     auto* clientIdLabel = fieldLabel(QStringLiteral("Client ID :"), m_clientId);
     clientIdLabel->setParent(m_frameClientId);
-    clientIdLabel->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    clientIdLabel->setFont(ui::sansBold());
     auto* idRow = new QHBoxLayout(m_frameClientId);
     idRow->setContentsMargins(0, 0, 0, 0);
     idRow->addWidget(clientIdLabel);
@@ -154,7 +149,7 @@ DetailsPanel::DetailsPanel(QWidget* parent) : QGroupBox(QStringLiteral("Details"
     columns->addLayout(right, 1);
 
     auto* descriptionLabel = fieldLabel(QStringLiteral("Company Description"), m_description);
-    descriptionLabel->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    descriptionLabel->setFont(ui::sansBold());
 
     auto* heading = new QLabel(QStringLiteral("              Interaction Details"), this);
     heading->setFont(labelFont());
@@ -194,7 +189,7 @@ QLineEdit* DetailsPanel::displayBox(const QString& name)
 {
     auto* box = new QLineEdit(this);
     box->setObjectName(name);
-    box->setFont(boxFont());
+    box->setFont(ui::sansBold());
     ui::setForeground(box, kDarkBlue);
     box->setMinimumWidth(ui::twipsToPixels(1500));
     return box;
@@ -204,7 +199,7 @@ QPlainTextEdit* DetailsPanel::multiLineBox(const QString& name)
 {
     auto* box = new QPlainTextEdit(this);
     box->setObjectName(name);
-    box->setFont(boxFont());
+    box->setFont(ui::sansBold());
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     box->setTabChangesFocus(true);
     ui::setForeground(box, kDarkBlue);

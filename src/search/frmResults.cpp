@@ -32,7 +32,7 @@ QPushButton* boldButton(const QString& text, const QString& name, QWidget* paren
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    button->setFont(ui::sansBold());
     return button;
 }
 
@@ -71,7 +71,7 @@ void frmResults::buildWindow()
     m_count->setObjectName(QStringLiteral("lblSearchresults"));
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setFrameShape(QFrame::Box);
-    m_count->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    m_count->setFont(ui::sansBold());
     m_count->setMinimumWidth(ui::twipsToPixels(5655));
     auto* countRow = new QHBoxLayout;
     countRow->addSpacing(ui::twipsToPixels(2160));
@@ -110,7 +110,7 @@ void frmResults::buildWindow()
     auto* frameComments = new QGroupBox(QStringLiteral("Comments"), this);
     frameComments->setObjectName(QStringLiteral("frameComments"));
     frameComments->setFlat(true);
-    frameComments->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true));
+    frameComments->setFont(ui::sansBold());
     ui::setBackground(frameComments, kGrey);
     auto* label1 = new QLabel(QStringLiteral("Interactions"), frameComments);
     label1->setObjectName(QStringLiteral("Label1"));

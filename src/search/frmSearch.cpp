@@ -31,15 +31,10 @@ constexpr quint32 kLabelRed = 0x000040;
 constexpr quint32 kWhite = 0xFFFFFF;
 const QString kAny = QStringLiteral("<Any>");
 
-QFont labelFont()
-{
-    return ui::namedFont(QStringLiteral("MS Sans Serif"), 8.25, true);
-}
-
 QLabel* label(const QString& text, QWidget* control, QWidget* parent)
 {
     auto* lbl = new QLabel(text, parent);
-    lbl->setFont(labelFont());
+    lbl->setFont(ui::sansBold());
     ui::setForeground(lbl, kLabelRed);
     ui::nameControl(control, lbl);
     return lbl;
@@ -89,7 +84,7 @@ void frmSearch::buildWindow()
     auto* title = new QLabel(QStringLiteral("Enter The Search Criteria "), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 9.75, true));
+    title->setFont(ui::sansBold(9.75));
     ui::setForeground(title, 0xC00000);
 
     m_clientId = entryBox<QLineEdit>(QStringLiteral("txtClientid"), this);
@@ -158,7 +153,7 @@ void frmSearch::buildWindow()
         ranges->addWidget(label(caption, from, this), at, 0);
         ranges->addWidget(from, at, 1);
         auto* andLabel = new QLabel(QStringLiteral("and"), this);
-        andLabel->setFont(labelFont());
+        andLabel->setFont(ui::sansBold());
         ui::setForeground(andLabel, 0xFF0000);
         ui::nameControl(to, caption + QStringLiteral(" and"));
         ranges->addWidget(andLabel, at, 2, Qt::AlignCenter);
@@ -181,7 +176,7 @@ void frmSearch::buildWindow()
     m_close->setObjectName(QStringLiteral("cmdClose"));
     auto* buttons = new QHBoxLayout(buttonFrame);
     for (QPushButton* button : {m_reset, m_search, m_close}) {
-        button->setFont(labelFont());
+        button->setFont(ui::sansBold());
         button->setMinimumWidth(ui::twipsToPixels(1215));
         buttons->addStretch(1);
         buttons->addWidget(button);

@@ -78,6 +78,11 @@ QFont namedFont(const QString& family, double pointSize, bool bold)
     return font;
 }
 
+QFont sansBold(double pointSize)
+{
+    return namedFont(QStringLiteral("MS Sans Serif"), pointSize, true);
+}
+
 void nameControl(QWidget* control, QLabel* label)
 {
     label->setBuddy(control);

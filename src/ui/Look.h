@@ -20,6 +20,8 @@ void setForeground(QWidget* widget, quint32 bgr);
 
 // A font by the family the screen names; the desktop substitutes its metric twin.
 QFont namedFont(const QString& family, double pointSize, bool bold);
+// The bold sans-serif face most captions and boxes of the screens use.
+QFont sansBold(double pointSize = 8.25);
 
 // Gives an input control a name a screen reader can speak, and links the label to it.
 void nameControl(QWidget* control, QLabel* label);
