@@ -36,6 +36,12 @@ public:
 void removeNuls(QTextDocument* document, int position, int added)
 {
     const int end = std::min(position + added, document->characterCount() - 1);
+    QTextCursor change(document);
+    change.setPosition(position);
+    change.setPosition(end, QTextCursor::KeepAnchor);
+    // A long log is set at once; look for a NUL in one sweep before going character by character.
+    if (!change.selectedText().contains(QChar::Null))
+        return;
     for (int i = end - 1; i >= position; --i) {
         if (document->characterAt(i) != QChar::Null)
             continue;
