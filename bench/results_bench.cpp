@@ -145,7 +145,7 @@ int main(int argc, char* argv[])
         build.databaseFile = databaseFile;
         build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
         build.adminPassword = QStringLiteral("bench-only-password");
-        QString failure = buildDatabase(build);
+        QString failure = buildDatabase(build).failure;
         if (failure.isEmpty())
             failure = generateClients(databaseFile, clients);
         if (!failure.isEmpty()) {

@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libqt6sql6-odbc libqt6sql6-sqlite
     unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
+    postgresql postgresql-contrib odbc-postgresql
     libsodium-dev
     iso-codes
     fonts-liberation fonts-dejavu-core

@@ -5,7 +5,9 @@
 #include "core/CityRules.h"
 #include "data/CityTable.h"
 #include "data/Connection.h"
+#include "data/Schema.h"
 #include "data/StatusTable.h"
+#include "data/WriteErrors.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -143,6 +145,7 @@ QWidget* frmOptions::buildCityPage()
     enterCity->setObjectName(QStringLiteral("Label1"));
     m_cityName = new QLineEdit(cityFrame);
     m_cityName->setObjectName(QStringLiteral("txtCityName"));
+    m_cityName->setMaxLength(data::schema::maxLength(QStringLiteral("City"), QStringLiteral("CityName")));
     ui::nameControl(m_cityName, enterCity);
     auto* cityLayout = new QHBoxLayout(cityFrame);
     cityLayout->addWidget(enterCity);
@@ -236,7 +239,13 @@ void frmOptions::addCity()
         taken = cityNameTaken(data::readCityNames(countryId), name);
         if (taken)
             return;
-        data::addCity(countryId, name);
+        try {
+            data::addCity(countryId, name);
+        } catch (const data::DuplicateError&) {
+            // Another user added the same city a moment ago.
+            taken = true;
+            return;
+        }
         transaction.commit();
     });
     if (!stored)

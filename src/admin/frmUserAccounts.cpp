@@ -3,6 +3,8 @@
 #include "admin/ChildWindow.h"
 #include "data/AccountTable.h"
 #include "data/Connection.h"
+#include "data/Schema.h"
+#include "data/WriteErrors.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"
@@ -30,6 +32,7 @@ constexpr quint32 kEditBackground = 0x80000005;
 
 const QString kFirstPlaceholder = QStringLiteral("Select User type");
 const QString kLaterPlaceholder = QStringLiteral("Select Account type");
+const QString kUserNameTaken = QStringLiteral("This user name already exists. Please enter a new user name");
 
 QGroupBox* detailsFrame(const QString& name)
 {
@@ -46,6 +49,7 @@ QComboBox* typeBox(const QString& name)
     auto* box = new QComboBox;
     box->setObjectName(name);
     box->setEditable(true);
+    box->lineEdit()->setMaxLength(data::schema::maxLength(QStringLiteral("logindata"), QStringLiteral("Usertype")));
     box->setInsertPolicy(QComboBox::NoInsert);
     box->addItems({administratorType(), QStringLiteral("Normal User")});
     box->setCurrentIndex(-1);
@@ -100,6 +104,7 @@ QWidget* frmUserAccounts::buildAddPage()
     auto* page = new QWidget;
     auto* frame = detailsFrame(QStringLiteral("frameAdduser"));
     m_addName = lineEdit(QStringLiteral("txtAddUsername"), false);
+    m_addName->setMaxLength(data::schema::maxLength(QStringLiteral("logindata"), QStringLiteral("Username")));
     m_addPassword = lineEdit(QStringLiteral("txtAddpassword"), true);
     m_addType = typeBox(QStringLiteral("cmbAddaccountype"));
     m_addUser = new QPushButton(QStringLiteral("Add User"));
@@ -144,6 +149,7 @@ QWidget* frmUserAccounts::buildEditPage()
 
     m_details = detailsFrame(QStringLiteral("frmViewUser"));
     m_name = lineEdit(QStringLiteral("txtUsername"), false);
+    m_name->setMaxLength(data::schema::maxLength(QStringLiteral("logindata"), QStringLiteral("Username")));
     m_password = lineEdit(QStringLiteral("txtPassword"), true);
     m_password->setPlaceholderText(QStringLiteral("(unchanged)"));
     m_type = typeBox(QStringLiteral("cmbAccounttype"));
@@ -266,13 +272,21 @@ void frmUserAccounts::saveShownUser()
     if (ui::MessageBox::show(this, QStringLiteral("Do you want to save the changes made to this user?"),
                              ui::MessageBox::Buttons::YesNo) == ui::MessageBox::Answer::Yes) {
         const TypedAccount stored = accountToStore(typed);
+        bool taken = false;
         const bool saved = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;
-            data::updateAccount(m_shownUserId, stored.userName, stored.password, stored.userType);
+            try {
+                data::updateAccount(m_shownUserId, stored.userName, stored.password, stored.userType);
+            } catch (const data::DuplicateError&) {
+                taken = true;
+                return;
+            }
             FillUserGrid();
         });
+        if (taken)
+            ui::MessageBox::show(this, kUserNameTaken);
         // A failed write keeps what was typed, so nothing is lost.
-        if (!saved)
+        if (!saved || taken)
             return;
     }
     ShowSelectedUser();
@@ -288,12 +302,20 @@ void frmUserAccounts::addUser()
     if (ui::MessageBox::show(this, QStringLiteral("Do you want to add this user?"), ui::MessageBox::Buttons::YesNo) ==
         ui::MessageBox::Answer::Yes) {
         const TypedAccount stored = accountToStore(typed);
+        bool taken = false;
         const bool added = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;
-            data::addAccount(stored.userName, stored.password, stored.userType);
+            try {
+                data::addAccount(stored.userName, stored.password, stored.userType);
+            } catch (const data::DuplicateError&) {
+                taken = true;
+                return;
+            }
             FillUserGrid();
         });
-        if (!added)
+        if (taken)
+            ui::MessageBox::show(this, kUserNameTaken);
+        if (!added || taken)
             return;
     }
     resetAddFrame();

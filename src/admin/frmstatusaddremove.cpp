@@ -2,7 +2,9 @@
 
 #include "admin/frmOptions.h"
 #include "data/Connection.h"
+#include "data/Schema.h"
 #include "data/StatusTable.h"
+#include "data/WriteErrors.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"
@@ -31,6 +33,7 @@ frmstatusaddremove::frmstatusaddremove(ui::Grid* statusGrid, Mode mode, int row,
     caption->setFont(ui::namedFont(QStringLiteral("MS Sans Serif"), 9.75, false));
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("txtStatus"));
+    m_name->setMaxLength(data::schema::maxLength(QStringLiteral("Status"), QStringLiteral("Status")));
     ui::nameControl(m_name, caption);
 
     // Both buttons share one place; the mode decides which one is there.
@@ -65,16 +68,30 @@ bool frmstatusaddremove::typedNameIsValid()
     return false;
 }
 
+bool frmstatusaddremove::storeReportingDuplicate(const std::function<void()>& store)
+{
+    bool taken = false;
+    const bool stored = ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        try {
+            store();
+        } catch (const data::DuplicateError&) {
+            taken = true;
+        }
+    });
+    // The dialog stays open with the name as typed.
+    if (taken)
+        ui::MessageBox::show(this, QStringLiteral("This status name already exists. Please enter a new status name"));
+    return stored && !taken;
+}
+
 void frmstatusaddremove::addStatus()
 {
     if (!typedNameIsValid())
         return;
     const QString name = m_name->text();
     qint64 statusId = 0;
-    if (!ui::runReportingFailures(this, [&] {
-            data::ConnectionScope connection;
-            statusId = data::addStatus(name);
-        }))
+    if (!storeReportingDuplicate([&] { statusId = data::addStatus(name); }))
         return;
     const int row = m_grid->rows();
     m_grid->setRows(row + 1);
@@ -91,10 +108,7 @@ void frmstatusaddremove::saveStatusName()
         return;
     const QString name = m_name->text();
     const auto statusId = static_cast<qint16>(m_grid->textMatrix(m_row, frmOptions::StatusIdCol).toInt());
-    if (!ui::runReportingFailures(this, [&] {
-            data::ConnectionScope connection;
-            data::renameStatus(statusId, name);
-        }))
+    if (!storeReportingDuplicate([&] { data::renameStatus(statusId, name); }))
         return;
     m_grid->setTextMatrix(m_row, frmOptions::StatusNameCol, name);
     close();

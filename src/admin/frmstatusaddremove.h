@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -29,6 +30,8 @@ public:
 private:
     bool typedNameIsValid();
     void addStatus();
+    // Runs one write of a name; false when it failed or the name is taken.
+    bool storeReportingDuplicate(const std::function<void()>& store);
     void saveStatusName();
 
     ui::Grid* m_grid;

@@ -11,7 +11,7 @@ QString cityNameToStore(const QString& typed)
 
 bool cityNameTaken(const QStringList& existingNames, const QString& nameToStore)
 {
-    return existingNames.contains(nameToStore, Qt::CaseSensitive);
+    return existingNames.contains(nameToStore, Qt::CaseInsensitive);
 }
 
 } // namespace admin

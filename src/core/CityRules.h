@@ -8,8 +8,8 @@ namespace admin {
 // A new city is stored without the spaces around the typed name.
 QString cityNameToStore(const QString& typed);
 
-// Whether a country already has a city of exactly this stored name. The comparison
-// is case-sensitive: "delhi" and "Delhi" are two cities.
+// Whether a country already has a city of this stored name. Letter case does not
+// count: "delhi" would be a second Delhi, which the database refuses as well.
 bool cityNameTaken(const QStringList& existingNames, const QString& nameToStore);
 
 } // namespace admin

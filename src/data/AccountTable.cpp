@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/PasswordHash.h"
+#include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Values.h"
 
@@ -30,6 +31,8 @@ qint64 addAccount(const QString& userName, const QString& password, const QStrin
 
 void updateAccount(qint16 userId, const QString& userName, const QString& newPassword, const QString& userType)
 {
+    schema::checkLengths(QStringLiteral("logindata"), {QStringLiteral("Username"), QStringLiteral("Usertype")},
+                         {sqlText(userName), sqlText(userType)});
     qint64 changed = 0;
     if (newPassword.isEmpty()) {
         changed = execute(QStringLiteral("update logindata set Username = ?, Usertype = ? where UserId = ?"),

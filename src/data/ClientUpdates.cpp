@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Values.h"
 
@@ -20,6 +21,7 @@ MissingRowError clientGone(qint64 clientId)
 // One "set" statement for the columns given, in their order.
 void updateColumns(qint64 clientId, const QStringList& columns, QVariantList values)
 {
+    schema::checkLengths(QStringLiteral("ClientDetails"), columns, values);
     QStringList assignments;
     for (const QString& column : columns)
         assignments << column + QStringLiteral(" = ?");

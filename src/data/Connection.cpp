@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/OdbcConfig.h"
+#include "data/SchemaUpgrade.h"
 
 #include <QFileInfo>
 #include <QSqlError>
@@ -80,6 +81,7 @@ void configureConnection(const ConnectionSettings& settings)
     if (isConnectionOpen())
         CloseDBConnection();
     settingsStorage() = settings;
+    forgetCheckedSchemas();
 }
 
 const ConnectionSettings& connectionSettings()
@@ -106,6 +108,12 @@ void OpenDBConnection()
     }
     dialectStorage() = Dialect(choice.engine);
     lastQtDriver() = choice.qtDriver;
+    try {
+        checkSchemaOnce(db, dialectStorage(), choice.databaseName);
+    } catch (const DbError&) {
+        db.close();
+        throw;
+    }
 }
 
 void CloseDBConnection()

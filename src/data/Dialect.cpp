@@ -1,5 +1,9 @@
 #include "data/Dialect.h"
 
+#include "data/Schema.h"
+
+#include <QSqlError>
+
 namespace data {
 
 QString Dialect::lastInsertIdQuery() const
@@ -32,10 +36,66 @@ QString Dialect::likeOperator() const
     return m_engine == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
 }
 
-QString Dialect::caseInsensitiveIndexCollation() const
+QString Dialect::patternIndexStatement(const QString& name, const QString& table, const QString& column,
+                                       bool contains) const
 {
-    // SQLite's like ignores case, so only a NOCASE index serves it.
-    return m_engine == Engine::SQLite ? QStringLiteral(" COLLATE NOCASE") : QString();
+    switch (m_engine) {
+    case Engine::PostgreSQL:
+        // Trigrams serve ilike whether the pattern is anchored or not, under any collation.
+        return QStringLiteral("CREATE INDEX %1 ON %2 USING gin (%3 gin_trgm_ops)").arg(name, table, column);
+    case Engine::SQLite:
+    case Engine::Other:
+        break;
+    }
+    // SQLite's like ignores case, so only a NOCASE index serves a prefix; nothing serves
+    // a pattern that starts with a wildcard.
+    if (contains)
+        return {};
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3 COLLATE NOCASE)").arg(name, table, column);
+}
+
+QStringList Dialect::schemaPrerequisites() const
+{
+    if (m_engine == Engine::PostgreSQL)
+        return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")};
+    return {};
+}
+
+QString Dialect::schemaLockStatement() const
+{
+    // Any fixed number will do, as long as no other lock of the program uses it.
+    return m_engine == Engine::PostgreSQL ? QStringLiteral("select pg_advisory_xact_lock(7316001)") : QString();
+}
+
+QString Dialect::tableCountQuery() const
+{
+    switch (m_engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("select count(*) from information_schema.tables "
+                              "where table_schema = current_schema() and lower(table_name) = lower(?)");
+    case Engine::SQLite:
+    case Engine::Other:
+        break;
+    }
+    return QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = lower(?)");
+}
+
+bool Dialect::isUniqueViolation(const QSqlError& error) const
+{
+    const QString text = error.databaseText();
+    if (m_engine == Engine::PostgreSQL) {
+        // The ODBC driver reports no SQLSTATE through Qt; the message names the index
+        // in every language the server speaks.
+        for (const schema::Index& index : schema::indexes()) {
+            if (index.kind == schema::IndexKind::Unique &&
+                text.contains(u'"' + index.name.toLower() + u'"', Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+    // SQLITE_CONSTRAINT_UNIQUE from the native driver; the ODBC driver gives only the text.
+    return error.nativeErrorCode() == QLatin1String("2067") ||
+           text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
 }
 
 Engine Dialect::engineForDriverName(const QString& odbcDriver)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+class QSqlError;
 
 namespace data {
 
@@ -19,8 +22,21 @@ public:
     QString autoIdColumn() const;
     // Case-insensitive pattern match operator.
     QString likeOperator() const;
-    // Collation clause for an index column that likeOperator() prefix matches can use.
-    QString caseInsensitiveIndexCollation() const;
+    // The index that serves likeOperator() patterns on one text column: "starts with"
+    // only, or "contains" too. Empty when the engine has no such index.
+    QString patternIndexStatement(const QString& name, const QString& table, const QString& column,
+                                  bool contains) const;
+    // Statements a new or upgraded database needs before its tables and indexes.
+    QStringList schemaPrerequisites() const;
+    // Makes a second program that prepares the tables at the same moment wait for the
+    // first one's transaction; empty where the engine's write lock does that already.
+    QString schemaLockStatement() const;
+    // Counts the tables of the given name (any letter case) in the database in use.
+    QString tableCountQuery() const;
+
+    // Whether the statement failed on a unique index: a name that another row (of
+    // this user or another one) already has.
+    bool isUniqueViolation(const QSqlError& error) const;
 
     static Engine engineForDriverName(const QString& odbcDriver);
 

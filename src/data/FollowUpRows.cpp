@@ -17,7 +17,7 @@ std::vector<FollowUpRow> readFollowUpRows(const QDate& day)
     RecordSet rs = query(QStringLiteral("select ClientDetails.ClientName, ClientDetails.FollowUpTime, Status.Status, "
                                         "ClientDetails.Company, ClientDetails.Phone from ClientDetails left join "
                                         "Status on ClientDetails.StatusID = Status.StatusID where ") +
-                             kFollowUpCondition,
+                             kFollowUpCondition + QStringLiteral(" order by ClientDetails.ClientID"),
                          {sqlDate(day)});
     std::vector<FollowUpRow> rows;
     rows.reserve(static_cast<std::size_t>(rs.rowCount()));

@@ -19,8 +19,8 @@ struct FollowUpRow {
     QString phone;
 };
 
-// The clients to follow up on that day, in the database's order. The shared
-// connection must be open.
+// The clients to follow up on that day, in the order they were added (by ClientID),
+// the same on every engine. The shared connection must be open.
 std::vector<FollowUpRow> readFollowUpRows(const QDate& day);
 
 // The results screen's selection of the same clients.

@@ -2,6 +2,8 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/Schema.h"
+#include "data/WriteErrors.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,8 +31,11 @@ void run(QSqlQuery& q, const QString& sql, const QVariantList& params)
         refuseUnstorableText(value);
         q.addBindValue(value);
     }
-    if (!q.exec())
+    if (!q.exec()) {
+        if (currentDialect().isUniqueViolation(q.lastError()))
+            throw DuplicateError(describe(q));
         throw DbError(describe(q));
+    }
 }
 
 } // namespace
@@ -92,6 +97,7 @@ qint64 execute(const QString& sql, const QVariantList& params)
 qint64 insertRow(const QString& table, const QStringList& columns, const QVariantList& values)
 {
     Q_ASSERT(columns.size() == values.size());
+    schema::checkLengths(table, columns, values);
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");

@@ -1,6 +1,7 @@
 #include "data/StatusTable.h"
 
 #include "data/DbError.h"
+#include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/Values.h"
 
@@ -37,6 +38,7 @@ qint64 addStatus(const QString& name)
 
 void renameStatus(qint16 statusId, const QString& name)
 {
+    schema::checkLengths(QStringLiteral("Status"), {QStringLiteral("Status")}, {sqlText(name)});
     if (execute(QStringLiteral("update Status set Status = ? where StatusID = ?"), {sqlText(name), statusId}) == 0)
         throw MissingRowError(QStringLiteral("The status with number %1 was not found in the database.").arg(statusId));
 }

@@ -158,7 +158,7 @@ void CityManagementTest::duplicateRule_data()
     QTest::newRow("same name, same country") << "India"
                                              << "Mumbai" << false << QString();
     QTest::newRow("other letter case") << "India"
-                                       << "MUMBAI" << true << "MUMBAI";
+                                       << "MUMBAI" << false << QString();
     QTest::newRow("same name, other country") << "Nepal"
                                               << "Mumbai" << true << "Mumbai";
     QTest::newRow("spaces only become the empty name") << "India"
@@ -178,6 +178,7 @@ void CityManagementTest::duplicateRule()
                               "CountryName = 'Nepal'"));
     const qint64 before = db.count(QStringLiteral("select count(*) from City"));
     admin::frmOptions screen;
+    QCOMPARE(screen.txtCityName()->maxLength(), 255);
     QVERIFY(selectCountry(screen, country));
     addCity(screen, typed);
 

@@ -65,6 +65,8 @@ private slots:
     void addAppendsStatusWithNoClients();
     void emptyNameIsRefused_data();
     void emptyNameIsRefused();
+    void takenNameIsRefusedAndKept_data();
+    void takenNameIsRefusedAndKept();
     void renameKeepsClientCount();
     void closeBoxWritesNothing();
 };
@@ -164,8 +166,8 @@ void StatusManagementTest::doubleClickOpensDialogOnlyOnStatusRows()
 void StatusManagementTest::addAppendsStatusWithNoClients_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("new name") << QStringLiteral("Negotiation");
-    QTest::newRow("existing name") << QStringLiteral("New Lead");
+    QTest::newRow("new name") << QStringLiteral("Parked");
+    QTest::newRow("existing name in another case") << QStringLiteral("new lead");
     QTest::newRow("spaces kept") << QStringLiteral("  On hold ");
     QTest::newRow("spaces only") << QStringLiteral("   ");
     QTest::newRow("quotes") << QStringLiteral("Won't \"buy\"");
@@ -230,6 +232,45 @@ void StatusManagementTest::emptyNameIsRefused()
     QVERIFY(dialog->isVisible());
     QCOMPARE(db.count(QStringLiteral("select count(*) from Status where Status = '' or Status is null")), 0);
     QCOMPARE(db.count(QStringLiteral("select count(*) from Status where StatusID = 1 and Status = 'New Lead'")), 1);
+}
+
+void StatusManagementTest::takenNameIsRefusedAndKept_data()
+{
+    QTest::addColumn<bool>("editing");
+    QTest::newRow("adding") << false;
+    QTest::newRow("renaming") << true;
+}
+
+// Two statuses of one name cannot be told apart in the lists; the database refuses the
+// second, also when another user stored it a moment before.
+void StatusManagementTest::takenNameIsRefusedAndKept()
+{
+    QFETCH(bool, editing);
+    TestDatabase db;
+    frmOptions screen;
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    screen.SSTab1()->setCurrentIndex(frmOptions::StatusTab);
+    if (editing)
+        doubleClickRow(screen.flxgrdStatus(), 1);
+    else
+        openToAdd(screen);
+    admin::frmstatusaddremove* dialog = screen.statusDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->txtStatus()->maxLength(), 255);
+    const qint64 before = db.count(QStringLiteral("select count(*) from Status"));
+    const QString taken = db.query(QStringLiteral("select Status from Status where StatusID = 2")).text("Status");
+    dialog->txtStatus()->setText(taken);
+    QTest::mouseClick(editing ? dialog->cmdEditStatus() : dialog->cmdAdd(), Qt::LeftButton);
+
+    QCOMPARE(ui::MessageBox::lastText(),
+             QStringLiteral("This status name already exists. Please enter a new status name"));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->txtStatus()->text(), taken);
+    QCOMPARE(db.count(QStringLiteral("select count(*) from Status")), before);
+    QCOMPARE(db.count(QStringLiteral("select count(*) from Status where Status = ?"), {taken}), 1);
+    QCOMPARE(db.query(QStringLiteral("select Status from Status where StatusID = 1")).text("Status"),
+             QStringLiteral("New Lead"));
 }
 
 void StatusManagementTest::renameKeepsClientCount()

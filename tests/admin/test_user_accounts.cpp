@@ -373,12 +373,14 @@ void UserAccountsTest::addStoresTrimmedAccountThatCanLogIn()
     QCOMPARE(screen.cmbAddaccountype()->currentText(), QStringLiteral("Select Account type"));
     QCOMPARE(screen.txtUsername()->text(), shownBefore);
 
-    // Names need not be unique: a second "bob" is listed beside the first.
+    // A second "bob" could not be told from the first at login: it is refused, and
+    // what was typed stays for a new name.
+    QCOMPARE(screen.txtAddUsername()->maxLength(), 255);
     add(screen, QStringLiteral("bob"), QStringLiteral("another"), QStringLiteral("Administrator"));
-    QCOMPARE(db.count(QStringLiteral("select count(*) from logindata where Username = 'bob'")), 2);
-    QCOMPARE(grid->rows(), 4);
-    QCOMPARE(grid->textMatrix(3, frmUserAccounts::UserNameCol), QStringLiteral("bob"));
-    QCOMPARE(grid->textMatrix(3, frmUserAccounts::UserTypeCol), QStringLiteral("Administrator"));
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("This user name already exists. Please enter a new user name"));
+    QCOMPARE(db.count(QStringLiteral("select count(*) from logindata where Username = 'bob'")), 1);
+    QCOMPARE(grid->rows(), 3);
+    QCOMPARE(screen.txtAddUsername()->text(), QStringLiteral("bob"));
 }
 
 void UserAccountsTest::addAnsweredNoStoresNothing()

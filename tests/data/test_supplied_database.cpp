@@ -1,3 +1,4 @@
+#include "ServerAddress.h"
 #include "data/PasswordHash.h"
 #include "support/TestDatabase.h"
 
@@ -46,16 +47,32 @@ class SuppliedDatabaseTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void fixedRowsAreInPlace();
     void generatedPasswordIsShownOnceAndStoredOnlyAsHash();
     void passwordFromTheEnvironmentIsNeverShown();
     void existingFileIsNeverOverwritten();
     void failedBuildLeavesNoFile();
+    void versionOneFileIsUpgradedOnce();
+    void serverDatabaseIsCreatedOnce_data();
+    void serverDatabaseIsCreatedOnce();
+    void connectionStringsReachTheDriver_data();
+    void connectionStringsReachTheDriver();
 };
 
 void SuppliedDatabaseTest::initTestCase()
 {
     QVERIFY2(QFile::exists(qEnvironmentVariable("QV_INITDB")), "QV_INITDB names the database tool");
+}
+
+void SuppliedDatabaseTest::init()
+{
+    const QString test = QString::fromLatin1(QTest::currentTestFunction());
+    if (TestDatabase::onPostgreSql() && !test.startsWith(QLatin1String("server")) &&
+        !test.startsWith(QLatin1String("connectionStrings")))
+        QSKIP("the file beside the program: SQLite only");
+    if (!TestDatabase::onPostgreSql() && test.startsWith(QLatin1String("server")))
+        QSKIP("needs the PostgreSQL test server");
 }
 
 void SuppliedDatabaseTest::fixedRowsAreInPlace()
@@ -125,8 +142,10 @@ void SuppliedDatabaseTest::existingFileIsNeverOverwritten()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a database, but somebody's file");
     }
+    // It cannot be brought up to date either; that is reported, and the file stays.
     const ToolRun run = runInitdb({db.databaseFile()});
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(QStringLiteral("left unchanged")), qPrintable(run.output));
     QCOMPARE(fileBytes(db.databaseFile()), QByteArray("not a database, but somebody's file"));
     QVERIFY(!run.output.contains(QStringLiteral("password")));
 }
@@ -139,6 +158,83 @@ void SuppliedDatabaseTest::failedBuildLeavesNoFile()
     QVERIFY(!run.output.contains(QStringLiteral("password")));
     // Nothing half-built stays behind to pass for the supplied database later.
     QCOMPARE(QDir(db.folder()).entryList(QDir::Files), QStringList());
+}
+
+void SuppliedDatabaseTest::versionOneFileIsUpgradedOnce()
+{
+    TestDatabase db;
+    // A file of before the version was recorded: the same tables without the record.
+    db.execute("drop table SchemaVersion");
+    QVERIFY(runInitdb({db.databaseFile()}).output.contains(QStringLiteral("from version 1 to ")));
+    const ToolRun again = runInitdb({db.databaseFile()});
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.output.contains(QStringLiteral("already up to date")), qPrintable(again.output));
+    QCOMPARE(db.count("select count(*) from logindata"), 1);
+}
+
+void SuppliedDatabaseTest::serverDatabaseIsCreatedOnce_data()
+{
+    QTest::addColumn<bool>("throughDataSource");
+    QTest::newRow("connection string") << false;
+    QTest::newRow("--dsn") << true;
+}
+
+void SuppliedDatabaseTest::serverDatabaseIsCreatedOnce()
+{
+    QFETCH(bool, throughDataSource);
+    TestDatabase db({.createFile = false});
+    const QStringList target = throughDataSource ? QStringList{QStringLiteral("--dsn"), QStringLiteral("Quorvendale")}
+                                                 : QStringList{db.serverAddress()};
+    const ToolRun first = runInitdb(target, QStringLiteral("Server pass 7"));
+    QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+    QVERIFY2(first.output.contains(QStringLiteral("Created")), qPrintable(first.output));
+    QCOMPARE(db.query("select CityName from City where CityID = ?", {20}).text("CityName"),
+             QStringLiteral("Bangalore"));
+    QVERIFY(data::verifyPassword(db.query("select Password from logindata").text("Password"),
+                                 QStringLiteral("Server pass 7")));
+
+    // Run again, it finds the tables and changes nothing, the accounts included.
+    db.execute("update logindata set Usertype = ?", {"Normal User"});
+    const ToolRun second = runInitdb(target);
+    QVERIFY2(second.exitCode == 0, qPrintable(second.output));
+    QVERIFY2(second.output.contains(QStringLiteral("already up to date")), qPrintable(second.output));
+    QVERIFY(!second.output.contains(QStringLiteral("password")));
+    QCOMPARE(db.count("select count(*) from logindata"), 1);
+    QCOMPARE(db.query("select Usertype from logindata").text("Usertype"), QStringLiteral("Normal User"));
+    QCOMPARE(db.count("select count(*) from City where CityID = ?", {20}), 1);
+}
+
+void SuppliedDatabaseTest::connectionStringsReachTheDriver_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    const QString driver = QStringLiteral("Driver={PostgreSQL Unicode};");
+    QTest::newRow("key=value") << "host=db.example port=5433 dbname=sales user=owner sslmode=verify-full"
+                               << driver + "Servername=db.example;Port=5433;Database=sales;Username=owner;"
+                                           "SSLmode=verify-full";
+    QTest::newRow("quoted value with ; and '")
+        << "dbname='a;b \\'c' host=h" << driver + "Database={a;b 'c};Servername=h";
+    QTest::newRow("address") << "postgresql://owner@db.example:5433/sales?sslmode=require"
+                             << driver + "Servername=db.example;Port=5433;Database=sales;Username=owner;"
+                                         "SSLmode=require";
+    QTest::newRow("closing brace doubled") << "password=a}b" << driver + "Password={a}}b}";
+    QTest::newRow("unknown setting") << "host=h options=-cfoo" << QString();
+    QTest::newRow("unreadable") << "host=h =x" << QString();
+}
+
+void SuppliedDatabaseTest::connectionStringsReachTheDriver()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QString problem;
+    const std::optional<QString> odbc = odbcConnectionString(given, &problem);
+    if (expected.isEmpty()) {
+        QVERIFY(!odbc);
+        QVERIFY(!problem.isEmpty());
+    } else {
+        QVERIFY2(odbc, qPrintable(problem));
+        QCOMPARE(*odbc, expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(SuppliedDatabaseTest)

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 #include <odbcinst.h>
 #include <stdexcept>
 
@@ -30,7 +34,80 @@ QTemporaryDir& odbcFolder()
     return folder;
 }
 
+QString environment(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+// The data source entry (or connection string keys) of a database on the test server.
+QString serverKeys(const QString& database, const QString& separator)
+{
+    return QStringList{QStringLiteral("Servername=") + environment("QV_TEST_PGHOST", QStringLiteral("127.0.0.1")),
+                       QStringLiteral("Port=") + environment("QV_TEST_PGPORT", QStringLiteral("5432")),
+                       QStringLiteral("Username=") + environment("QV_TEST_PGUSER", QStringLiteral("postgres")),
+                       QStringLiteral("Database=") + database}
+        .join(separator);
+}
+
 } // namespace
+
+TestDatabase::Engine TestDatabase::engine()
+{
+    return qEnvironmentVariable("QV_TEST_ENGINE").compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0
+               ? Engine::PostgreSQL
+               : Engine::SQLite;
+}
+
+QString TestDatabase::serverConnectionString(const QString& database)
+{
+    return QStringLiteral("Driver={PostgreSQL Unicode};") + serverKeys(database, QStringLiteral(";"));
+}
+
+QString TestDatabase::serverAddress() const
+{
+    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+        .arg(environment("QV_TEST_PGHOST", QStringLiteral("127.0.0.1")),
+             environment("QV_TEST_PGPORT", QStringLiteral("5432")),
+             environment("QV_TEST_PGUSER", QStringLiteral("postgres")), m_serverDatabase);
+}
+
+QSqlDatabase TestDatabase::separateConnection(const QString& connectionName) const
+{
+    QSqlDatabase db;
+    if (onPostgreSql()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
+        db.setDatabaseName(serverConnectionString(m_serverDatabase));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(databaseFile());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    }
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    return db;
+}
+
+void TestDatabase::runOnServer(const QString& sql)
+{
+    const QString name = QStringLiteral("quorvendale-test-server");
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(serverConnectionString(QStringLiteral("postgres")));
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                failure = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty())
+        throw std::runtime_error((sql + QStringLiteral(": ") + failure).toStdString());
+}
 
 // unixODBC caches the values it read from its ini files and drops the cache only when
 // it writes an ini itself (a failed write keeps it); a write that changes nothing makes
@@ -54,14 +131,19 @@ TestDatabase::TestDatabase(const Options& options) : m_oldSysIni(qgetenv("ODBCSY
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
+    if (onPostgreSql())
+        createServerDatabase();
     writeOdbcConfiguration(options.registerDataSource);
     if (options.createFile) {
         BuildOptions build;
-        build.databaseFile = databaseFile();
+        if (onPostgreSql())
+            build.connectionString = serverAddress();
+        else
+            build.databaseFile = databaseFile();
         build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
         build.adminPassword = adminPassword();
         build.withSeedRows = options.seedRows;
-        const QString failure = buildDatabase(build);
+        const QString failure = buildDatabase(build).failure;
         if (!failure.isEmpty())
             throw std::runtime_error(failure.toStdString());
     }
@@ -73,8 +155,24 @@ TestDatabase::TestDatabase(const Options& options) : m_oldSysIni(qgetenv("ODBCSY
 TestDatabase::~TestDatabase()
 {
     data::CloseDBConnection();
+    if (!m_serverDatabase.isEmpty()) {
+        // The shared connection and anything a test left open are closed by force.
+        try {
+            runOnServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_serverDatabase));
+        } catch (const std::exception& error) {
+            qWarning("%s", error.what());
+        }
+    }
     qputenv("ODBCSYSINI", m_oldSysIni);
     qputenv("ODBCINI", m_oldIni);
+}
+
+void TestDatabase::createServerDatabase()
+{
+    // The driver must be known before the first connection to the server.
+    writeOdbcConfiguration(false);
+    m_serverDatabase = QStringLiteral("qv_test_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    runOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_serverDatabase));
 }
 
 QString TestDatabase::databaseFile() const
@@ -104,13 +202,29 @@ QString TestDatabase::sqliteOdbcDriverPath()
     return QStringLiteral("libsqlite3odbc.so");
 }
 
+QString TestDatabase::postgreSqlOdbcDriverPath()
+{
+    for (const QString& dir : {QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc"),
+                               QStringLiteral("/usr/lib/aarch64-linux-gnu/odbc"), QStringLiteral("/usr/lib/odbc")}) {
+        const QString path = dir + QStringLiteral("/psqlodbcw.so");
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QStringLiteral("psqlodbcw.so");
+}
+
 void TestDatabase::writeOdbcConfiguration(bool registerDataSource)
 {
     writeFile(odbcFolder().filePath(QStringLiteral("odbcinst.ini")),
-              QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\nSetup=%1\nUsageCount=1\n")
-                  .arg(sqliteOdbcDriverPath()));
+              QStringLiteral("[SQLite3]\nDescription=SQLite3 ODBC Driver\nDriver=%1\nSetup=%1\nUsageCount=1\n\n"
+                             "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode version)\n"
+                             "Driver=%2\nUsageCount=1\n")
+                  .arg(sqliteOdbcDriverPath(), postgreSqlOdbcDriverPath()));
     QString dsn;
-    if (registerDataSource) {
+    if (registerDataSource && onPostgreSql()) {
+        dsn = QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\n%1\n")
+                  .arg(serverKeys(m_serverDatabase, QStringLiteral("\n")));
+    } else if (registerDataSource) {
         dsn = QStringLiteral("[Quorvendale]\nDriver=SQLite3\nDatabase=%1\nTimeout=10000\nJournalMode=WAL\nNoCreat=1\n")
                   .arg(databaseFile());
     }

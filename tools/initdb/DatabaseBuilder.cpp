@@ -1,15 +1,17 @@
 #include "DatabaseBuilder.h"
 
+#include "ServerAddress.h"
+#include "data/DbError.h"
 #include "data/Dialect.h"
+#include "data/OdbcConfig.h"
 #include "data/PasswordHash.h"
+#include "data/SchemaUpgrade.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QTextStream>
-#include <stdexcept>
 
 namespace {
 
@@ -19,39 +21,8 @@ QString readText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw std::runtime_error(QStringLiteral("cannot read %1").arg(path).toStdString());
+        throw data::DbError(QStringLiteral("cannot read %1").arg(path));
     return QString::fromUtf8(file.readAll());
-}
-
-// Runs one statement; returns the identifier of the row it added, if any.
-QVariant run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
-{
-    QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw std::runtime_error((sql + QStringLiteral(": ") + q.lastError().text()).toStdString());
-    return q.lastInsertId();
-}
-
-// Statements of the schema file, split at ";", comments dropped.
-QStringList schemaStatements(const QString& schema, const data::Dialect& dialect)
-{
-    QString text;
-    for (const QString& line : schema.split(u'\n')) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            text += line + u'\n';
-    }
-    text.replace(QStringLiteral("%AUTO_ID%"), dialect.autoIdColumn());
-    text.replace(QStringLiteral("%NOCASE%"), dialect.caseInsensitiveIndexCollation());
-    QStringList statements;
-    for (const QString& part : text.split(u';')) {
-        if (!part.trimmed().isEmpty())
-            statements << part.trimmed();
-    }
-    return statements;
 }
 
 QStringList seedLines(const QString& path)
@@ -65,62 +36,114 @@ QStringList seedLines(const QString& path)
     return lines;
 }
 
-void insertSeedRows(QSqlDatabase& db, const QString& seedDir)
+// Adds one row and reads the identifier the database gave it on the same connection.
+qint64 insertRow(QSqlDatabase& db, const data::Dialect& dialect, const QString& sql, const QVariantList& values)
+{
+    data::runStatement(db, sql, values);
+    return data::queryValue(db, dialect.lastInsertIdQuery()).toLongLong();
+}
+
+void insertSeedRows(QSqlDatabase& db, const data::Dialect& dialect, const QString& seedDir)
 {
     QHash<QString, qint64> countryIds;
     for (const QString& country : seedLines(seedDir + QStringLiteral("/countries.txt"))) {
         if (countryIds.contains(country))
-            throw std::runtime_error(QStringLiteral("country listed twice: %1").arg(country).toStdString());
+            throw data::DbError(QStringLiteral("country listed twice: %1").arg(country));
         countryIds.insert(
-            country, run(db, QStringLiteral("insert into Country (CountryName) values (?)"), {country}).toLongLong());
+            country, insertRow(db, dialect, QStringLiteral("insert into Country (CountryName) values (?)"), {country}));
     }
     for (const QString& line : seedLines(seedDir + QStringLiteral("/cities.tsv"))) {
         const QStringList fields = line.split(u'\t');
         if (fields.size() != 2 || !countryIds.contains(fields.at(0).trimmed()))
-            throw std::runtime_error(QStringLiteral("bad city line: %1").arg(line).toStdString());
-        run(db, QStringLiteral("insert into City (CityName, CountryID) values (?, ?)"),
-            {fields.at(1).trimmed(), countryIds.value(fields.at(0).trimmed())});
+            throw data::DbError(QStringLiteral("bad city line: %1").arg(line));
+        data::runStatement(db, QStringLiteral("insert into City (CityName, CountryID) values (?, ?)"),
+                           {fields.at(1).trimmed(), countryIds.value(fields.at(0).trimmed())});
     }
     for (const QString& status : seedLines(seedDir + QStringLiteral("/statuses.txt")))
-        run(db, QStringLiteral("insert into Status (Status) values (?)"), {status});
+        data::runStatement(db, QStringLiteral("insert into Status (Status) values (?)"), {status});
+}
+
+void fillNewDatabase(QSqlDatabase& db, const data::Dialect& dialect, const BuildOptions& options)
+{
+    if (options.withSeedRows)
+        insertSeedRows(db, dialect, options.sourceDir + QStringLiteral("/seed"));
+    data::runStatement(
+        db, QStringLiteral("insert into logindata (Username, Password, Usertype) values (?, ?, ?)"),
+        {options.adminUserName, data::hashPassword(options.adminPassword), QStringLiteral("Administrator")});
+}
+
+struct Target {
+    QString qtDriver;
+    QString databaseName;
+    data::Engine engine = data::Engine::SQLite;
+};
+
+Target targetOf(const BuildOptions& options)
+{
+    if (!options.databaseFile.isEmpty())
+        return {QStringLiteral("QSQLITE"), options.databaseFile, data::Engine::SQLite};
+    if (!options.dataSource.isEmpty()) {
+        const auto info = data::findDataSource(options.dataSource);
+        if (!info)
+            throw data::DbError(QStringLiteral("there is no ODBC data source named %1").arg(options.dataSource));
+        const data::Engine engine = data::Dialect::engineForDriverName(info->driver);
+        // QODBC reads a bare name as a data source name.
+        return {QStringLiteral("QODBC"), options.dataSource, engine};
+    }
+    QString problem;
+    const std::optional<QString> odbc = odbcConnectionString(options.connectionString, &problem);
+    if (!odbc)
+        throw data::DbError(problem);
+    return {QStringLiteral("QODBC"), *odbc, data::Engine::PostgreSQL};
+}
+
+data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOptions& options)
+{
+    if (!db.open())
+        throw data::DbError(db.lastError().text());
+    const data::Dialect dialect(target.engine);
+    if (target.engine == data::Engine::SQLite && target.qtDriver == QLatin1String("QSQLITE") &&
+        data::readSchemaVersion(db, dialect) == 0) {
+        // Readers and one writer side by side: the journal mode is a property of the file.
+        data::runStatement(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    return data::prepareSchema(db, dialect, [&](QSqlDatabase& newDb) { fillNewDatabase(newDb, dialect, options); });
 }
 
 } // namespace
 
-QString buildDatabase(const BuildOptions& options)
+QString describeTarget(const BuildOptions& options)
 {
-    if (QFileInfo::exists(options.databaseFile))
-        return QStringLiteral("%1 already exists and was left unchanged.").arg(options.databaseFile);
-    QString failure;
+    if (!options.databaseFile.isEmpty())
+        return options.databaseFile;
+    if (!options.dataSource.isEmpty())
+        return QStringLiteral("the data source %1").arg(options.dataSource);
+    return QStringLiteral("the server database");
+}
+
+BuildOutcome buildDatabase(const BuildOptions& options)
+{
+    const bool newFile = !options.databaseFile.isEmpty() && !QFileInfo::exists(options.databaseFile);
+    BuildOutcome outcome;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        db.setDatabaseName(options.databaseFile);
+        QSqlDatabase db;
         try {
-            if (!db.open())
-                throw std::runtime_error(db.lastError().text().toStdString());
-            const data::Dialect dialect(data::Engine::SQLite);
-            run(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-            if (!db.transaction())
-                throw std::runtime_error(db.lastError().text().toStdString());
-            for (const QString& statement :
-                 schemaStatements(readText(options.sourceDir + QStringLiteral("/schema.sql")), dialect))
-                run(db, statement);
-            if (options.withSeedRows)
-                insertSeedRows(db, options.sourceDir + QStringLiteral("/seed"));
-            run(db, QStringLiteral("insert into logindata (Username, Password, Usertype) values (?, ?, ?)"),
-                {options.adminUserName, data::hashPassword(options.adminPassword), QStringLiteral("Administrator")});
-            if (!db.commit())
-                throw std::runtime_error(db.lastError().text().toStdString());
-        } catch (const std::exception& error) {
-            failure = QString::fromStdString(error.what());
+            const Target target = targetOf(options);
+            db = QSqlDatabase::addDatabase(target.qtDriver, kConnection);
+            db.setDatabaseName(target.databaseName);
+            const data::SchemaChange change = prepare(db, target, options);
+            outcome.fromVersion = change.fromVersion;
+            outcome.toVersion = change.toVersion;
+        } catch (const data::DbError& error) {
+            outcome.failure = error.message();
         }
         db.close();
     }
     QSqlDatabase::removeDatabase(kConnection);
-    if (!failure.isEmpty()) {
+    if (!outcome.failure.isEmpty() && newFile) {
         // Nothing half-built may stay behind to pass for the supplied database later.
         for (const char* suffix : {"", "-wal", "-shm", "-journal"})
             QFile::remove(options.databaseFile + QLatin1String(suffix));
     }
-    return failure;
+    return outcome;
 }

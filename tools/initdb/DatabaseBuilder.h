@@ -2,16 +2,31 @@
 
 #include <QString>
 
-// Makes a new Quorvendale database file (SQLite format) from the schema and the
-// seed data kept as text beside it.
+// Makes a Quorvendale database from the schema of the data layer and the seed data
+// kept as text in the source folder, or brings an older one up to date: a SQLite file
+// beside the program, or a database on a PostgreSQL server reached through an ODBC
+// data source or a connection string.
 struct BuildOptions {
-    QString databaseFile;
-    QString sourceDir; // holds schema.sql and seed/
+    QString databaseFile;     // a SQLite file, or
+    QString dataSource;       // the name of an ODBC data source, or
+    QString connectionString; // a PostgreSQL connection string (key=value pairs or a postgresql:// address)
+    QString sourceDir;        // holds seed/
     QString adminUserName = QStringLiteral("admin");
-    QString adminPassword;    // the first account's password
+    QString adminPassword;    // the first account's password, used only for a new database
     bool withSeedRows = true; // countries, cities and statuses
 };
 
-// Returns an empty text on success, otherwise what went wrong. An existing file is
-// never touched.
-QString buildDatabase(const BuildOptions& options);
+struct BuildOutcome {
+    QString failure;     // empty on success, otherwise what went wrong
+    int fromVersion = 0; // 0 when the tables were created
+    int toVersion = 0;
+    bool created() const { return failure.isEmpty() && fromVersion == 0; }
+};
+
+// Creates the tables of an empty database (with seed rows and the first account) or
+// upgrades an older one, in one transaction; a current one is left as it is. A file
+// that exists is never replaced, and one made here is removed again on failure.
+BuildOutcome buildDatabase(const BuildOptions& options);
+
+// Where the database lies, as it is named to the person running the tool.
+QString describeTarget(const BuildOptions& options);

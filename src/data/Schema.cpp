@@ -1,0 +1,229 @@
+#include "data/Schema.h"
+
+#include "data/WriteErrors.h"
+
+#include <stdexcept>
+
+namespace data::schema {
+namespace {
+
+// Names, types and users' names are kept in the 255 characters a short text column
+// of the first databases held.
+constexpr int kNameLength = 255;
+
+Column autoId(const QString& name)
+{
+    return {name, Kind::AutoId, 0, true, {}};
+}
+
+Column integer(const QString& name, bool notNull = false)
+{
+    return {name, Kind::Integer, 0, notNull, {}};
+}
+
+Column dated(const QString& name)
+{
+    return {name, Kind::Date, 0, false, {}};
+}
+
+Column timeOfDay(const QString& name)
+{
+    return {name, Kind::Time, 0, false, {}};
+}
+
+Column text(const QString& name, int maxLength = 0, const QString& caption = {})
+{
+    return {name, Kind::Text, maxLength, false, caption};
+}
+
+std::vector<Table> makeTables()
+{
+    return {
+        {QStringLiteral("Country"),
+         {autoId(QStringLiteral("CountryID")),
+          {QStringLiteral("CountryName"), Kind::Text, kNameLength, true, QStringLiteral("country name")}}},
+        {QStringLiteral("City"),
+         {autoId(QStringLiteral("CityID")), text(QStringLiteral("CityName"), kNameLength, QStringLiteral("city name")),
+          integer(QStringLiteral("CountryID"), true)}},
+        {QStringLiteral("Status"),
+         {autoId(QStringLiteral("StatusID")),
+          text(QStringLiteral("Status"), kNameLength, QStringLiteral("status name"))}},
+        {QStringLiteral("logindata"),
+         {autoId(QStringLiteral("UserId")), text(QStringLiteral("Username"), kNameLength, QStringLiteral("user name")),
+          text(QStringLiteral("Password"), kNameLength, QStringLiteral("stored password")),
+          text(QStringLiteral("Usertype"), kNameLength, QStringLiteral("account type"))}},
+        {QStringLiteral("ClientDetails"),
+         {autoId(QStringLiteral("ClientID")), integer(QStringLiteral("Slno")), text(QStringLiteral("ClientName")),
+          text(QStringLiteral("Company")), text(QStringLiteral("Designation")), text(QStringLiteral("Email")),
+          text(QStringLiteral("Phone")), text(QStringLiteral("CompanyType")), text(QStringLiteral("CompanySize")),
+          text(QStringLiteral("CompanyDescription")), text(QStringLiteral("Comments")),
+          integer(QStringLiteral("StatusID")), integer(QStringLiteral("City")), dated(QStringLiteral("FollowUpOn")),
+          timeOfDay(QStringLiteral("FollowUpTime")), dated(QStringLiteral("LastModifiedOn")),
+          dated(QStringLiteral("DemoScheduledon")), dated(QStringLiteral("DemoGivenOn")),
+          dated(QStringLiteral("ProposalSentOn"))}},
+        {QStringLiteral("SchemaVersion"), {integer(QStringLiteral("Version"), true)}},
+    };
+}
+
+std::vector<Index> makeIndexes()
+{
+    const QString client = QStringLiteral("ClientDetails");
+    return {
+        {QStringLiteral("ix_city_country"), QStringLiteral("City"), {QStringLiteral("CountryID")}, IndexKind::Plain},
+        {QStringLiteral("ux_city_name"),
+         QStringLiteral("City"),
+         {QStringLiteral("CountryID"), QStringLiteral("lower(CityName)")},
+         IndexKind::Unique},
+        {QStringLiteral("ux_status_name"), QStringLiteral("Status"), {QStringLiteral("Status")}, IndexKind::Unique},
+        {QStringLiteral("ux_login_username"),
+         QStringLiteral("logindata"),
+         {QStringLiteral("Username")},
+         IndexKind::Unique},
+        {QStringLiteral("ix_client_followupon"), client, {QStringLiteral("FollowUpOn")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_lastmodifiedon"), client, {QStringLiteral("LastModifiedOn")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_status"), client, {QStringLiteral("StatusID")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_city"), client, {QStringLiteral("City")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_company"), client, {QStringLiteral("Company")}, IndexKind::Prefix},
+        {QStringLiteral("ix_client_designation"), client, {QStringLiteral("Designation")}, IndexKind::Prefix},
+        {QStringLiteral("ix_client_phone"), client, {QStringLiteral("Phone")}, IndexKind::Prefix},
+        {QStringLiteral("ix_client_clientname"), client, {QStringLiteral("ClientName")}, IndexKind::Contains},
+        {QStringLiteral("ix_client_email"), client, {QStringLiteral("Email")}, IndexKind::Contains},
+        {QStringLiteral("ix_client_comments"), client, {QStringLiteral("Comments")}, IndexKind::Contains},
+    };
+}
+
+QString columnDefinition(const Column& column, const Dialect& dialect)
+{
+    QString type;
+    switch (column.kind) {
+    case Kind::AutoId:
+        return column.name + u' ' + dialect.autoIdColumn();
+    case Kind::Integer:
+        type = QStringLiteral("INTEGER");
+        break;
+    case Kind::Text:
+        type = column.maxLength > 0 ? QStringLiteral("VARCHAR(%1)").arg(column.maxLength) : QStringLiteral("TEXT");
+        break;
+    case Kind::Date:
+        type = QStringLiteral("DATE");
+        break;
+    case Kind::Time:
+        type = QStringLiteral("TIME");
+        break;
+    }
+    return column.name + u' ' + type + (column.notNull ? QStringLiteral(" NOT NULL") : QString());
+}
+
+// Characters as the server counts them: a letter outside the basic plane is one.
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (!c.isLowSurrogate())
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+const std::vector<Table>& tables()
+{
+    static const std::vector<Table> all = makeTables();
+    return all;
+}
+
+const std::vector<Index>& indexes()
+{
+    static const std::vector<Index> all = makeIndexes();
+    return all;
+}
+
+const Table& table(const QString& name)
+{
+    for (const Table& t : tables()) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    throw std::logic_error(("no table " + name).toStdString());
+}
+
+const Column& column(const QString& tableName, const QString& columnName)
+{
+    for (const Column& c : table(tableName).columns) {
+        if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    throw std::logic_error(("no column " + tableName + "." + columnName).toStdString());
+}
+
+int maxLength(const QString& tableName, const QString& columnName)
+{
+    return column(tableName, columnName).maxLength;
+}
+
+const Index& index(const QString& name)
+{
+    for (const Index& i : indexes()) {
+        if (i.name == name)
+            return i;
+    }
+    throw std::logic_error(("no index " + name).toStdString());
+}
+
+QString createTableStatement(const Table& table, const Dialect& dialect)
+{
+    QStringList columns;
+    for (const Column& column : table.columns)
+        columns << columnDefinition(column, dialect);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
+}
+
+QString createIndexStatement(const Index& index, const Dialect& dialect)
+{
+    const QString keys = index.keys.join(QStringLiteral(", "));
+    switch (index.kind) {
+    case IndexKind::Plain:
+        break;
+    case IndexKind::Unique:
+        return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index.name, index.table, keys);
+    case IndexKind::Prefix:
+        return dialect.patternIndexStatement(index.name, index.table, keys, false);
+    case IndexKind::Contains:
+        return dialect.patternIndexStatement(index.name, index.table, keys, true);
+    }
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, index.table, keys);
+}
+
+QStringList createStatements(const Dialect& dialect)
+{
+    QStringList statements = dialect.schemaPrerequisites();
+    for (const Table& table : tables())
+        statements << createTableStatement(table, dialect);
+    for (const Index& index : indexes()) {
+        const QString statement = createIndexStatement(index, dialect);
+        if (!statement.isEmpty())
+            statements << statement;
+    }
+    statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
+    return statements;
+}
+
+void checkLengths(const QString& tableName, const QStringList& columns, const QVariantList& values)
+{
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
+        const Column& c = column(tableName, columns.at(i));
+        if (c.maxLength <= 0 || values.at(i).isNull() || values.at(i).typeId() != QMetaType::QString)
+            continue;
+        const qsizetype length = characterCount(values.at(i).toString());
+        if (length > c.maxLength) {
+            throw TooLongError(QStringLiteral("The %1 may be at most %2 characters long; this one has %3. "
+                                              "Nothing was saved.")
+                                   .arg(c.caption.isEmpty() ? c.name : c.caption)
+                                   .arg(c.maxLength)
+                                   .arg(length));
+        }
+    }
+}
+
+} // namespace data::schema

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "data/DbError.h"
+
+namespace data {
+
+// A text longer than its column holds; raised before anything is written, so the
+// same limits hold whichever engine is behind the data source.
+class TooLongError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// A row the database refused because another row already has the same name (a city
+// of the same country, a status, a user name), also when another user added it a
+// moment earlier.
+class DuplicateError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+} // namespace data
