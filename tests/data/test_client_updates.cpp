@@ -179,6 +179,8 @@ void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance_data()
 void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance()
 {
     QFETCH(bool, odbc);
+    if (TestDatabase::onPostgreSql())
+        QSKIP("the other instance opens the database file; the server's writers are tested apart");
     TestDatabase db({.forceOdbc = odbc});
     const qint64 id = db.addClient(QStringLiteral("A"), QStringLiteral("B"));
     db.execute(QStringLiteral("update ClientDetails set Comments=? where ClientID=?"), {kStoredLog, id});
