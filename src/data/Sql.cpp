@@ -27,8 +27,10 @@ void run(QSqlQuery& q, const QString& sql, const QVariantList& params)
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw DbError(describe(q));
-    for (const QVariant& value : params)
+    for (const QVariant& value : params) {
+        refuseUnstorableText(value);
         q.addBindValue(value);
+    }
     if (!q.exec()) {
         if (currentDialect().isUniqueViolation(q.lastError()))
             throw DuplicateError(describe(q));
@@ -37,6 +39,13 @@ void run(QSqlQuery& q, const QString& sql, const QVariantList& params)
 }
 
 } // namespace
+
+void refuseUnstorableText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().contains(QChar::Null))
+        throw DbError(QStringLiteral("The text contains a NUL character (code 0), which cannot be stored. "
+                                     "Nothing was saved."));
+}
 
 QVariant RowReader::value(int index) const
 {
