@@ -2,6 +2,9 @@
 
 #include "data/DbError.h"
 
+#include <QDate>
+#include <QTime>
+
 namespace data {
 
 RecordSet::RecordSet(QStringList columns, std::vector<QVariantList> rows)
@@ -50,7 +53,19 @@ QVariant RecordSet::field(int index) const
 QString RecordSet::text(const QString& name) const
 {
     const QVariant value = field(name);
-    return value.isNull() ? QString() : value.toString();
+    if (value.isNull())
+        return QString();
+    // A server hands dates and times over as its own types; they read as the same
+    // ISO text that SQLite keeps, never with milliseconds.
+    switch (value.typeId()) {
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    default:
+        break;
+    }
+    return value.toString();
 }
 
 } // namespace data

@@ -11,6 +11,11 @@
 class StartupCheckTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        if (TestDatabase::onPostgreSql())
+            QSKIP("data sources for the database file beside the program: SQLite only");
+    }
     void init();
     void failureTellsTheUserAndEndsBeforeAnyWindow_data();
     void failureTellsTheUserAndEndsBeforeAnyWindow();

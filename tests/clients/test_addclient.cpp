@@ -129,7 +129,7 @@ void AddClientTest::cleanup()
     ui::Screens::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Undo what single tests change, even when they stopped half-way.
-    m_db->execute(QStringLiteral("drop trigger if exists refuse_clients"));
+    m_db->allowWrites(QStringLiteral("insert"));
     m_db->execute(QStringLiteral("update Country set CountryName = ? where CountryName = ?"),
                   {QStringLiteral("India"), QStringLiteral("india")});
     // The rest run on the native driver again.
@@ -457,8 +457,7 @@ void AddClientTest::clickingTheTimePickerMakesItHoldATime()
 void AddClientTest::databaseFailureKeepsTheTypedValues()
 {
     auto screen = openScreen();
-    m_db->execute(QStringLiteral("create trigger refuse_clients before insert on ClientDetails "
-                                 "begin select raise(abort, 'the disk is full'); end"));
+    m_db->refuseWrites(QStringLiteral("insert"), QStringLiteral("the disk is full"));
     type(screen.get(), QStringLiteral("txtEditClientname"), QStringLiteral("Ann"));
     type(screen.get(), QStringLiteral("txtEditCompany"), QStringLiteral("Acme"));
     type(screen.get(), QStringLiteral("txtComments"), QStringLiteral("first call"));
@@ -475,7 +474,7 @@ void AddClientTest::databaseFailureKeepsTheTypedValues()
     QCOMPARE(control<QLabel>(screen.get(), QStringLiteral("lbladdstatus"))->text(), QStringLiteral("Add a new client"));
 
     // Once the cause is gone the same values go in, with the block built only once.
-    m_db->execute(QStringLiteral("drop trigger refuse_clients"));
+    m_db->allowWrites(QStringLiteral("insert"));
     clickSave(screen.get());
     QCOMPARE(m_db->query(QStringLiteral("select Comments from ClientDetails")).text(QStringLiteral("Comments")),
              QStringLiteral("CLIENT ADDED BY :sales1\r\nDATE :09 Mar 2007     TIME : 3:07:45 PM\r\n"

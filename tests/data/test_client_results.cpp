@@ -70,6 +70,8 @@ void ClientResultsTest::prefixSearchesUseAnIndex_data()
 
 void ClientResultsTest::prefixSearchesUseAnIndex()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("SQLite's query plan; the server's is shown by the benchmark");
     QFETCH(QString, condition);
     QFETCH(QString, index);
     TestDatabase db;

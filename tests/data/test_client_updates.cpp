@@ -182,6 +182,8 @@ void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance_data()
 void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance()
 {
     QFETCH(bool, odbc);
+    if (TestDatabase::onPostgreSql())
+        QSKIP("the other instance opens the database file; the server's writers are tested apart");
     TestDatabase db({.forceOdbc = odbc});
     const qint64 id = db.addClient(QStringLiteral("A"), QStringLiteral("B"));
     db.execute(QStringLiteral("update ClientDetails set Comments=? where ClientID=?"), {kStoredLog, id});
@@ -212,6 +214,8 @@ void ClientUpdatesTest::writerHoldingTheRowIsWaitedFor()
     // The other instance is between its read and its commit while this one writes:
     // this one must wait and then build on the other's log, not on what it read before.
     QFETCH(bool, odbc);
+    if (TestDatabase::onPostgreSql())
+        QSKIP("the other instance opens the database file; the server's writers are tested apart");
     TestDatabase db({.forceOdbc = odbc});
     const qint64 id = db.addClient(QStringLiteral("A"), QStringLiteral("B"));
     db.execute(QStringLiteral("update ClientDetails set Comments=? where ClientID=?"), {kStoredLog, id});

@@ -174,6 +174,8 @@ void ConnectionTest::datesTimesAndNullsRoundTrip_data()
 
 void ConnectionTest::datesTimesAndNullsRoundTrip()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("unreadable text in date columns: only SQLite takes it");
     QFETCH(bool, writeWithOdbc);
     QFETCH(bool, readWithOdbc);
     TestDatabase db({.seedRows = false, .forceOdbc = writeWithOdbc});

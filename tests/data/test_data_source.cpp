@@ -56,6 +56,11 @@ QString otherFile()
 class DataSourceTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        if (TestDatabase::onPostgreSql())
+            QSKIP("data sources for the database file beside the program: SQLite only");
+    }
     void existingDataSourceIsUsedUnchanged_data();
     void existingDataSourceIsUsedUnchanged();
     void addsSystemDataSourceThatOpens();

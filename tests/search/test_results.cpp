@@ -163,6 +163,8 @@ void ResultsTest::storedDateAndTimeFormsShowAlike_data()
 
 void ResultsTest::storedDateAndTimeFormsShowAlike()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("dates and times stored as free text: only SQLite takes them");
     QFETCH(QString, storedDate);
     QFETCH(QString, storedTime);
     QFETCH(QString, dateCell);

@@ -335,8 +335,7 @@ void ResultsEditingTest::failedUpdateKeepsTheTypedValues()
     pressEditDetails();
     screen->details()->txtEditDesignation()->setText(QStringLiteral("typed with care"));
     screen->details()->dtFUO()->setValue(QDate(2007, 6, 1));
-    m_db->execute(QStringLiteral("create trigger refuse before update on ClientDetails "
-                                 "begin select raise(abort, 'refused by the test'); end"));
+    m_db->refuseWrites(QStringLiteral("update"), QStringLiteral("refused by the test"));
     screen->cmdUpdateRecord()->click();
 
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("refused by the test")));
@@ -552,8 +551,7 @@ void ResultsEditingTest::failedDeleteLeavesEverything()
     frmResults* screen = openResults();
     clickRow(2);
     pressEditDetails();
-    m_db->execute(QStringLiteral("create trigger refuse before delete on ClientDetails "
-                                 "begin select raise(abort, 'refused by the test'); end"));
+    m_db->refuseWrites(QStringLiteral("delete"), QStringLiteral("refused by the test"));
     screen->cmdDelete()->click();
 
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("refused by the test")));

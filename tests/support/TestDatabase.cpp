@@ -253,6 +253,29 @@ qint64 TestDatabase::count(const QString& sql, const QVariantList& params)
     return data::count(sql, params);
 }
 
+void TestDatabase::refuseWrites(const QString& operation, const QString& message)
+{
+    const QString quoted = QString(message).replace(u'\'', QStringLiteral("''"));
+    if (!onPostgreSql()) {
+        execute(QStringLiteral("create trigger refuse_%1 before %1 on ClientDetails "
+                               "begin select raise(abort, '%2'); end")
+                    .arg(operation, quoted));
+        return;
+    }
+    execute(QStringLiteral("create function refuse_%1() returns trigger language plpgsql as "
+                           "$$ begin raise exception '%2'; end $$")
+                .arg(operation, quoted));
+    execute(QStringLiteral("create trigger refuse_%1 before %1 on ClientDetails for each row execute function "
+                           "refuse_%1()")
+                .arg(operation));
+}
+
+void TestDatabase::allowWrites(const QString& operation)
+{
+    execute(QStringLiteral("drop trigger if exists refuse_%1%2")
+                .arg(operation, onPostgreSql() ? QStringLiteral(" on ClientDetails") : QString()));
+}
+
 qint64 TestDatabase::addClient(const QString& name, const QString& company, qint16 statusId, qint16 cityId)
 {
     data::ConnectionScope connection;

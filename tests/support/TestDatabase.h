@@ -61,6 +61,10 @@ public:
     qint64 execute(const QString& sql, const QVariantList& params = {});
     data::RecordSet query(const QString& sql, const QVariantList& params = {});
     qint64 count(const QString& sql, const QVariantList& params = {});
+    // Makes every "insert", "update" or "delete" on ClientDetails fail with the given
+    // text from now on, as a failing disk or a refusing server would.
+    void refuseWrites(const QString& operation, const QString& message);
+    void allowWrites(const QString& operation);
     // Adds a client with the few columns a test cares about; returns its ClientID.
     qint64 addClient(const QString& name, const QString& company, qint16 statusId = 1, qint16 cityId = 20);
 
