@@ -44,6 +44,20 @@ admin::frmstatusaddremove* openToAdd(frmOptions& screen)
     return screen.statusDialog();
 }
 
+// Shows the status page and opens its dialog on the first status, or empty for adding.
+admin::frmstatusaddremove* openStatusDialog(frmOptions& screen, bool editing)
+{
+    screen.show();
+    if (!QTest::qWaitForWindowExposed(&screen))
+        return nullptr;
+    screen.SSTab1()->setCurrentIndex(frmOptions::StatusTab);
+    if (editing)
+        doubleClickRow(screen.flxgrdStatus(), 1);
+    else
+        openToAdd(screen);
+    return screen.statusDialog();
+}
+
 } // namespace
 
 class StatusManagementTest : public QObject {
@@ -215,14 +229,7 @@ void StatusManagementTest::emptyNameIsRefused()
     QFETCH(bool, editing);
     TestDatabase db;
     frmOptions screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    screen.SSTab1()->setCurrentIndex(frmOptions::StatusTab);
-    if (editing)
-        doubleClickRow(screen.flxgrdStatus(), 1);
-    else
-        openToAdd(screen);
-    admin::frmstatusaddremove* dialog = screen.statusDialog();
+    admin::frmstatusaddremove* dialog = openStatusDialog(screen, editing);
     QVERIFY(dialog);
     dialog->txtStatus()->clear();
     QTest::mouseClick(editing ? dialog->cmdEditStatus() : dialog->cmdAdd(), Qt::LeftButton);
@@ -248,14 +255,7 @@ void StatusManagementTest::takenNameIsRefusedAndKept()
     QFETCH(bool, editing);
     TestDatabase db;
     frmOptions screen;
-    screen.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    screen.SSTab1()->setCurrentIndex(frmOptions::StatusTab);
-    if (editing)
-        doubleClickRow(screen.flxgrdStatus(), 1);
-    else
-        openToAdd(screen);
-    admin::frmstatusaddremove* dialog = screen.statusDialog();
+    admin::frmstatusaddremove* dialog = openStatusDialog(screen, editing);
     QVERIFY(dialog);
     QCOMPARE(dialog->txtStatus()->maxLength(), 255);
     const qint64 before = db.count(QStringLiteral("select count(*) from Status"));
