@@ -132,11 +132,6 @@ const Dialect& currentDialect()
     return dialectStorage();
 }
 
-QString currentQtDriver()
-{
-    return lastQtDriver();
-}
-
 ConnectionScope::ConnectionScope()
 {
     OpenDBConnection();
