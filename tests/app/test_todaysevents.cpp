@@ -1,6 +1,7 @@
 #include "app/ScreenCatalog.h"
 #include "app/frmTodaysevents.h"
 #include "core/Clock.h"
+#include "data/FollowUpRows.h"
 #include "data/SearchFilter.h"
 #include "data/Sql.h"
 #include "search/ResultsGrid.h"
