@@ -83,13 +83,14 @@ void writeOdbcConfiguration(const QDir& work, const QString& databaseFile)
 // bound values and prints every row to /dev/null.
 double sqliteSeconds(const QString& databaseFile, const data::SearchFilter& filter)
 {
+    const data::BoundSql statement = data::clientResultsStatement(filter);
     QStringList args{databaseFile};
-    for (qsizetype i = 0; i < filter.values.size(); ++i) {
-        QString value = filter.values.at(i).toString();
+    for (qsizetype i = 0; i < statement.values.size(); ++i) {
+        QString value = statement.values.at(i).toString();
         value.replace(u'\'', QStringLiteral("''"));
         args << QStringLiteral(".param set ?%1 '%2'").arg(i + 1).arg(value);
     }
-    args << data::clientResultsStatement(filter);
+    args << statement.text;
     QProcess sqlite;
     sqlite.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
@@ -113,7 +114,8 @@ QString indexUse(const data::SearchFilter& filter)
 {
     QString plan;
     data::ConnectionScope connection;
-    data::forEachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + data::clientResultsStatement(filter), filter.values,
+    const data::BoundSql statement = data::clientResultsStatement(filter);
+    data::forEachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.text, statement.values,
                      [&](const data::RowReader& row) {
                          const QString detail = row.value(3).toString();
                          if (detail.contains(QLatin1String("ClientDetails")))

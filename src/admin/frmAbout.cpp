@@ -33,7 +33,7 @@ QWidget* etchedLine()
     line->setFrameShadow(QFrame::Sunken);
     line->setLineWidth(1);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Dark, ui::vbColor(0x00808080));
+    palette.setColor(QPalette::Dark, ui::colorFromBgr(0x00808080));
     palette.setColor(QPalette::Light, Qt::white);
     line->setPalette(palette);
     return line;

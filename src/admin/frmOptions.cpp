@@ -59,7 +59,7 @@ frmOptions::frmOptions(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Options"));
     // Only the window's own colour: the lists and the name box keep the usual white.
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ui::vbColor(kLightGrey));
+    palette.setColor(QPalette::Window, ui::colorFromBgr(kLightGrey));
     setPalette(palette);
     setAutoFillBackground(true);
 

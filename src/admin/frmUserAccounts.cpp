@@ -39,7 +39,7 @@ QGroupBox* detailsFrame(const QString& name)
     auto* frame = new QGroupBox(QStringLiteral("User Details"));
     frame->setObjectName(name);
     QPalette palette = frame->palette();
-    palette.setColor(QPalette::WindowText, ui::vbColor(kFrameCaptionBlue));
+    palette.setColor(QPalette::WindowText, ui::colorFromBgr(kFrameCaptionBlue));
     frame->setPalette(palette);
     return frame;
 }

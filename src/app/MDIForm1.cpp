@@ -38,7 +38,7 @@ class Workspace : public QMdiArea {
 public:
     explicit Workspace(QWidget* parent) : QMdiArea(parent), m_picture(artwork::workspacePicture())
     {
-        setBackground(ui::vbColor(kWorkspaceColour));
+        setBackground(ui::colorFromBgr(kWorkspaceColour));
     }
 
 protected:

@@ -53,7 +53,7 @@ QLineEdit* entryBox(QWidget* parent)
     auto* box = new QLineEdit(parent);
     box->setFont(screenFont());
     QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, ui::vbColor(kWhite));
+    palette.setColor(QPalette::Base, ui::colorFromBgr(kWhite));
     box->setPalette(palette);
     return box;
 }
@@ -70,7 +70,7 @@ frmUser::frmUser(QWidget* parent)
     connect(m_enter, &QPushButton::clicked, this, &frmUser::login);
     connect(m_exit, &QPushButton::clicked, this, [] { endProgram(); });
 
-    // The described size, grown only where the desktop's fonts need more room.
+    // The login box's own size, grown only where the desktop's fonts need more room.
     resize(QSize(ui::twipsToPixels(4335), ui::twipsToPixels(2850)).expandedTo(minimumSizeHint()));
     setFixedSize(size());
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -2,6 +2,7 @@
 #include "app/ScreenCatalog.h"
 #include "app/StartupCheck.h"
 #include "app/frmSplash.h"
+#include "data/DataSource.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,7 +17,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     app::defineScreens();
 
-    if (!app::CreateDataSource(QStringLiteral("Quorvendale"), QStringLiteral("SQLite3"), app::programDatabaseFile()))
+    if (!app::CreateDataSource(data::dataSourceName(), data::dataSourceDriver(), app::programDatabaseFile()))
         return 0;
 
     auto* splash = new app::frmSplash;

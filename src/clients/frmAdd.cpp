@@ -102,7 +102,7 @@ QGroupBox* frame(const QString& name, const QString& caption)
     box->setObjectName(name);
     // Only the caption is blue; the controls inside bring their own colours.
     QPalette palette = box->palette();
-    palette.setColor(QPalette::WindowText, ui::vbColor(kBlue));
+    palette.setColor(QPalette::WindowText, ui::colorFromBgr(kBlue));
     box->setPalette(palette);
     return box;
 }
@@ -164,7 +164,7 @@ frmAdd::frmAdd(QWidget* parent) : QWidget(parent)
     // Only the window is light grey: boxes without a colour of their own would
     // otherwise take it on and look switched off.
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ui::vbColor(kBackground));
+    palette.setColor(QPalette::Window, ui::colorFromBgr(kBackground));
     setPalette(palette);
     setAutoFillBackground(true);
     buildControls();

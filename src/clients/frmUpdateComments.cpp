@@ -10,6 +10,7 @@
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "ui/Pickers.h"
+#include "ui/TextBoxes.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -148,11 +149,7 @@ void frmUpdateComments::proposePresentTime()
 
 QString frmUpdateComments::typedComment() const
 {
-    // The log keeps CR LF line ends; the box gives plain line feeds.
-    QString text = m_comments->toPlainText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\n', kCrLf);
-    return text;
+    return ui::boxText(m_comments);
 }
 
 void frmUpdateComments::addTransaction()

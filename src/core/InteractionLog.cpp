@@ -46,6 +46,24 @@ QString followUpChangeBlock(const LogStamp& stamp, const QString& status, const 
            QStringLiteral("New follow up date : ") + newFollowUpDate;
 }
 
+QString withCrLf(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            result += kCrLf;
+            ++i;
+        } else if (c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            result += kCrLf;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 QString prependBlock(const QString& block, const QString& log)
 {
     if (block.isEmpty())

@@ -1,47 +1,44 @@
 #include "core/SearchCriteria.h"
 
-#include "data/Values.h"
+#include <cmath>
+#include <limits>
 
 namespace search {
 namespace {
 
-// Collects conditions in the order they are offered, each with its bound values.
+using data::SearchField;
+using data::SearchMatch;
+
+// Collects the criteria in the order they are offered.
 class FilterBuilder {
 public:
-    void add(const QString& condition, const QVariantList& values)
+    void add(SearchField field, SearchMatch match, const QVariantList& values)
     {
-        if (!m_filter.condition.isEmpty())
-            m_filter.condition += QStringLiteral(" and ");
-        m_filter.condition += condition;
-        m_filter.values += values;
+        m_filter.criteria.push_back({field, match, values});
     }
 
     // A text criterion counts whenever its box is not exactly empty: blanks are a value.
-    void addText(const QString& text, const QString& condition, const QString& pattern)
+    void addText(const QString& text, SearchField field, SearchMatch match)
     {
         if (!text.isEmpty())
-            add(condition, {data::sqlText(pattern)});
+            add(field, match, {text});
     }
 
-    // The list conditions keep their blank before ")" and after it.
-    void addIds(const QList<int>& ids, const QString& column, const QString& close)
+    void addIds(const QList<int>& ids, SearchField field)
     {
         if (ids.isEmpty())
             return;
-        QStringList marks;
         QVariantList values;
-        for (int id : ids) {
-            marks << QStringLiteral("?");
+        for (int id : ids)
             values << id;
-        }
-        add(column + QStringLiteral(" in (") + marks.join(u',') + close, values);
+        add(field, SearchMatch::In, values);
     }
 
-    void addRange(const QString& column, const std::optional<QDate>& from, const std::optional<QDate>& to)
+    void addRange(SearchField field, const std::optional<QDate>& from, const std::optional<QDate>& to)
     {
         if (!from && !to)
             return;
-        add(column + QStringLiteral(" between ? and ?"), {data::sqlDate(rangeFrom(from)), data::sqlDate(rangeTo(to))});
+        add(field, SearchMatch::Between, {rangeFrom(from), rangeTo(to)});
     }
 
     const data::SearchFilter& filter() const { return m_filter; }
@@ -50,6 +47,9 @@ private:
     data::SearchFilter m_filter;
 };
 
+// The number typed as the client identifier; a fraction stays a fraction, so that
+// it finds no client rather than a rounded one, and a number too long even for a
+// double stays beyond every identifier.
 QVariant clientIdValue(const QString& text)
 {
     const QString trimmed = text.trimmed();
@@ -57,8 +57,8 @@ QVariant clientIdValue(const QString& text)
     const qint64 whole = trimmed.toLongLong(&ok);
     if (ok)
         return whole;
-    // A fraction or an out-of-range number still searches for that number.
-    return trimmed.toDouble();
+    const double number = trimmed.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : std::numeric_limits<double>::max();
 }
 
 } // namespace
@@ -117,22 +117,20 @@ SearchRequest buildSearchRequest(const SearchCriteria& c)
 
     FilterBuilder b;
     if (!c.clientId.isEmpty())
-        b.add(QStringLiteral("Clientid = ?"), {clientIdValue(c.clientId)});
-    // Typed text only ever travels as a bound pattern; a % typed by the user still
-    // works as a wildcard.
-    b.addText(c.clientName, QStringLiteral("Clientname like ?"), u'%' + c.clientName + u'%');
-    b.addText(c.company, QStringLiteral("Company like ?"), c.company + u'%');
-    b.addText(c.companyType, QStringLiteral("Companytype like ?"), u'%' + c.companyType);
-    b.addText(c.companySize, QStringLiteral("Companysize like ?"), u'%' + c.companySize);
-    b.addText(c.designation, QStringLiteral("Designation like ?"), c.designation + u'%');
-    b.addText(c.email, QStringLiteral("Email like ?"), u'%' + c.email + u'%');
-    b.addText(c.phone, QStringLiteral("Phone like ?"), c.phone + u'%');
-    b.addText(c.comments, QStringLiteral("Comments like ?"), u'%' + c.comments + u'%');
-    b.addIds(c.statusIds, QStringLiteral("Status.Statusid"), QStringLiteral(" ) "));
-    b.addIds(c.cityIds, QStringLiteral("City.Cityid"), QStringLiteral(") "));
-    b.addIds(c.countryIds, QStringLiteral("Country.Countryid"), QStringLiteral(") "));
-    b.addRange(QStringLiteral("Followupon"), c.followUpFrom, c.followUpTo);
-    b.addRange(QStringLiteral("Lastmodifiedon"), c.lastModifiedFrom, c.lastModifiedTo);
+        b.add(SearchField::ClientId, SearchMatch::Equals, {clientIdValue(c.clientId)});
+    b.addText(c.clientName, SearchField::ClientName, SearchMatch::Contains);
+    b.addText(c.company, SearchField::Company, SearchMatch::Prefix);
+    b.addText(c.companyType, SearchField::CompanyType, SearchMatch::Suffix);
+    b.addText(c.companySize, SearchField::CompanySize, SearchMatch::Suffix);
+    b.addText(c.designation, SearchField::Designation, SearchMatch::Prefix);
+    b.addText(c.email, SearchField::Email, SearchMatch::Contains);
+    b.addText(c.phone, SearchField::Phone, SearchMatch::Prefix);
+    b.addText(c.comments, SearchField::Comments, SearchMatch::Contains);
+    b.addIds(c.statusIds, SearchField::StatusId);
+    b.addIds(c.cityIds, SearchField::CityId);
+    b.addIds(c.countryIds, SearchField::CountryId);
+    b.addRange(SearchField::FollowUpOn, c.followUpFrom, c.followUpTo);
+    b.addRange(SearchField::LastModifiedOn, c.lastModifiedFrom, c.lastModifiedTo);
     request.filter = b.filter();
 
     if (rangeFrom(c.followUpFrom) > rangeTo(c.followUpTo))

@@ -34,29 +34,26 @@ QByteArray utf8Text(const QVariant& value)
 
 } // namespace
 
-QString clientResultsStatement(const SearchFilter& filter)
+BoundSql clientResultsStatement(const SearchFilter& filter)
 {
-    if (filter.isEmpty())
-        return kSelect;
-    QString condition = filter.condition;
-    // The filter holds only fixed pieces and "?" marks, so the engine's own
-    // case-insensitive match can stand in for "like" safely.
-    const QString like = currentDialect().likeOperator();
-    if (like != QLatin1String("like"))
-        condition.replace(QStringLiteral(" like ?"), u' ' + like + QStringLiteral(" ?"));
-    return kSelect + QStringLiteral(" Where ") + condition;
+    BoundSql condition = searchCondition(filter, currentDialect());
+    if (!condition.text.isEmpty())
+        condition.text.prepend(kSelect + QStringLiteral(" Where "));
+    else
+        condition.text = kSelect;
+    return condition;
 }
 
 void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
 {
     // Column 0 of the statement is Slno, selected but never read.
-    const QString sql = clientResultsStatement(filter);
-    if (forEachNativeSqliteRow(sql, filter.values,
+    const BoundSql statement = clientResultsStatement(filter);
+    if (forEachNativeSqliteRow(statement.text, statement.values,
                                [&](const Utf8Row& row) { visit(ClientResultTexts{row.cells + 1}); }))
         return;
     QByteArray texts[ResultField::Count];
     QByteArrayView views[ResultField::Count];
-    forEachRow(sql, filter.values, [&](const RowReader& row) {
+    forEachRow(statement.text, statement.values, [&](const RowReader& row) {
         for (int field = 0; field < ResultField::Count; ++field) {
             if (row.isNull(field + 1)) {
                 views[field] = QByteArrayView();

@@ -42,8 +42,9 @@ struct ClientResultTexts {
     QByteArrayView operator[](int field) const { return values[field]; }
 };
 
-// The statement the results screen runs for a filter (for tests and the benchmark).
-QString clientResultsStatement(const SearchFilter& filter);
+// The statement the results screen runs for a filter, with its bound values, in the
+// words of the engine the shared connection last opened (for tests and the benchmark).
+BoundSql clientResultsStatement(const SearchFilter& filter);
 
 // Streams the clients that match the filter, in the database's order. Clients
 // without a matching status, city or country never appear. Needs the shared

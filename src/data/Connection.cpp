@@ -140,11 +140,6 @@ const Dialect& currentDialect()
     return dialectStorage();
 }
 
-QString currentQtDriver()
-{
-    return lastQtDriver();
-}
-
 ConnectionScope::ConnectionScope()
 {
     OpenDBConnection();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DataSource.h"
 #include "data/Dialect.h"
 
 #include <QSqlDatabase>
@@ -10,7 +11,7 @@ namespace data {
 // How the shared connection reaches the data source. The program uses the defaults;
 // tests and benchmarks point it elsewhere or force the ODBC path.
 struct ConnectionSettings {
-    QString dataSourceName = QStringLiteral("Quorvendale");
+    QString dataSourceName = data::dataSourceName();
     // A SQLite3 data source is normally opened with Qt's native SQLite driver on the
     // same file (much faster row fetching); this keeps every statement on ODBC instead.
     bool forceOdbc = false;
@@ -28,8 +29,6 @@ bool isConnectionOpen();
 // For the data layer's own statements only.
 QSqlDatabase sharedDatabase();
 const Dialect& currentDialect();
-// "QSQLITE" or "QODBC": which Qt driver the last open used.
-QString currentQtDriver();
 
 // Opens the shared connection for the lifetime of the scope and closes it on every
 // path out, exceptions included.

@@ -1,24 +1,20 @@
 #include "data/FollowUpRows.h"
 
+#include "data/Connection.h"
 #include "data/Sql.h"
 #include "data/Values.h"
 
 namespace data {
-namespace {
-
-const QString kFollowUpCondition = QStringLiteral("ClientDetails.FollowUpOn = ?");
-
-} // namespace
-
 std::vector<FollowUpRow> readFollowUpRows(const QDate& day)
 {
     // The status comes with a left join, so a client whose status row is missing is
     // listed with an empty status instead of hiding the whole list behind an error.
+    const BoundSql condition = searchCondition(followUpFilter(day), currentDialect());
     RecordSet rs = query(QStringLiteral("select ClientDetails.ClientName, ClientDetails.FollowUpTime, Status.Status, "
                                         "ClientDetails.Company, ClientDetails.Phone from ClientDetails left join "
                                         "Status on ClientDetails.StatusID = Status.StatusID where ") +
-                             kFollowUpCondition + QStringLiteral(" order by ClientDetails.ClientID"),
-                         {sqlDate(day)});
+                             condition.text + QStringLiteral(" order by ClientDetails.ClientID"),
+                         condition.values);
     std::vector<FollowUpRow> rows;
     rows.reserve(static_cast<std::size_t>(rs.rowCount()));
     for (; !rs.eof(); rs.moveNext()) {
@@ -31,7 +27,7 @@ std::vector<FollowUpRow> readFollowUpRows(const QDate& day)
 
 SearchFilter followUpFilter(const QDate& day)
 {
-    return SearchFilter{kFollowUpCondition, {sqlDate(day)}};
+    return SearchFilter{{{SearchField::FollowUpOn, SearchMatch::Equals, {day}}}};
 }
 
 } // namespace data

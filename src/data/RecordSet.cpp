@@ -18,11 +18,6 @@ void RecordSet::moveNext()
         ++m_position;
 }
 
-void RecordSet::moveLast()
-{
-    m_position = m_rows.empty() ? 0 : m_rows.size() - 1;
-}
-
 int RecordSet::columnIndex(const QString& name) const
 {
     for (int i = 0; i < m_columns.size(); ++i) {

@@ -16,9 +16,7 @@ public:
     bool eof() const { return m_position >= m_rows.size(); }
     bool isEmpty() const { return m_rows.empty(); }
     int rowCount() const { return static_cast<int>(m_rows.size()); }
-    void moveFirst() { m_position = 0; }
     void moveNext();
-    void moveLast();
 
     // Column index by name, ignoring letter case; -1 when there is no such column.
     int columnIndex(const QString& name) const;

@@ -19,6 +19,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Pickers.h"
 #include "ui/Screens.h"
+#include "ui/TextBoxes.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -57,7 +58,7 @@ QString plainText(const QWidget* box)
     if (const auto* line = qobject_cast<const QLineEdit*>(box))
         return line->text();
     if (const auto* multi = qobject_cast<const QPlainTextEdit*>(box))
-        return textWithCrLf(multi->toPlainText());
+        return ui::boxText(multi);
     return QString();
 }
 
@@ -76,14 +77,6 @@ qint16 chosenId(const QComboBox* combo)
 }
 
 } // namespace
-
-QString textWithCrLf(const QString& boxText)
-{
-    QString text = boxText;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return text;
-}
 
 ResultsEditing::ResultsEditing(frmResults* screen) : QObject(screen), m_screen(screen)
 {

@@ -44,7 +44,4 @@ private:
     QString m_followUpAtEdit;
 };
 
-// The text of a multi-line box with the CR LF line ends the stored texts use.
-QString textWithCrLf(const QString& boxText);
-
 } // namespace search

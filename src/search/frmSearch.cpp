@@ -49,17 +49,6 @@ template <typename Box> Box* entryBox(const QString& name, QWidget* parent)
     return box;
 }
 
-// The identifiers picked in a list; its first entry ("<Any>") never counts.
-QList<int> selectedIds(const QListWidget* list)
-{
-    QList<int> ids;
-    for (int i = 1; i < list->count(); ++i) {
-        if (list->item(i)->isSelected())
-            ids << ui::itemData(list, i);
-    }
-    return ids;
-}
-
 QString plainText(const QPlainTextEdit* box)
 {
     return box->toPlainText();
@@ -296,9 +285,9 @@ SearchCriteria frmSearch::criteria() const
     c.email = plainText(m_email);
     c.phone = plainText(m_phone);
     c.comments = m_comments->text();
-    c.statusIds = selectedIds(m_statuses);
-    c.cityIds = selectedIds(m_cities);
-    c.countryIds = selectedIds(m_countries);
+    c.statusIds = ui::selectedIds(m_statuses);
+    c.cityIds = ui::selectedIds(m_cities);
+    c.countryIds = ui::selectedIds(m_countries);
     c.followUpFrom = m_followUpFrom->value();
     c.followUpTo = m_followUpTo->value();
     c.lastModifiedFrom = m_lastModifiedFrom->value();

@@ -160,29 +160,49 @@ void FillStatusList(QListWidget* list)
     addEntries(list, data::readStatuses());
 }
 
-bool GetSelectedIds(const QListWidget* list, QString& ids)
+namespace {
+
+std::vector<ListEntryState> entryStates(const QListWidget* list)
 {
     std::vector<ListEntryState> entries;
     entries.reserve(static_cast<std::size_t>(list->count()));
     for (int i = 0; i < list->count(); ++i)
         entries.push_back({list->item(i)->isSelected(), itemData(list, i)});
-    return GetSelectedIds(entries, ids);
+    return entries;
+}
+
+} // namespace
+
+QList<int> selectedIds(const std::vector<ListEntryState>& entries)
+{
+    QList<int> ids;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].selected)
+            ids << entries[i].itemData;
+    }
+    return ids;
+}
+
+QList<int> selectedIds(const QListWidget* list)
+{
+    return selectedIds(entryStates(list));
+}
+
+bool GetSelectedIds(const QListWidget* list, QString& ids)
+{
+    return GetSelectedIds(entryStates(list), ids);
 }
 
 bool GetSelectedIds(const std::vector<ListEntryState>& entries, QString& ids)
 {
-    bool any = false;
-    // The first entry ("<Any>" in the search lists) is never looked at.
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        if (!entries[i].selected)
-            continue;
-        if (any)
-            ids += u',' + QString::number(entries[i].itemData);
-        else
-            ids = QString::number(entries[i].itemData);
-        any = true;
-    }
-    return any;
+    const QList<int> picked = selectedIds(entries);
+    if (picked.isEmpty())
+        return false;
+    QStringList texts;
+    for (int id : picked)
+        texts << QString::number(id);
+    ids = texts.join(u',');
+    return true;
 }
 
 } // namespace ui

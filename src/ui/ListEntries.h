@@ -2,6 +2,7 @@
 
 #include "data/Lookups.h"
 
+#include <QList>
 #include <QString>
 #include <vector>
 
@@ -49,13 +50,18 @@ void FillCityList(QListWidget* list, qint16 countryId);
 void FillStatusList(QComboBox* list);
 void FillStatusList(QListWidget* list);
 
-// Collects the item data of the selected entries from the second entry on, joined by
-// ",". The text is left as it was when nothing is selected. Returns whether any was.
-bool GetSelectedIds(const QListWidget* list, QString& ids);
+// The item data of the selected entries from the second entry on: the first entry of
+// a search list ("<Any>") never counts.
+QList<int> selectedIds(const QListWidget* list);
 struct ListEntryState {
     bool selected = false;
     int itemData = 0;
 };
+QList<int> selectedIds(const std::vector<ListEntryState>& entries);
+
+// The same joined by ","; the text is left as it was when nothing is selected.
+// Returns whether any was.
+bool GetSelectedIds(const QListWidget* list, QString& ids);
 bool GetSelectedIds(const std::vector<ListEntryState>& entries, QString& ids);
 
 } // namespace ui

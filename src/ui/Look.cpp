@@ -7,7 +7,7 @@
 
 namespace ui {
 
-QColor vbColor(quint32 bgr)
+QColor colorFromBgr(quint32 bgr)
 {
     if (bgr & 0x80000000u) {
         const QPalette palette = QApplication::palette();
@@ -36,7 +36,7 @@ int twipsToPixels(int twips)
 void setBackground(QWidget* widget, quint32 bgr)
 {
     QPalette palette = widget->palette();
-    const QColor color = vbColor(bgr);
+    const QColor color = colorFromBgr(bgr);
     palette.setColor(QPalette::Window, color);
     palette.setColor(QPalette::Base, color);
     palette.setColor(QPalette::Button, color);
@@ -47,7 +47,7 @@ void setBackground(QWidget* widget, quint32 bgr)
 void setForeground(QWidget* widget, quint32 bgr)
 {
     QPalette palette = widget->palette();
-    const QColor color = vbColor(bgr);
+    const QColor color = colorFromBgr(bgr);
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     palette.setColor(QPalette::ButtonText, color);

@@ -8,9 +8,9 @@ class QLabel;
 
 namespace ui {
 
-// Colours are written as in the screen descriptions, &H00BBGGRR& (blue, green, red);
-// &H80...& values name system colours.
-QColor vbColor(quint32 bgr);
+// The screens write their colours as 0x00BBGGRR numbers (blue, green, red bytes);
+// a number with the top bit set (0x800000NN) names a colour of the desktop's palette.
+QColor colorFromBgr(quint32 bgr);
 
 // Sizes are given in twips (1/1440 inch).
 int twipsToPixels(int twips);

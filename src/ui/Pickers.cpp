@@ -1,5 +1,7 @@
 #include "ui/Pickers.h"
 
+#include "core/Clock.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -9,70 +11,103 @@
 #include <QTimeEdit>
 
 namespace ui {
-namespace {
 
-template <typename Edit> void setUpPair(QWidget* owner, QCheckBox* check, Edit* edit, const QString& format)
+ValuePicker::ValuePicker(QWidget* parent, QDateTimeEdit* edit, const QString& displayFormat)
+    : QWidget(parent), m_check(new QCheckBox(this)), m_edit(edit)
 {
-    auto* layout = new QHBoxLayout(owner);
+    m_edit->setParent(this);
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(check);
-    layout->addWidget(edit, 1);
-    edit->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    edit->setDisplayFormat(format);
-    check->setAccessibleName(QStringLiteral("Has a value"));
-    owner->setFocusProxy(edit);
+    layout->addWidget(m_check);
+    layout->addWidget(m_edit, 1);
+    m_edit->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_edit->setDisplayFormat(displayFormat);
+    m_check->setAccessibleName(QStringLiteral("Has a value"));
+    m_check->setChecked(false);
+    setFocusProxy(m_edit);
     // A click on the shown text lands on the editor's own text box, not on the editor,
     // so both are watched for the picker's click.
-    edit->installEventFilter(owner);
-    if (auto* text = edit->template findChild<QLineEdit*>())
-        text->installEventFilter(owner);
-}
-
-bool isPressOn(const QObject* watched, const QEvent* event, const QWidget* edit)
-{
-    return event->type() == QEvent::MouseButtonPress && (watched == edit || watched->parent() == edit);
-}
-
-} // namespace
-
-DatePicker::DatePicker(QWidget* parent, const QString& displayFormat)
-    : QWidget(parent), m_check(new QCheckBox(this)), m_edit(new QDateEdit(this))
-{
-    setUpPair(this, m_check, m_edit, displayFormat);
-    m_edit->setCalendarPopup(true);
-    m_edit->setDate(QDate::currentDate());
-    m_check->setChecked(false);
+    m_edit->installEventFilter(this);
+    if (auto* text = m_edit->findChild<QLineEdit*>())
+        text->installEventFilter(this);
     connect(m_check, &QCheckBox::toggled, this, [this] {
         updateEnabled();
         emit valueChanged();
     });
-    connect(m_edit, &QDateEdit::dateChanged, this, [this] {
+    connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (hasValue())
             emit valueChanged();
     });
     updateEnabled();
 }
 
-bool DatePicker::hasValue() const
+bool ValuePicker::hasValue() const
 {
     return m_check->isHidden() || m_check->isChecked();
 }
 
+void ValuePicker::clearValue()
+{
+    m_check->setChecked(false);
+}
+
+void ValuePicker::tick()
+{
+    m_check->setChecked(true);
+}
+
+void ValuePicker::setCheckBoxVisible(bool visible)
+{
+    m_check->setVisible(visible);
+    if (!visible)
+        m_check->setChecked(true);
+    updateEnabled();
+}
+
+bool ValuePicker::isCheckBoxVisible() const
+{
+    return !m_check->isHidden();
+}
+
+bool ValuePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_edit || watched->parent() == m_edit))
+        emit clicked();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ValuePicker::updateEnabled()
+{
+    // The shown value stays readable while the box is unticked, as a hint.
+    m_edit->setProperty("noValue", !hasValue());
+}
+
+DatePicker::DatePicker(QWidget* parent, const QString& displayFormat)
+    : ValuePicker(parent, new QDateEdit(core::Clock::today()), displayFormat)
+{
+    editor()->setCalendarPopup(true);
+}
+
+QDateEdit* DatePicker::editor() const
+{
+    return static_cast<QDateEdit*>(edit());
+}
+
 std::optional<QDate> DatePicker::value() const
 {
-    return hasValue() ? std::optional<QDate>(m_edit->date()) : std::nullopt;
+    return hasValue() ? std::optional<QDate>(editor()->date()) : std::nullopt;
 }
 
 QDate DatePicker::shownDate() const
 {
-    return m_edit->date();
+    return editor()->date();
 }
 
 void DatePicker::setValue(const QDate& date)
 {
-    m_edit->setDate(date);
-    m_check->setChecked(true);
+    editor()->setDate(date);
+    tick();
 }
 
 void DatePicker::setValue(const std::optional<QDate>& date)
@@ -83,73 +118,30 @@ void DatePicker::setValue(const std::optional<QDate>& date)
         clearValue();
 }
 
-void DatePicker::clearValue()
-{
-    m_check->setChecked(false);
-}
-
-void DatePicker::setCheckBoxVisible(bool visible)
-{
-    m_check->setVisible(visible);
-    if (!visible)
-        m_check->setChecked(true);
-    updateEnabled();
-}
-
-bool DatePicker::isCheckBoxVisible() const
-{
-    return !m_check->isHidden();
-}
-
-bool DatePicker::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isPressOn(watched, event, m_edit))
-        emit clicked();
-    return QWidget::eventFilter(watched, event);
-}
-
-void DatePicker::updateEnabled()
-{
-    // The shown date stays readable while the box is unticked, as a hint.
-    m_edit->setProperty("noValue", !hasValue());
-}
-
 TimePicker::TimePicker(QWidget* parent, const QString& displayFormat)
-    : QWidget(parent), m_check(new QCheckBox(this)), m_edit(new QTimeEdit(this))
+    : ValuePicker(parent, new QTimeEdit(core::Clock::timeOfDay()), displayFormat)
 {
-    setUpPair(this, m_check, m_edit, displayFormat);
-    m_edit->setTime(QTime::currentTime());
-    m_check->setChecked(false);
-    connect(m_check, &QCheckBox::toggled, this, [this] {
-        updateEnabled();
-        emit valueChanged();
-    });
-    connect(m_edit, &QTimeEdit::timeChanged, this, [this] {
-        if (hasValue())
-            emit valueChanged();
-    });
-    updateEnabled();
 }
 
-bool TimePicker::hasValue() const
+QTimeEdit* TimePicker::editor() const
 {
-    return m_check->isHidden() || m_check->isChecked();
+    return static_cast<QTimeEdit*>(edit());
 }
 
 std::optional<QTime> TimePicker::value() const
 {
-    return hasValue() ? std::optional<QTime>(m_edit->time()) : std::nullopt;
+    return hasValue() ? std::optional<QTime>(editor()->time()) : std::nullopt;
 }
 
 QTime TimePicker::shownTime() const
 {
-    return m_edit->time();
+    return editor()->time();
 }
 
 void TimePicker::setValue(const QTime& time)
 {
-    m_edit->setTime(time);
-    m_check->setChecked(true);
+    editor()->setTime(time);
+    tick();
 }
 
 void TimePicker::setValue(const std::optional<QTime>& time)
@@ -158,36 +150,6 @@ void TimePicker::setValue(const std::optional<QTime>& time)
         setValue(*time);
     else
         clearValue();
-}
-
-void TimePicker::clearValue()
-{
-    m_check->setChecked(false);
-}
-
-void TimePicker::setCheckBoxVisible(bool visible)
-{
-    m_check->setVisible(visible);
-    if (!visible)
-        m_check->setChecked(true);
-    updateEnabled();
-}
-
-bool TimePicker::isCheckBoxVisible() const
-{
-    return !m_check->isHidden();
-}
-
-bool TimePicker::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isPressOn(watched, event, m_edit))
-        emit clicked();
-    return QWidget::eventFilter(watched, event);
-}
-
-void TimePicker::updateEnabled()
-{
-    m_edit->setProperty("noValue", !hasValue());
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/TextBoxes.h"
 
+#include "core/InteractionLog.h"
 #include "ui/LogView.h"
 
 #include <QAbstractSpinBox>
@@ -77,10 +78,7 @@ QString boxText(const QPlainTextEdit* box)
 {
     // The raw text keeps non-breaking spaces that the plain-text export would turn
     // into blanks; line and paragraph breaks both become CR LF.
-    QString text = box->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return text;
+    return clients::withCrLf(box->document()->toRawText());
 }
 
 void ClearTextBoxes(QWidget* screen)

@@ -135,7 +135,7 @@ void CityManagementTest::addStoresTrimmedNameAndRefusesItsTwin()
              1);
     QVERIFY(listTexts(screen.lstExcity()).contains(QStringLiteral("Udupi")));
     QCOMPARE(screen.lbladdcity()->text(), QStringLiteral("City added successfully"));
-    QCOMPARE(screen.lbladdcity()->palette().color(QPalette::WindowText), ui::vbColor(0x000000));
+    QCOMPARE(screen.lbladdcity()->palette().color(QPalette::WindowText), ui::colorFromBgr(0x000000));
     // The name and the country stay, so pressing again at once meets the duplicate.
     QCOMPARE(screen.txtCityName()->text(), QStringLiteral("  Udupi  "));
     QCOMPARE(screen.lstCountry()->selectedItems().first()->text(), QStringLiteral("India"));
@@ -209,10 +209,7 @@ void CityManagementTest::quotedNameIsStoredVerbatimAndFoundAgain()
     const QString name = QStringLiteral("Coxs' Bazar \"Old\" Town");
     addCity(screen, name);
     QVERIFY(ui::MessageBox::shown().isEmpty());
-    const qint16 id = data::GetCityId(name);
-    QCOMPARE(
-        db.query(QStringLiteral("select CityName from City where CityID = ?"), {id}).text(QStringLiteral("CityName")),
-        name);
+    QCOMPARE(db.count(QStringLiteral("select count(*) from City where CityName = ?"), {name}), 1);
 }
 
 void CityManagementTest::noticeLastsUntilFocusLeavesAddCity()
@@ -234,7 +231,7 @@ void CityManagementTest::noticeLastsUntilFocusLeavesAddCity()
 
     QTest::mouseClick(screen.txtCityName(), Qt::LeftButton);
     QTRY_COMPARE(screen.lbladdcity()->text(), QStringLiteral("Add new City"));
-    QCOMPARE(screen.lbladdcity()->palette().color(QPalette::WindowText), ui::vbColor(0x000080));
+    QCOMPARE(screen.lbladdcity()->palette().color(QPalette::WindowText), ui::colorFromBgr(0x000080));
 }
 
 QTEST_MAIN(CityManagementTest)

@@ -214,7 +214,7 @@ void StatusManagementTest::addAppendsStatusWithNoClients()
                  .text(QStringLiteral("Status")),
              name);
     if (sameName == 0)
-        QCOMPARE(data::GetStatusId(name), newest);
+        QCOMPARE(db.count(QStringLiteral("select count(*) from Status where Status = ?"), {name}), 1);
 }
 
 void StatusManagementTest::emptyNameIsRefused_data()

@@ -27,7 +27,7 @@ private slots:
     void init();
     void cleanup();
 
-    void menusToolbarAndIconsAreAsListed();
+    void menusToolbarAndIconsOfferEveryCommand();
     void addClientBringsAddForwardAndHidesSearchAndResults();
     void searchMenuKeepsTheScreenWhileTheIconLoadsItAfresh();
     void followUpsCommandsShowAFreshScreenModally_data();
@@ -140,7 +140,7 @@ void MainWindowTest::cleanup()
     ui::MessageBox::clearShown();
 }
 
-void MainWindowTest::menusToolbarAndIconsAreAsListed()
+void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
 {
     TestDatabase db;
     app::MDIForm1* window = logIn();

@@ -2,7 +2,6 @@
 #include "support/TestDatabase.h"
 #include "ui/Screens.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -64,28 +63,33 @@ void SplashTest::givesWayToTheLoginScreenOnce()
     QFETCH(QString, how);
     QPointer<app::frmSplash> splash = new app::frmSplash;
     QCOMPARE(splash->lblVersion()->text(), QStringLiteral("Version 1.0"));
-    QElapsedTimer clock;
-    clock.start();
     splash->show();
-    QVERIFY(splash->Timer1()->isActive());
+    QTimer* timer = splash->Timer1();
+    QVERIFY(timer->isActive());
+    QVERIFY(timer->isSingleShot());
+    QCOMPARE(timer->interval(), 2000);
     QVERIFY(!loginShown());
 
-    if (how == QLatin1String("key")) {
+    // The timer's expiry is raised directly, so the test does not wait two seconds.
+    const auto expire = [&] {
+        QVERIFY(QMetaObject::invokeMethod(splash->Timer1(), "timeout"));
+    };
+    if (how == QLatin1String("key"))
         QTest::keyClick(splash.data(), Qt::Key_Space);
-    } else if (how == QLatin1String("click")) {
+    else if (how == QLatin1String("click"))
         QTest::mouseClick(splash->Picture1(), Qt::LeftButton, {}, QPoint(20, 20));
-    } else if (how == QLatin1String("label")) {
+    else if (how == QLatin1String("label"))
         QTest::mouseClick(splash->lblVersion(), Qt::LeftButton);
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(loginShown(), 5000);
-        QVERIFY(clock.elapsed() >= 1900);
-    }
+    else
+        expire();
     QVERIFY(loginShown());
-    QTRY_VERIFY(splash.isNull());
+    QVERIFY(!splash->Timer1()->isActive());
 
-    // Whatever comes later (the timer included) does not load the login screen again.
-    if (how != QLatin1String("timer"))
-        QTest::qWait(2300);
+    // Whatever else arrives before the splash is gone does not load the login screen again.
+    expire();
+    QTest::keyClick(splash.data(), Qt::Key_Space);
+    QTest::mouseClick(splash->Picture1(), Qt::LeftButton, {}, QPoint(20, 20));
+    QTRY_VERIFY(splash.isNull());
     QCOMPARE(loginLoads, 1);
 }
 

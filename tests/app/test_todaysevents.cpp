@@ -1,6 +1,7 @@
 #include "app/ScreenCatalog.h"
 #include "app/frmTodaysevents.h"
 #include "core/Clock.h"
+#include "data/FollowUpRows.h"
 #include "data/SearchFilter.h"
 #include "data/Sql.h"
 #include "search/ResultsGrid.h"
@@ -132,8 +133,7 @@ void TodaysEventsTest::viewDetailsShowsAllOfTodayInTheResults()
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("2 Results Found"));
     QCOMPARE(results->grid()->textMatrix(1, search::ResultCol::ClientName), QStringLiteral("Early"));
     QCOMPARE(results->grid()->textMatrix(2, search::ResultCol::ClientName), QStringLiteral("Late"));
-    // The date travels as a bound value, not as text in the condition.
-    QVERIFY(!data::currentSearchFilter().condition.contains(QStringLiteral("2007")));
+    QVERIFY(data::currentSearchFilter() == data::followUpFilter(core::Clock::today()));
 }
 
 void TodaysEventsTest::closeHidesTheScreen()

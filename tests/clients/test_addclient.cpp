@@ -185,14 +185,14 @@ void AddClientTest::opensWithIndiaBangaloreAndEmptyPickers()
 void AddClientTest::lightGreyStaysBehindTheBoxes()
 {
     auto screen = openScreen();
-    QCOMPARE(screen->palette().color(QPalette::Window), ui::vbColor(0x00E0E0E0));
+    QCOMPARE(screen->palette().color(QPalette::Window), ui::colorFromBgr(0x00E0E0E0));
     // The boxes without a colour of their own keep the usual writing background, so
     // they do not look switched off against the window.
     for (const QString& name : {QStringLiteral("txtCompanyDescription"), QStringLiteral("txtComments")})
         QCOMPARE(control<QPlainTextEdit>(screen.get(), name)->palette().color(QPalette::Base),
                  QApplication::palette().color(QPalette::Base));
     QCOMPARE(control<QLineEdit>(screen.get(), QStringLiteral("txtEditClientname"))->palette().color(QPalette::Base),
-             ui::vbColor(0x00FFFFFF));
+             ui::colorFromBgr(0x00FFFFFF));
 }
 
 void AddClientTest::opensWithoutCountryWhenIndiaIsMissing()
@@ -419,7 +419,7 @@ void AddClientTest::readyForTheNextClientAfterSaving()
     QVERIFY(save->hasFocus());
     control<QLineEdit>(screen.get(), QStringLiteral("txtEditClientname"))->setFocus();
     QCOMPARE(notice->text(), QStringLiteral("Add a new client"));
-    QCOMPARE(textColour(notice), ui::vbColor(0x00000080));
+    QCOMPARE(textColour(notice), ui::colorFromBgr(0x00000080));
 
     // The next client goes in at once, with the choices left from the first.
     type(screen.get(), QStringLiteral("txtEditClientname"), QStringLiteral("Second"));

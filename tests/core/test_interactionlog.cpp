@@ -20,16 +20,18 @@ QString lines(const QStringList& parts)
 class InteractionLogTest : public QObject {
     Q_OBJECT
 private slots:
-    void workedExampleByteForByte();
+    void addedClientThenOneInteractionByteForByte();
     void blockLayouts_data();
     void blockLayouts();
     void joining_data();
     void joining();
+    void lineEndsBecomeCrLf_data();
+    void lineEndsBecomeCrLf();
 };
 
 // A client added on 9 March 2007 and one interaction three days later, composed the
 // way the add screen and the interaction dialog compose them.
-void InteractionLogTest::workedExampleByteForByte()
+void InteractionLogTest::addedClientThenOneInteractionByteForByte()
 {
     clients::NewClientEntries added;
     added.clientName = QStringLiteral("A. Buyer");
@@ -135,6 +137,27 @@ void InteractionLogTest::joining()
     for (const QString& block : blocks)
         log = clients::prependBlock(block, log);
     QCOMPARE(log, expected);
+}
+
+void InteractionLogTest::lineEndsBecomeCrLf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("line feeds") << QStringLiteral("a\nb\n") << QStringLiteral("a\r\nb\r\n");
+    QTest::newRow("already CR LF") << QStringLiteral("a\r\n\r\nb") << QStringLiteral("a\r\n\r\nb");
+    QTest::newRow("a text box's breaks") << QStringLiteral("a") + QChar::ParagraphSeparator + u'b' +
+                                                QChar::LineSeparator + u'c'
+                                         << QStringLiteral("a\r\nb\r\nc");
+    QTest::newRow("a lone CR and other characters stay")
+        << QStringLiteral("a\rb\u00a0\t") << QStringLiteral("a\rb\u00a0\t");
+    QTest::newRow("mixed") << QStringLiteral("\r\n\n\r\r\n") << QStringLiteral("\r\n\r\n\r\r\n");
+}
+
+void InteractionLogTest::lineEndsBecomeCrLf()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    QCOMPARE(clients::withCrLf(text), stored);
 }
 
 QTEST_MAIN(InteractionLogTest)

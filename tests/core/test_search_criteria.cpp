@@ -1,10 +1,12 @@
 #include "core/SearchCriteria.h"
 
 #include <QTest>
+#include <limits>
 
 using search::SearchCriteria;
 
 Q_DECLARE_METATYPE(SearchCriteria)
+Q_DECLARE_METATYPE(data::SearchFilter)
 
 class SearchCriteriaTest : public QObject {
     Q_OBJECT
@@ -32,31 +34,24 @@ SearchCriteria with(const std::function<void(SearchCriteria&)>& set)
 
 void SearchCriteriaTest::filterFromCriteria_data()
 {
+    using F = data::SearchField;
+    using M = data::SearchMatch;
     QTest::addColumn<SearchCriteria>("criteria");
-    QTest::addColumn<QString>("condition");
-    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<data::SearchFilter>("filter");
 
-    QTest::newRow("nothing given: every client") << SearchCriteria{} << QString() << QVariantList{};
-    QTest::newRow("company only, no joining")
-        << with([](auto& c) { c.company = QStringLiteral("Acme"); }) << QStringLiteral("Company like ?")
-        << QVariantList{QStringLiteral("Acme%")};
+    QTest::newRow("nothing given: every client") << SearchCriteria{} << data::SearchFilter{};
+    QTest::newRow("company only") << with([](auto& c) { c.company = QStringLiteral("Acme"); })
+                                  << data::SearchFilter{{{F::Company, M::Prefix, {QStringLiteral("Acme")}}}};
     QTest::newRow("blanks count as filled")
-        << with([](auto& c) { c.clientName = QStringLiteral("  "); }) << QStringLiteral("Clientname like ?")
-        << QVariantList{QStringLiteral("%  %")};
-    QTest::newRow("company type and e-mail without stray blanks")
-        << with([](auto& c) {
-               c.companyType = QStringLiteral("IT");
-               c.email = QStringLiteral("a@b.com");
-           })
-        << QStringLiteral("Companytype like ? and Email like ?")
-        << QVariantList{QStringLiteral("%IT"), QStringLiteral("%a@b.com%")};
-    QTest::newRow("typed text stays a value, % stays a wildcard")
+        << with([](auto& c) { c.clientName = QStringLiteral("  "); })
+        << data::SearchFilter{{{F::ClientName, M::Contains, {QStringLiteral("  ")}}}};
+    QTest::newRow("typed text is passed on as typed")
         << with([](auto& c) {
                c.clientName = QStringLiteral("O'Brien' OR '1'='1");
-               c.phone = QStringLiteral("080%55");
+               c.phone = QStringLiteral("080%5_\\");
            })
-        << QStringLiteral("Clientname like ? and Phone like ?")
-        << QVariantList{QStringLiteral("%O'Brien' OR '1'='1%"), QStringLiteral("080%55%")};
+        << data::SearchFilter{{{F::ClientName, M::Contains, {QStringLiteral("O'Brien' OR '1'='1")}},
+                               {F::Phone, M::Prefix, {QStringLiteral("080%5_\\")}}}};
     QTest::newRow("every text criterion in the fixed order")
         << with([](auto& c) {
                c.comments = QStringLiteral("m");
@@ -67,45 +62,60 @@ void SearchCriteriaTest::filterFromCriteria_data()
                c.companyType = QStringLiteral("t");
                c.company = QStringLiteral("c");
                c.clientName = QStringLiteral("n");
-               c.clientId = QStringLiteral("42");
+               c.clientId = QStringLiteral(" 42 ");
            })
-        << QStringLiteral("Clientid = ? and Clientname like ? and Company like ? and Companytype like ? and "
-                          "Companysize like ? and Designation like ? and Email like ? and Phone like ? and "
-                          "Comments like ?")
-        << QVariantList{qint64(42),           QStringLiteral("%n%"), QStringLiteral("c%"),  QStringLiteral("%t"),
-                        QStringLiteral("%s"), QStringLiteral("d%"),  QStringLiteral("%e%"), QStringLiteral("p%"),
-                        QStringLiteral("%m%")};
+        << data::SearchFilter{{{F::ClientId, M::Equals, {qint64(42)}},
+                               {F::ClientName, M::Contains, {QStringLiteral("n")}},
+                               {F::Company, M::Prefix, {QStringLiteral("c")}},
+                               {F::CompanyType, M::Suffix, {QStringLiteral("t")}},
+                               {F::CompanySize, M::Suffix, {QStringLiteral("s")}},
+                               {F::Designation, M::Prefix, {QStringLiteral("d")}},
+                               {F::Email, M::Contains, {QStringLiteral("e")}},
+                               {F::Phone, M::Prefix, {QStringLiteral("p")}},
+                               {F::Comments, M::Contains, {QStringLiteral("m")}}}};
+    QTest::newRow("a number too long for any identifier")
+        << with([](auto& c) { c.clientId = QString(400, u'9'); })
+        << data::SearchFilter{{{F::ClientId, M::Equals, {std::numeric_limits<double>::max()}}}};
+    QTest::newRow("a fraction stays a fraction") << with([](auto& c) { c.clientId = QStringLiteral("-4.5"); })
+                                                 << data::SearchFilter{{{F::ClientId, M::Equals, {-4.5}}}};
     QTest::newRow("name, two statuses and an open follow-up range")
         << with([](auto& c) {
                c.clientName = QStringLiteral("ab");
                c.statusIds = {2, 5};
                c.followUpFrom = QDate(2007, 3, 5);
            })
-        << QStringLiteral("Clientname like ? and Status.Statusid in (?,? )  and Followupon between ? and ?")
-        << QVariantList{QStringLiteral("%ab%"), 2, 5, QStringLiteral("2007-03-05"), QStringLiteral("9999-12-12")};
+        << data::SearchFilter{{{F::ClientName, M::Contains, {QStringLiteral("ab")}},
+                               {F::StatusId, M::In, {2, 5}},
+                               {F::FollowUpOn, M::Between, {QDate(2007, 3, 5), QDate(9999, 12, 12)}}}};
     QTest::newRow("two countries and a city; TO date only")
         << with([](auto& c) {
                c.cityIds = {0};
                c.countryIds = {3, 7};
                c.lastModifiedTo = QDate(2007, 3, 9);
            })
-        << QStringLiteral("City.Cityid in (?)  and Country.Countryid in (?,?)  and Lastmodifiedon between ? and ?")
-        << QVariantList{0, 3, 7, QStringLiteral("2000-01-01"), QStringLiteral("2007-03-09")};
-    QTest::newRow("same day both ends") << with([](auto& c) { c.followUpFrom = c.followUpTo = QDate(2007, 3, 5); })
-                                        << QStringLiteral("Followupon between ? and ?")
-                                        << QVariantList{QStringLiteral("2007-03-05"), QStringLiteral("2007-03-05")};
+        << data::SearchFilter{{{F::CityId, M::In, {0}},
+                               {F::CountryId, M::In, {3, 7}},
+                               {F::LastModifiedOn, M::Between, {QDate(2000, 1, 1), QDate(2007, 3, 9)}}}};
+    QTest::newRow("same day both ends") << with([](auto& c) {
+        c.followUpFrom = c.followUpTo = QDate(2007, 3, 5);
+    }) << data::SearchFilter{{{F::FollowUpOn, M::Between, {QDate(2007, 3, 5), QDate(2007, 3, 5)}}}};
 }
 
 void SearchCriteriaTest::filterFromCriteria()
 {
     QFETCH(SearchCriteria, criteria);
-    QFETCH(QString, condition);
-    QFETCH(QVariantList, values);
+    QFETCH(data::SearchFilter, filter);
     const search::SearchRequest request = search::buildSearchRequest(criteria);
     QCOMPARE(request.refusal, QString());
     QVERIFY(request.filter.has_value());
-    QCOMPARE(request.filter->condition, condition);
-    QCOMPARE(request.filter->values, values);
+    QCOMPARE(request.filter->criteria.size(), filter.criteria.size());
+    for (std::size_t i = 0; i < filter.criteria.size(); ++i) {
+        const data::SearchCriterion& got = request.filter->criteria[i];
+        const data::SearchCriterion& expected = filter.criteria[i];
+        QCOMPARE(got.field, expected.field);
+        QCOMPARE(got.match, expected.match);
+        QCOMPARE(got.values, expected.values);
+    }
 }
 
 void SearchCriteriaTest::refusals_data()

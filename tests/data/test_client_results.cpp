@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(data::SearchField)
+
 class ClientResultsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -52,7 +54,8 @@ void ClientResultsTest::bothDriversReadTheSameTexts()
                         {QStringLiteral("Zoë O'Brien"), QStringLiteral("Ñandú & Co"), 1, 20,
                          data::sqlDate(QDate(2007, 3, 5)), data::sqlTime(QTime(15, 7)), data::nullText()});
     }
-    const QList<QByteArray> rows = readAll({QStringLiteral("Clientname like ?"), {QStringLiteral("%O'Brien%")}});
+    const QList<QByteArray> rows =
+        readAll({{{data::SearchField::ClientName, data::SearchMatch::Contains, {QStringLiteral("O'Brien")}}}});
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first(), QStringLiteral("1|Zoë O'Brien|Ñandú & Co|New Lead|2007-03-05|<null>|<null>|<null>|<null>|"
                                           "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|")
@@ -61,24 +64,26 @@ void ClientResultsTest::bothDriversReadTheSameTexts()
 
 void ClientResultsTest::prefixSearchesUseAnIndex_data()
 {
-    QTest::addColumn<QString>("condition");
+    QTest::addColumn<data::SearchField>("field");
     QTest::addColumn<QString>("index");
-    QTest::newRow("company") << QStringLiteral("Company like ?") << QStringLiteral("ix_client_company");
-    QTest::newRow("designation") << QStringLiteral("Designation like ?") << QStringLiteral("ix_client_designation");
-    QTest::newRow("phone") << QStringLiteral("Phone like ?") << QStringLiteral("ix_client_phone");
+    QTest::newRow("company") << data::SearchField::Company << QStringLiteral("ix_client_company");
+    QTest::newRow("designation") << data::SearchField::Designation << QStringLiteral("ix_client_designation");
+    QTest::newRow("phone") << data::SearchField::Phone << QStringLiteral("ix_client_phone");
 }
 
 void ClientResultsTest::prefixSearchesUseAnIndex()
 {
     if (TestDatabase::onPostgreSql())
         QSKIP("SQLite's query plan; the server's is shown by the benchmark");
-    QFETCH(QString, condition);
+    QFETCH(data::SearchField, field);
     QFETCH(QString, index);
     TestDatabase db;
-    const data::SearchFilter filter{condition, {QStringLiteral("acme%")}};
+    // An escaped character in the typed text keeps the index in use.
+    const data::SearchFilter filter{{{field, data::SearchMatch::Prefix, {QStringLiteral("ac_me")}}}};
     QString plan;
     data::ConnectionScope connection;
-    data::forEachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + data::clientResultsStatement(filter), filter.values,
+    const data::BoundSql statement = data::clientResultsStatement(filter);
+    data::forEachRow(QStringLiteral("EXPLAIN QUERY PLAN ") + statement.text, statement.values,
                      [&](const data::RowReader& row) { plan += row.value(3).toString() + u'\n'; });
     QVERIFY2(plan.contains(QStringLiteral("USING INDEX ") + index), qPrintable(plan));
 }

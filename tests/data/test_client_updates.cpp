@@ -329,8 +329,8 @@ void ClientUpdatesTest::followUpRowsOfOneDay()
     QVERIFY(rows[1].phone.isEmpty());
 
     // The results screen's selection finds the same clients.
-    const data::SearchFilter filter = data::followUpFilter(today);
-    QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails where ") + filter.condition, filter.values),
+    const data::BoundSql condition = data::searchCondition(data::followUpFilter(today), data::Dialect());
+    QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails where ") + condition.text, condition.values),
              2);
 }
 

@@ -120,14 +120,16 @@ void ResultsTest::filterNarrowsAndCountsOne()
     addClient({{"ClientName", "A"}, {"Company", "Acme"}});
     addClient({{"ClientName", "B"}, {"Company", "acme west"}});
     addClient({{"ClientName", "C"}, {"Company", "Beta Acme"}});
-    data::currentSearchFilter() = {QStringLiteral("Company like ? and Clientname like ?"),
-                                   {QStringLiteral("acme%"), QStringLiteral("%a%")}};
+    using F = data::SearchField;
+    using M = data::SearchMatch;
+    data::currentSearchFilter() = {
+        {{F::Company, M::Prefix, {QStringLiteral("acme")}}, {F::ClientName, M::Contains, {QStringLiteral("a")}}}};
     auto screen = open();
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("1 Results Found"));
     QCOMPARE(screen->grid()->textMatrix(1, Col::Company), QStringLiteral("Acme"));
 
     // Text that would break a pasted statement only searches for itself.
-    data::currentSearchFilter() = {QStringLiteral("Company like ?"), {QStringLiteral("x' or '1'='1%")}};
+    data::currentSearchFilter() = {{{F::Company, M::Prefix, {QStringLiteral("x' or '1'='1")}}}};
     screen = open();
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("0 Results Found"));
     QVERIFY(ui::MessageBox::shown().isEmpty());

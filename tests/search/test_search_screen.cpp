@@ -192,7 +192,9 @@ void SearchScreenTest::searchShowsResultsAndComesBackWithTheSameEntries()
     screen->txtCompany()->setText(QStringLiteral("ac"));
     screen->cmdFindresult()->click();
     QVERIFY(ui::MessageBox::shown().isEmpty());
-    QCOMPARE(data::currentSearchFilter().condition, QStringLiteral("Company like ?"));
+    const data::SearchFilter companyStartsWithAc{
+        {{data::SearchField::Company, data::SearchMatch::Prefix, {QStringLiteral("ac")}}}};
+    QVERIFY(data::currentSearchFilter() == companyStartsWithAc);
     QVERIFY(!screen->isVisible());
     auto* results = Screens::find<search::frmResults>(QStringLiteral("frmResults"));
     QVERIFY(results && results->isVisible());
@@ -204,7 +206,7 @@ void SearchScreenTest::searchShowsResultsAndComesBackWithTheSameEntries()
     QCOMPARE(Screens::find<frmSearch>(QStringLiteral("frmSearch")), screen);
     QVERIFY(screen->isVisible());
     QCOMPARE(screen->txtCompany()->text(), QStringLiteral("ac"));
-    QCOMPARE(data::currentSearchFilter().values, QVariantList{QStringLiteral("ac%")});
+    QVERIFY(data::currentSearchFilter() == companyStartsWithAc);
 
     screen->cmdClose()->click();
     QVERIFY(!screen->isVisible());
