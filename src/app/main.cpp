@@ -2,6 +2,7 @@
 #include "app/ScreenCatalog.h"
 #include "app/StartupCheck.h"
 #include "app/frmSplash.h"
+#include "ui/ServerPassword.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     // program ends only where a screen says so.
     QApplication::setQuitOnLastWindowClosed(false);
     app::defineScreens();
+    ui::installServerPasswordPrompt();
 
     if (!app::CreateDataSource(QStringLiteral("Quorvendale"), QStringLiteral("SQLite3"), app::programDatabaseFile()))
         return 0;
