@@ -1,6 +1,7 @@
 #include "data/ClientResults.h"
 
 #include "data/Connection.h"
+#include "data/NativePostgres.h"
 #include "data/NativeSqlite.h"
 #include "data/Sql.h"
 
@@ -51,8 +52,11 @@ void readClientResults(const SearchFilter& filter, const std::function<void(cons
 {
     // Column 0 of the statement is Slno, selected but never read.
     const QString sql = clientResultsStatement(filter);
-    if (forEachNativeSqliteRow(sql, filter.values,
-                               [&](const Utf8Row& row) { visit(ClientResultTexts{row.cells + 1}); }))
+    const auto visitTexts = [&](const Utf8Row& row) {
+        visit(ClientResultTexts{row.cells + 1});
+    };
+    if (forEachNativeSqliteRow(sql, filter.values, visitTexts) ||
+        forEachNativePostgresRow(sql, filter.values, visitTexts))
         return;
     QByteArray texts[ResultField::Count];
     QByteArrayView views[ResultField::Count];

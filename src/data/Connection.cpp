@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/OdbcConfig.h"
 #include "data/ServerLogin.h"
+#include "data/StatementWatch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -320,9 +321,16 @@ void OpenDBConnection()
         throw DbError(QStringLiteral("The database connection is already open."));
     const DriverChoice choice = chooseDriver(s.settings);
     if (isPhysicallyOpen()) {
-        if (choice.keepOpen && choice.sameTarget(s.opened) && stillAnswers(physicalDatabase())) {
+        if (choice.keepOpen && choice.sameTarget(s.opened)) {
             s.inUse = true;
-            return;
+            bool alive = false;
+            {
+                const StatementWatch watch;
+                alive = stillAnswers(physicalDatabase());
+            }
+            if (alive)
+                return;
+            s.inUse = false;
         }
         closePhysically();
     }
@@ -402,6 +410,7 @@ Transaction::Transaction()
                       QStringLiteral("The database file or its folder cannot be written, so it was opened for "
                                      "reading only."));
     }
+    const StatementWatch watch;
     QString error;
     // SQLite would otherwise take the write lock only at the first write, and a
     // transaction that has already read cannot wait for it then: it fails at once.
@@ -427,6 +436,7 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     QSqlDatabase db = sharedDatabase();
+    const StatementWatch watch;
     QString error;
     const bool committed = usesSqlite() ? runStatement(db, QStringLiteral("COMMIT"), &error) : db.commit();
     m_done = true;

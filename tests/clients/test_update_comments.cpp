@@ -228,7 +228,8 @@ void UpdateCommentsTest::databaseFailureKeepsTheTypedComment()
     QCOMPARE(dialog->txtUpdateComments()->toPlainText(), QStringLiteral("typed with care"));
     QVERIFY(!data::isConnectionOpen());
     QCOMPARE(ui::MessageBox::shown().size(), 1);
-    QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("ClientDetails")));
+    // The driver's own words go with the program's explanation.
+    QVERIFY(ui::MessageBox::shown().constLast().detail.contains(QStringLiteral("ClientDetails")));
     m_db->execute(QStringLiteral("alter table ClientDetailsAway rename to ClientDetails"));
     QCOMPARE(storedLog(), kStoredLog);
     delete dialog;

@@ -1,5 +1,6 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/NativePostgres.h"
 #include "data/Sql.h"
 #include "support/FakeServer.h"
 #include "support/TestDatabase.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <csignal>
 
 // The connection to a database server: limits, passwords, keeping the link and
 // getting it back. The first cases need no server (a stand-in plays the faults);
@@ -156,6 +158,10 @@ private slots:
     void linkLostDuringAHandlerIsExplainedAndTheNextActionReconnects();
     void statementRunningTooLongIsStopped_data() { addDriverRows(); }
     void statementRunningTooLongIsStopped();
+    void serverThatStopsAnsweringIsCutOff();
+    void placeholdersAreNumberedOutsideQuotes_data();
+    void placeholdersAreNumberedOutsideQuotes();
+    void nativeReaderGivesTheGenericReadersTexts();
 };
 
 void ServerConnectionTest::silentServerIsGivenUpOnAfterTheConnectTimeout()
@@ -317,6 +323,113 @@ void ServerConnectionTest::statementRunningTooLongIsStopped()
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     // Quick statements go on working.
     QVERIFY(sessionId() > 0);
+}
+
+// A server process that hangs (stopped here) answers nothing, not even its own
+// statement timeout; the program must still get its window back.
+void ServerConnectionTest::serverThatStopsAnsweringIsCutOff()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    TestDatabase db;
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(false, 5, 1);
+    ServerAdmin admin;
+    QElapsedTimer clock;
+    qint64 pid = 0;
+    data::DbFailure failure = data::DbFailure::Other;
+    try {
+        data::ConnectionScope connection;
+        pid = data::count(QStringLiteral("select pg_backend_pid()"));
+        if (::kill(static_cast<pid_t>(pid), SIGSTOP) != 0)
+            QSKIP("the server's processes are out of this test's reach");
+        clock.start();
+        data::count(QStringLiteral("select count(*) from pg_class"));
+    } catch (const data::DbError& error) {
+        failure = error.failure();
+    }
+    const qint64 waited = clock.elapsed();
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    admin.terminate(pid);
+    QCOMPARE(failure, data::DbFailure::ConnectionLost);
+    QVERIFY2(waited < 6000, qPrintable(QString::number(waited)));
+    QVERIFY(sessionId() != pid);
+}
+
+void ServerConnectionTest::placeholdersAreNumberedOutsideQuotes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "select 1"
+                          << "select 1";
+    QTest::newRow("in order") << "select a from t where b = ? and c like ?"
+                              << "select a from t where b = $1 and c like $2";
+    QTest::newRow("quoted text") << "select '?', \"a?\" from t where b = ?"
+                                 << "select '?', \"a?\" from t where b = $1";
+    QTest::newRow("doubled quote") << "select 'it''s ?' where x = ?"
+                                   << "select 'it''s ?' where x = $1";
+    QTest::newRow("ten and more") << QStringLiteral("?,").repeated(11) << "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,";
+}
+
+void ServerConnectionTest::placeholdersAreNumberedOutsideQuotes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(data::numberedPlaceholders(sql), expected);
+}
+
+// The fast reader must give exactly the texts the generic one gives, leave the
+// link usable after a failure or an interrupted walk, and stand aside on a file.
+void ServerConnectionTest::nativeReaderGivesTheGenericReadersTexts()
+{
+    TestDatabase file;
+    {
+        data::ConnectionScope connection;
+        QVERIFY(!data::forEachNativePostgresRow(QStringLiteral("select 1"), {}, [](const data::Utf8Row&) {}));
+    }
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    useServerDataSource(file, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(false);
+    const QString sql = QStringLiteral(
+        "select n, t, d, tm, '?' as mark from (values (1, 'O''Brien ? 100%', date '2008-02-29', time '16:45'), "
+        "(2, null, null, null), (3, 'Åland ✓ \\ tab\tend', date '1999-12-31', time '00:00')) "
+        "as v(n, t, d, tm) where n >= ? and (t is null or t <> ?) order by n");
+    const QVariantList params = {1, QStringLiteral("nothing like it")};
+    QList<QStringList> generic;
+    QList<QStringList> native;
+    data::ConnectionScope connection;
+    data::forEachRow(sql, params, [&](const data::RowReader& row) {
+        QStringList texts;
+        for (int i = 0; i < 5; ++i) {
+            const QVariant value = row.value(i);
+            texts << (row.isNull(i)                        ? QStringLiteral("<null>")
+                      : value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate)
+                      : value.typeId() == QMetaType::QTime ? value.toTime().toString(QStringLiteral("HH:mm:ss"))
+                                                           : value.toString());
+        }
+        generic << texts;
+    });
+    QVERIFY(data::forEachNativePostgresRow(sql, params, [&](const data::Utf8Row& row) {
+        QStringList texts;
+        for (int i = 0; i < row.count; ++i)
+            texts << (row.cells[i].data() ? QString::fromUtf8(row.cells[i]) : QStringLiteral("<null>"));
+        native << texts;
+    }));
+    QCOMPARE(native.size(), 3);
+    QCOMPARE(native, generic);
+    QCOMPARE(native.at(0).at(1), QStringLiteral("O'Brien ? 100%"));
+
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::forEachNativePostgresRow(QStringLiteral("select * from no_such"), {},
+                                                                           [](const data::Utf8Row&) {}));
+    try {
+        data::forEachNativePostgresRow(QStringLiteral("select g from generate_series(1, 100000) g"), {},
+                                       [](const data::Utf8Row&) { throw std::runtime_error("enough"); });
+    } catch (const std::runtime_error&) {
+    }
+    QCOMPARE(data::count(QStringLiteral("select ? + 1"), {41}), 42);
 }
 
 QTEST_GUILESS_MAIN(ServerConnectionTest)

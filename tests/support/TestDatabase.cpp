@@ -72,7 +72,8 @@ TestDatabase::TestDatabase(const Options& options) : m_oldSysIni(qgetenv("ODBCSY
 
 TestDatabase::~TestDatabase()
 {
-    data::CloseDBConnection();
+    // A server link would otherwise outlive the fixture's database.
+    data::discardConnection();
     qputenv("ODBCSYSINI", m_oldSysIni);
     qputenv("ODBCINI", m_oldIni);
 }
