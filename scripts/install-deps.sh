@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libqt6sql6-odbc libqt6sql6-sqlite
+    libqt6sql6-psql odbc-postgresql libpq-dev
     unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
     postgresql postgresql-contrib odbc-postgresql
     libsodium-dev

@@ -3,6 +3,7 @@
 #include "app/StartupCheck.h"
 #include "app/frmSplash.h"
 #include "data/DataSource.h"
+#include "ui/ServerPassword.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     // program ends only where a screen says so.
     QApplication::setQuitOnLastWindowClosed(false);
     app::defineScreens();
+    ui::installServerPasswordPrompt();
 
     if (!app::CreateDataSource(data::dataSourceName(), data::dataSourceDriver(), app::programDatabaseFile()))
         return 0;

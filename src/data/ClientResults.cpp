@@ -1,6 +1,7 @@
 #include "data/ClientResults.h"
 
 #include "data/Connection.h"
+#include "data/NativePostgres.h"
 #include "data/NativeSqlite.h"
 #include "data/Sql.h"
 
@@ -48,8 +49,9 @@ void readClientResults(const SearchFilter& filter, const std::function<void(cons
 {
     // Column 0 of the statement is Slno, selected but never read.
     const BoundSql statement = clientResultsStatement(filter);
-    if (forEachNativeSqliteRow(statement.text, statement.values,
-                               [&](const Utf8Row& row) { visit(ClientResultTexts{row.cells + 1}); }))
+    const auto visitTexts = [&](const Utf8Row& row) { visit(ClientResultTexts{row.cells + 1}); };
+    if (forEachNativeSqliteRow(statement.text, statement.values, visitTexts) ||
+        forEachNativePostgresRow(statement.text, statement.values, visitTexts))
         return;
     QByteArray texts[ResultField::Count];
     QByteArrayView views[ResultField::Count];

@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/WriteErrors.h"
+#include "data/StatementWatch.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -59,6 +60,7 @@ bool RowReader::isNull(int index) const
 
 RecordSet query(const QString& sql, const QVariantList& params)
 {
+    StatementWatch watch;
     QSqlQuery q(sharedDatabase());
     run(q, sql, params);
     const QSqlRecord record = q.record();
@@ -72,6 +74,7 @@ RecordSet query(const QString& sql, const QVariantList& params)
         for (int i = 0; i < record.count(); ++i)
             row << q.value(i);
         rows.push_back(std::move(row));
+        watch.answered();
     }
     if (q.lastError().isValid())
         throw DbError(describe(q));
@@ -89,6 +92,7 @@ qint64 count(const QString& sql, const QVariantList& params)
 
 qint64 execute(const QString& sql, const QVariantList& params)
 {
+    const StatementWatch watch;
     QSqlQuery q(sharedDatabase());
     run(q, sql, params);
     return q.numRowsAffected();
@@ -108,11 +112,14 @@ qint64 insertRow(const QString& table, const QStringList& columns, const QVarian
 
 void forEachRow(const QString& sql, const QVariantList& params, const std::function<void(const RowReader&)>& visit)
 {
+    StatementWatch watch;
     QSqlQuery q(sharedDatabase());
     run(q, sql, params);
     const RowReader reader(q);
-    while (q.next())
+    while (q.next()) {
         visit(reader);
+        watch.answered();
+    }
     if (q.lastError().isValid())
         throw DbError(describe(q));
 }

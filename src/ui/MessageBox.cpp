@@ -29,6 +29,8 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
     dialog.setWindowTitle(box.title);
     dialog.setText(box.text);
     dialog.setIcon(box.icon == MessageBox::Icon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon);
+    if (!box.detail.isEmpty())
+        dialog.setDetailedText(box.detail);
     switch (box.buttons) {
     case MessageBox::Buttons::Ok:
         dialog.setStandardButtons(QMessageBox::Ok);
@@ -57,20 +59,33 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
 
 } // namespace
 
-MessageBox::Answer MessageBox::show(QWidget* parent, const QString& text, Buttons buttons, const QString& title,
-                                    Icon icon)
+namespace {
+
+MessageBox::Answer present(QWidget* parent, const MessageBox::Shown& box)
 {
-    const Shown box{text, title, buttons, icon};
     Recorder& r = recorder();
     if (!r.on)
         return runRealBox(parent, box);
     r.shown.append(box);
-    return r.answers.isEmpty() ? defaultAnswer(buttons) : r.answers.dequeue();
+    return r.answers.isEmpty() ? defaultAnswer(box.buttons) : r.answers.dequeue();
+}
+
+} // namespace
+
+MessageBox::Answer MessageBox::show(QWidget* parent, const QString& text, Buttons buttons, const QString& title,
+                                    Icon icon)
+{
+    return present(parent, Shown{text, title, buttons, icon, QString()});
 }
 
 void MessageBox::error(QWidget* parent, const QString& text)
 {
-    show(parent, text, Buttons::Ok, applicationTitle(), Icon::Critical);
+    error(parent, text, QString());
+}
+
+void MessageBox::error(QWidget* parent, const QString& text, const QString& detail)
+{
+    present(parent, Shown{text, applicationTitle(), Buttons::Ok, Icon::Critical, detail});
 }
 
 void MessageBox::setRecording(bool on)

@@ -21,6 +21,8 @@ public:
         QString title;
         Buttons buttons = Buttons::Ok;
         Icon icon = Icon::None;
+        // Shown on request under the text (the driver's own words for a failure).
+        QString detail;
     };
 
     static QString applicationTitle() { return QStringLiteral("Quorvendale"); }
@@ -29,6 +31,7 @@ public:
                        const QString& title = applicationTitle(), Icon icon = Icon::None);
     // A failure of the database layer or another unexpected error.
     static void error(QWidget* parent, const QString& text);
+    static void error(QWidget* parent, const QString& text, const QString& detail);
 
     static void setRecording(bool on);
     static bool isRecording();

@@ -1,5 +1,7 @@
 #include "admin/frmOptions.h"
+#include "data/Connection.h"
 #include "data/Lookups.h"
+#include "support/HeldWriteLock.h"
 #include "support/TestDatabase.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
@@ -57,6 +59,8 @@ private slots:
     void duplicateRule();
     void quotedNameIsStoredVerbatimAndFoundAgain();
     void noticeLastsUntilFocusLeavesAddCity();
+    void addWaitsForAnotherWriterAndExplainsALockThatOutlastsTheWait_data();
+    void addWaitsForAnotherWriterAndExplainsALockThatOutlastsTheWait();
 };
 
 void CityManagementTest::opensOnCityPageWithNothingSelected()
@@ -232,6 +236,44 @@ void CityManagementTest::noticeLastsUntilFocusLeavesAddCity()
     QTest::mouseClick(screen.txtCityName(), Qt::LeftButton);
     QTRY_COMPARE(screen.lbladdcity()->text(), QStringLiteral("Add new City"));
     QCOMPARE(screen.lbladdcity()->palette().color(QPalette::WindowText), ui::colorFromBgr(0x000080));
+}
+
+void CityManagementTest::addWaitsForAnotherWriterAndExplainsALockThatOutlastsTheWait_data()
+{
+    QTest::addColumn<int>("lockMs"); // 0 holds it throughout
+    QTest::addColumn<int>("busyTimeoutMs");
+    QTest::newRow("lock released within the wait") << 800 << 10000;
+    QTest::newRow("lock outlasts the wait") << 0 << 300;
+}
+
+void CityManagementTest::addWaitsForAnotherWriterAndExplainsALockThatOutlastsTheWait()
+{
+    QFETCH(int, lockMs);
+    QFETCH(int, busyTimeoutMs);
+    TestDatabase db;
+    data::ConnectionSettings settings;
+    settings.busyTimeoutMs = busyTimeoutMs;
+    data::configureConnection(settings);
+    admin::frmOptions screen;
+    QVERIFY(selectCountry(screen, QStringLiteral("India")));
+    {
+        HeldWriteLock otherProgram(db.databaseFile(), std::chrono::milliseconds(lockMs));
+        addCity(screen, QStringLiteral("Udupi"));
+    }
+    const bool stored = lockMs > 0;
+    QCOMPARE(db.count(QStringLiteral("select count(*) from City where CityName = 'Udupi'")), stored ? 1 : 0);
+    // What was typed stays for another try.
+    QCOMPARE(screen.txtCityName()->text(), QStringLiteral("Udupi"));
+    if (stored) {
+        QVERIFY(ui::MessageBox::shown().isEmpty());
+        return;
+    }
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    const ui::MessageBox::Shown& shown = ui::MessageBox::shown().constFirst();
+    QCOMPARE(shown.text, QStringLiteral("The database is in use by another program or user. Nothing was saved. "
+                                        "Try again in a moment."));
+    QVERIFY2(shown.detail.contains(QLatin1String("database is locked")), qPrintable(shown.detail));
+    QCOMPARE(screen.lbladdcity()->text(), QStringLiteral("Add new City"));
 }
 
 QTEST_MAIN(CityManagementTest)

@@ -228,8 +228,9 @@ void UpdateCommentsTest::databaseFailureKeepsTheTypedComment()
     QCOMPARE(dialog->txtUpdateComments()->toPlainText(), QStringLiteral("typed with care"));
     QVERIFY(!data::isConnectionOpen());
     QCOMPARE(ui::MessageBox::shown().size(), 1);
-    // PostgreSQL names the table in lower case.
-    QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("ClientDetails"), Qt::CaseInsensitive));
+    // The driver's own words go with the program's explanation; PostgreSQL names the
+    // table in lower case.
+    QVERIFY(ui::MessageBox::shown().constLast().detail.contains(QStringLiteral("ClientDetails"), Qt::CaseInsensitive));
     m_db->execute(QStringLiteral("alter table ClientDetailsAway rename to ClientDetails"));
     QCOMPARE(storedLog(), kStoredLog);
     delete dialog;

@@ -1,12 +1,22 @@
+#include "core/LoginCheck.h"
+#include "data/CityTable.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/LoginData.h"
 #include "data/Sql.h"
 #include "data/Values.h"
+#include "support/HeldWriteLock.h"
+#include "support/ReadOnlyAccess.h"
 #include "support/TestDatabase.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(data::DbFailure)
+Q_DECLARE_METATYPE(ReadOnlyAccess::Part)
 
 namespace {
 
@@ -44,6 +54,13 @@ private slots:
     void columnAndTableNamesIgnoreCase();
     void transactionKeepsAllOrNothing_data();
     void transactionKeepsAllOrNothing();
+    void writeAfterReadWaitsOutAnotherWriter_data();
+    void writeAfterReadWaitsOutAnotherWriter();
+    void lockOutlastingTheBusyTimeoutIsReportedAsBusy();
+    void readOnlyDatabaseIsReadButNeverWritten_data();
+    void readOnlyDatabaseIsReadButNeverWritten();
+    void unusableDatabaseFileIsExplained_data();
+    void unusableDatabaseFileIsExplained();
 };
 
 void ConnectionTest::openingWhileOpenFailsAndKeepsTheOpenConnection()
@@ -278,6 +295,143 @@ void ConnectionTest::transactionKeepsAllOrNothing()
     QCOMPARE(db.query("select ClientName from ClientDetails where ClientID = ?", {id}).text("ClientName"),
              kept ? QStringLiteral("After") : QStringLiteral("Before"));
     QCOMPARE(db.count("select count(*) from Status where Status = ?", {"Half written"}), kept ? 1 : 0);
+}
+
+void ConnectionTest::writeAfterReadWaitsOutAnotherWriter_data()
+{
+    addDriverColumn();
+    QTest::newRow("native") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+// Adding a city first reads the country's cities, then writes, in one transaction:
+// it must wait for another program's write as long as a lone statement would.
+void ConnectionTest::writeAfterReadWaitsOutAnotherWriter()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db({.forceOdbc = forceOdbc});
+    const qint16 country = 1;
+    QElapsedTimer clock;
+    {
+        HeldWriteLock otherProgram(db.databaseFile(), std::chrono::milliseconds(800));
+        clock.start();
+        data::ConnectionScope connection;
+        data::Transaction transaction;
+        QVERIFY(!data::readCityNames(country).contains(QStringLiteral("Waited Town")));
+        data::addCity(country, QStringLiteral("Waited Town"));
+        transaction.commit();
+    }
+    QVERIFY2(clock.elapsed() >= 500, "the transaction waited for the other writer");
+    QCOMPARE(db.count("select count(*) from City where CityName = ?", {"Waited Town"}), 1);
+}
+
+void ConnectionTest::lockOutlastingTheBusyTimeoutIsReportedAsBusy()
+{
+    TestDatabase db;
+    data::ConnectionSettings settings;
+    settings.busyTimeoutMs = 300;
+    data::configureConnection(settings);
+    HeldWriteLock otherProgram(db.databaseFile());
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        data::ConnectionScope connection;
+        data::Transaction transaction;
+        data::addCity(1, QStringLiteral("Never Stored"));
+        transaction.commit();
+        QFAIL("the other program holds the lock throughout");
+    } catch (const data::DbError& error) {
+        QCOMPARE(error.failure(), data::DbFailure::Busy);
+        QVERIFY2(error.message().contains(QLatin1String("locked")), qPrintable(error.message()));
+    }
+    QVERIFY2(clock.elapsed() >= 250, "it waited the busy timeout first");
+    QVERIFY(!data::isConnectionOpen());
+}
+
+void ConnectionTest::readOnlyDatabaseIsReadButNeverWritten_data()
+{
+    QTest::addColumn<ReadOnlyAccess::Part>("readOnlyPart");
+    QTest::newRow("file") << ReadOnlyAccess::Part::File;
+    QTest::newRow("folder") << ReadOnlyAccess::Part::Folder;
+}
+
+void ConnectionTest::readOnlyDatabaseIsReadButNeverWritten()
+{
+    QFETCH(ReadOnlyAccess::Part, readOnlyPart);
+    TestDatabase db;
+    const qint64 client = db.addClient("Kept", "Co");
+    {
+        ReadOnlyAccess readOnly(db, readOnlyPart);
+        QVERIFY(app::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
+        QCOMPARE(db.count("select count(*) from ClientDetails where ClientName = ?", {"Kept"}), 1);
+        QVERIFY(data::isDatabaseReadOnly());
+        for (const char* write : {"transaction", "statement"}) {
+            try {
+                data::ConnectionScope connection;
+                if (qstrcmp(write, "transaction") == 0) {
+                    data::Transaction transaction;
+                    data::execute("update ClientDetails set ClientName = ? where ClientID = ?", {"Changed", client});
+                    transaction.commit();
+                } else {
+                    data::execute("update ClientDetails set ClientName = ? where ClientID = ?", {"Changed", client});
+                }
+                QFAIL(write);
+            } catch (const data::DbError& error) {
+                QVERIFY2(error.failure() == data::DbFailure::ReadOnly, qPrintable(error.message()));
+            }
+            QVERIFY(!data::isConnectionOpen());
+        }
+    }
+    // Writable again, it is written again.
+    db.execute("update ClientDetails set ClientName = ? where ClientID = ?", {"Changed", client});
+    QVERIFY(!data::isDatabaseReadOnly());
+    QCOMPARE(db.query("select ClientName from ClientDetails where ClientID = ?", {client}).text("ClientName"),
+             QStringLiteral("Changed"));
+}
+
+void ConnectionTest::unusableDatabaseFileIsExplained_data()
+{
+    addDriverColumn();
+    QTest::addColumn<QByteArray>("contents"); // "-" removes the file
+    QTest::addColumn<data::DbFailure>("expected");
+    using F = data::DbFailure;
+    for (bool odbc : {false, true}) {
+        const char* driver = odbc ? "ODBC" : "native";
+        QTest::addRow("%s, missing", driver) << odbc << QByteArray("-") << F::MissingFile;
+        QTest::addRow("%s, zero bytes", driver) << odbc << QByteArray() << F::NotProgramDatabase;
+        QTest::addRow("%s, not a database", driver)
+            << odbc << QByteArray("Name,Company\nAda,Engines\n").repeated(200) << F::DamagedFile;
+    }
+}
+
+void ConnectionTest::unusableDatabaseFileIsExplained()
+{
+    QFETCH(bool, forceOdbc);
+    QFETCH(QByteArray, contents);
+    QFETCH(data::DbFailure, expected);
+    TestDatabase db({.forceOdbc = forceOdbc});
+    QFile::remove(db.databaseFile());
+    if (contents != "-") {
+        QFile file(db.databaseFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    try {
+        data::ConnectionScope connection;
+        data::readLoginRows();
+        QFAIL("the file holds no logins");
+    } catch (const data::DbError& error) {
+        QVERIFY2(error.failure() == expected, qPrintable(error.message()));
+        QVERIFY(!data::failureMessage(error.failure()).isEmpty());
+    }
+    QVERIFY(!data::isConnectionOpen());
+    // Nothing was made of it: a missing file stays missing, a broken one unchanged.
+    QCOMPARE(QFileInfo::exists(db.databaseFile()), contents != "-");
+    if (contents != "-") {
+        QFile file(db.databaseFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contents);
+    }
 }
 
 QTEST_GUILESS_MAIN(ConnectionTest)

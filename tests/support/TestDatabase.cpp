@@ -154,7 +154,8 @@ TestDatabase::TestDatabase(const Options& options) : m_oldSysIni(qgetenv("ODBCSY
 
 TestDatabase::~TestDatabase()
 {
-    data::CloseDBConnection();
+    // A server link would otherwise outlive the fixture's database.
+    data::discardConnection();
     if (!m_serverDatabase.isEmpty()) {
         // The shared connection and anything a test left open are closed by force.
         try {

@@ -1,0 +1,436 @@
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/NativePostgres.h"
+#include "data/Sql.h"
+#include "support/FakeServer.h"
+#include "support/TestDatabase.h"
+#include "ui/Failures.h"
+#include "ui/MessageBox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+
+// The connection to a database server: limits, passwords, keeping the link and
+// getting it back. The first cases need no server (a stand-in plays the faults);
+// the others run when the suite runs on PostgreSQL.
+
+Q_DECLARE_METATYPE(data::DbFailure)
+
+namespace {
+
+void appendToFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(text.toUtf8());
+}
+
+void writeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(text.toUtf8());
+}
+
+// Points the data source "Quorvendale" at a PostgreSQL server through the PostgreSQL
+// ODBC driver, the way a desk's data source names it; no password among its keys.
+void useServerDataSource(const TestDatabase& db, const QString& host, const QString& port, const QString& database,
+                         const QString& user)
+{
+    appendToFile(QFileInfo(db.systemIniFile()).absolutePath() + QStringLiteral("/odbcinst.ini"),
+                 QStringLiteral("\n[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"));
+    writeFile(db.systemIniFile(),
+              QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\n"
+                             "Username=%4\n")
+                  .arg(host, port, database, user));
+    TestDatabase::reloadOdbcConfiguration();
+}
+
+void configure(bool forceOdbc, int connectTimeout = 5, int statementTimeout = 30)
+{
+    data::ConnectionSettings settings;
+    settings.forceOdbc = forceOdbc;
+    settings.connectTimeoutSeconds = connectTimeout;
+    settings.statementTimeoutSeconds = statementTimeout;
+    data::configureConnection(settings);
+}
+
+data::DbFailure failureOfOpening()
+{
+    try {
+        data::ConnectionScope connection;
+    } catch (const data::DbError& error) {
+        return error.failure();
+    }
+    return data::DbFailure::Other;
+}
+
+bool onPostgres()
+{
+    return qgetenv("QV_TEST_ENGINE") == "postgresql";
+}
+
+// A second connection of the test's own, as an administrator ending sessions would use.
+class ServerAdmin {
+public:
+    ServerAdmin()
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("test-admin"));
+        m_db.setHostName(QString::fromLocal8Bit(qgetenv("QV_TEST_PGHOST")));
+        m_db.setPort(qEnvironmentVariableIntValue("QV_TEST_PGPORT"));
+        m_db.setUserName(QString::fromLocal8Bit(qgetenv("QV_TEST_PGUSER")));
+        m_db.setDatabaseName(QStringLiteral("postgres"));
+        if (!m_db.open())
+            qFatal("cannot reach the test server");
+    }
+    ~ServerAdmin()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("test-admin"));
+    }
+    ServerAdmin(const ServerAdmin&) = delete;
+    ServerAdmin& operator=(const ServerAdmin&) = delete;
+
+    // Ends a session as a server restart would, and waits until it is gone.
+    void terminate(qint64 pid)
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("select pg_terminate_backend(?)"));
+        q.addBindValue(pid);
+        QVERIFY(q.exec());
+        for (int i = 0; i < 100 && isAlive(pid); ++i)
+            QThread::msleep(20);
+    }
+
+private:
+    bool isAlive(qint64 pid)
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"));
+        q.addBindValue(pid);
+        return q.exec() && q.next() && q.value(0).toInt() > 0;
+    }
+    QSqlDatabase m_db;
+};
+
+qint64 sessionId()
+{
+    data::ConnectionScope connection;
+    return data::count(QStringLiteral("select pg_backend_pid()"));
+}
+
+void addDriverRows()
+{
+    QTest::addColumn<bool>("forceOdbc");
+    QTest::newRow("native") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+} // namespace
+
+class ServerConnectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ui::MessageBox::setRecording(true); }
+    void init() { ui::MessageBox::clearShown(); }
+    void cleanup() { data::setServerPasswordPrompt({}); }
+
+    void silentServerIsGivenUpOnAfterTheConnectTimeout_data() { addDriverRows(); }
+    void silentServerIsGivenUpOnAfterTheConnectTimeout();
+    void passwordComesFromThePasswordFileOrIsAskedOnce_data();
+    void passwordComesFromThePasswordFileOrIsAskedOnce();
+
+    void linkIsKeptBetweenHandlersButNotAfterAFailure_data() { addDriverRows(); }
+    void linkIsKeptBetweenHandlersButNotAfterAFailure();
+    void linkDroppedWhileIdleIsMadeAfreshUnnoticed_data() { addDriverRows(); }
+    void linkDroppedWhileIdleIsMadeAfreshUnnoticed();
+    void linkLostDuringAHandlerIsExplainedAndTheNextActionReconnects_data() { addDriverRows(); }
+    void linkLostDuringAHandlerIsExplainedAndTheNextActionReconnects();
+    void statementRunningTooLongIsStopped_data() { addDriverRows(); }
+    void statementRunningTooLongIsStopped();
+    void serverThatStopsAnsweringIsCutOff();
+    void placeholdersAreNumberedOutsideQuotes_data();
+    void placeholdersAreNumberedOutsideQuotes();
+    void nativeReaderGivesTheGenericReadersTexts();
+};
+
+void ServerConnectionTest::silentServerIsGivenUpOnAfterTheConnectTimeout()
+{
+    QFETCH(bool, forceOdbc);
+    TestDatabase db;
+    FakeServer silent(FakeServer::Behaviour::Silent);
+    useServerDataSource(db, QStringLiteral("127.0.0.1"), QString::number(silent.port()), QStringLiteral("sales"),
+                        QStringLiteral("sales"));
+    configure(forceOdbc, 1);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(failureOfOpening(), data::DbFailure::ServerUnreachable);
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!data::isConnectionOpen());
+}
+
+void ServerConnectionTest::passwordComesFromThePasswordFileOrIsAskedOnce_data()
+{
+    QTest::addColumn<bool>("passwordFile");
+    QTest::addColumn<QStringList>("answers"); // the user's answers when asked, in turn; "-" gives up
+    QTest::addColumn<QStringList>("expectedAtServer");
+    QTest::addColumn<int>("expectedQuestions");
+    QTest::addColumn<data::DbFailure>("expectedFailure");
+    using F = data::DbFailure;
+    // Two actions in a row; the server stand-in accepts "secret" (then ends the session
+    // as a server starting up would).
+    QTest::newRow("password file, nobody asked")
+        << true << QStringList{"typed"} << QStringList{"secret", "secret"} << 0 << F::ServerUnreachable;
+    QTest::newRow("asked once, kept for the run")
+        << false << QStringList{"secret", "other"} << QStringList{"secret", "secret"} << 1 << F::ServerUnreachable;
+    QTest::newRow("wrong answer asked again")
+        << false << QStringList{"wrong", "secret"} << QStringList{"wrong", "secret"} << 2 << F::ServerUnreachable;
+    QTest::newRow("user gives up") << false << QStringList{"-", "-"} << QStringList{} << 2 << F::AccessDenied;
+}
+
+void ServerConnectionTest::passwordComesFromThePasswordFileOrIsAskedOnce()
+{
+    QFETCH(bool, passwordFile);
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, expectedAtServer);
+    QFETCH(int, expectedQuestions);
+    QFETCH(data::DbFailure, expectedFailure);
+    TestDatabase db;
+    FakeServer server(FakeServer::Behaviour::AsksForPassword, QStringLiteral("secret"));
+    useServerDataSource(db, QStringLiteral("127.0.0.1"), QString::number(server.port()), QStringLiteral("sales"),
+                        QStringLiteral("sales"));
+    QTemporaryDir home;
+    const QString file = home.filePath(QStringLiteral("pgpass"));
+    if (passwordFile) {
+        writeFile(file, QStringLiteral("127.0.0.1:%1:*:sales:secret\n").arg(server.port()));
+        // libpq ignores a password file that others may read.
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    qputenv("PGPASSFILE", QFile::encodeName(file));
+    int questions = 0;
+    data::setServerPasswordPrompt([&](const QString& user, const QString& where) -> std::optional<QString> {
+        [&] {
+            QCOMPARE(user, QStringLiteral("sales"));
+            QVERIFY2(where.contains(QString::number(server.port())), qPrintable(where));
+        }();
+        const QString answer = answers.value(questions++);
+        return answer == QLatin1String("-") ? std::nullopt : std::optional<QString>(answer);
+    });
+    data::forgetServerPassword();
+    configure(false);
+    data::DbFailure last = data::DbFailure::Other;
+    for (int action = 0; action < 2; ++action)
+        last = failureOfOpening();
+    QCOMPARE(last, expectedFailure);
+    QCOMPARE(server.passwordsReceived(), expectedAtServer);
+    QCOMPARE(questions, expectedQuestions);
+    qunsetenv("PGPASSFILE");
+    data::forgetServerPassword();
+}
+
+void ServerConnectionTest::linkIsKeptBetweenHandlersButNotAfterAFailure()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    QFETCH(bool, forceOdbc);
+    TestDatabase db;
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(forceOdbc);
+    const qint64 first = sessionId();
+    QVERIFY(!data::isConnectionOpen());
+    QCOMPARE(sessionId(), first);
+    QVERIFY_THROWS_EXCEPTION(data::DbError, [] {
+        data::ConnectionScope connection;
+        data::execute(QStringLiteral("select * from no_such_table"));
+    }());
+    QVERIFY(!data::isConnectionOpen());
+    QVERIFY(sessionId() != first);
+}
+
+void ServerConnectionTest::linkDroppedWhileIdleIsMadeAfreshUnnoticed()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    QFETCH(bool, forceOdbc);
+    TestDatabase db;
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(forceOdbc);
+    ServerAdmin admin;
+    const qint64 first = sessionId();
+    admin.terminate(first);
+    const bool worked = ui::runReportingFailures(nullptr, [&] { QVERIFY(sessionId() != first); });
+    QVERIFY(worked);
+    QVERIFY(ui::MessageBox::shown().isEmpty());
+}
+
+void ServerConnectionTest::linkLostDuringAHandlerIsExplainedAndTheNextActionReconnects()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    QFETCH(bool, forceOdbc);
+    TestDatabase db;
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(forceOdbc);
+    ServerAdmin admin;
+    const bool worked = ui::runReportingFailures(nullptr, [&] {
+        data::ConnectionScope connection;
+        admin.terminate(data::count(QStringLiteral("select pg_backend_pid()")));
+        data::count(QStringLiteral("select count(*) from pg_class"));
+    });
+    QVERIFY(!worked);
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    const ui::MessageBox::Shown shown = ui::MessageBox::shown().constFirst();
+    QCOMPARE(shown.text, data::failureMessage(data::DbFailure::ConnectionLost));
+    QVERIFY2(!shown.detail.isEmpty(), "the driver's own words go with it");
+    QVERIFY(!data::isConnectionOpen());
+    // The next action connects afresh without a word.
+    ui::MessageBox::clearShown();
+    QVERIFY(ui::runReportingFailures(nullptr, [] { QVERIFY(sessionId() > 0); }));
+    QVERIFY(ui::MessageBox::shown().isEmpty());
+}
+
+void ServerConnectionTest::statementRunningTooLongIsStopped()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    QFETCH(bool, forceOdbc);
+    TestDatabase db;
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(forceOdbc, 5, 1);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        data::ConnectionScope connection;
+        data::query(QStringLiteral("select pg_sleep(6)"));
+        QFAIL("the statement should have been stopped");
+    } catch (const data::DbError& error) {
+        QCOMPARE(error.failure(), data::DbFailure::Timeout);
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // Quick statements go on working.
+    QVERIFY(sessionId() > 0);
+}
+
+// A server process that hangs (stopped here) answers nothing, not even its own
+// statement timeout; the program must still get its window back.
+void ServerConnectionTest::serverThatStopsAnsweringIsCutOff()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    TestDatabase db;
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(false, 5, 1);
+    ServerAdmin admin;
+    QElapsedTimer clock;
+    qint64 pid = 0;
+    data::DbFailure failure = data::DbFailure::Other;
+    try {
+        data::ConnectionScope connection;
+        pid = data::count(QStringLiteral("select pg_backend_pid()"));
+        if (::kill(static_cast<pid_t>(pid), SIGSTOP) != 0)
+            QSKIP("the server's processes are out of this test's reach");
+        clock.start();
+        data::count(QStringLiteral("select count(*) from pg_class"));
+    } catch (const data::DbError& error) {
+        failure = error.failure();
+    }
+    const qint64 waited = clock.elapsed();
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    admin.terminate(pid);
+    QCOMPARE(failure, data::DbFailure::ConnectionLost);
+    QVERIFY2(waited < 6000, qPrintable(QString::number(waited)));
+    QVERIFY(sessionId() != pid);
+}
+
+void ServerConnectionTest::placeholdersAreNumberedOutsideQuotes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << "select 1"
+                          << "select 1";
+    QTest::newRow("in order") << "select a from t where b = ? and c like ?"
+                              << "select a from t where b = $1 and c like $2";
+    QTest::newRow("quoted text") << "select '?', \"a?\" from t where b = ?"
+                                 << "select '?', \"a?\" from t where b = $1";
+    QTest::newRow("doubled quote") << "select 'it''s ?' where x = ?"
+                                   << "select 'it''s ?' where x = $1";
+    QTest::newRow("ten and more") << QStringLiteral("?,").repeated(11) << "$1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,";
+}
+
+void ServerConnectionTest::placeholdersAreNumberedOutsideQuotes()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(data::numberedPlaceholders(sql), expected);
+}
+
+// The fast reader must give exactly the texts the generic one gives, leave the
+// link usable after a failure or an interrupted walk, and stand aside on a file.
+void ServerConnectionTest::nativeReaderGivesTheGenericReadersTexts()
+{
+    TestDatabase file;
+    {
+        data::ConnectionScope connection;
+        QVERIFY(!data::forEachNativePostgresRow(QStringLiteral("select 1"), {}, [](const data::Utf8Row&) {}));
+    }
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    useServerDataSource(file, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(false);
+    const QString sql = QStringLiteral(
+        "select n, t, d, tm, '?' as mark from (values (1, 'O''Brien ? 100%', date '2008-02-29', time '16:45'), "
+        "(2, null, null, null), (3, 'Åland ✓ \\ tab\tend', date '1999-12-31', time '00:00')) "
+        "as v(n, t, d, tm) where n >= ? and (t is null or t <> ?) order by n");
+    const QVariantList params = {1, QStringLiteral("nothing like it")};
+    QList<QStringList> generic;
+    QList<QStringList> native;
+    data::ConnectionScope connection;
+    data::forEachRow(sql, params, [&](const data::RowReader& row) {
+        QStringList texts;
+        for (int i = 0; i < 5; ++i) {
+            const QVariant value = row.value(i);
+            texts << (row.isNull(i)                        ? QStringLiteral("<null>")
+                      : value.typeId() == QMetaType::QDate ? value.toDate().toString(Qt::ISODate)
+                      : value.typeId() == QMetaType::QTime ? value.toTime().toString(QStringLiteral("HH:mm:ss"))
+                                                           : value.toString());
+        }
+        generic << texts;
+    });
+    QVERIFY(data::forEachNativePostgresRow(sql, params, [&](const data::Utf8Row& row) {
+        QStringList texts;
+        for (int i = 0; i < row.count; ++i)
+            texts << (row.cells[i].data() ? QString::fromUtf8(row.cells[i]) : QStringLiteral("<null>"));
+        native << texts;
+    }));
+    QCOMPARE(native.size(), 3);
+    QCOMPARE(native, generic);
+    QCOMPARE(native.at(0).at(1), QStringLiteral("O'Brien ? 100%"));
+
+    QVERIFY_THROWS_EXCEPTION(data::DbError, data::forEachNativePostgresRow(QStringLiteral("select * from no_such"), {},
+                                                                           [](const data::Utf8Row&) {}));
+    try {
+        data::forEachNativePostgresRow(QStringLiteral("select g from generate_series(1, 100000) g"), {},
+                                       [](const data::Utf8Row&) { throw std::runtime_error("enough"); });
+    } catch (const std::runtime_error&) {
+    }
+    QCOMPARE(data::count(QStringLiteral("select ? + 1"), {41}), 42);
+}
+
+QTEST_GUILESS_MAIN(ServerConnectionTest)
+#include "test_server_connection.moc"
