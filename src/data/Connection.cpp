@@ -206,7 +206,7 @@ bool stillAnswers(QSqlDatabase db)
     return probe.exec(QStringLiteral("select 1")) && probe.next();
 }
 
-bool runStatement(QSqlDatabase db, const QString& sql, QString* error = nullptr)
+bool tryStatement(QSqlDatabase db, const QString& sql, QString* error = nullptr)
 {
     QSqlQuery q(db);
     if (q.exec(sql))
@@ -285,7 +285,7 @@ void openPhysically(const DriverChoice& choice)
     if (choice.qtDriver == QLatin1String("QODBC") && choice.engine == Engine::PostgreSQL) {
         const QString limit = QStringLiteral("set statement_timeout = %1")
                                   .arg(static_cast<qint64>(s.settings.statementTimeoutSeconds) * 1000);
-        if (!runStatement(db, limit, &error)) {
+        if (!tryStatement(db, limit, &error)) {
             db.close();
             throw DbError(QStringLiteral("Could not open the database: %1").arg(error));
         }
@@ -418,7 +418,7 @@ Transaction::Transaction()
     QString error;
     // SQLite would otherwise take the write lock only at the first write, and a
     // transaction that has already read cannot wait for it then: it fails at once.
-    const bool started = usesSqlite() ? runStatement(db, QStringLiteral("BEGIN IMMEDIATE"), &error) : db.transaction();
+    const bool started = usesSqlite() ? tryStatement(db, QStringLiteral("BEGIN IMMEDIATE"), &error) : db.transaction();
     if (!started) {
         if (error.isEmpty())
             error = db.lastError().text();
@@ -432,7 +432,7 @@ Transaction::~Transaction()
         return;
     QSqlDatabase db = sharedDatabase();
     if (usesSqlite())
-        runStatement(db, QStringLiteral("ROLLBACK"));
+        tryStatement(db, QStringLiteral("ROLLBACK"));
     else
         db.rollback();
 }
@@ -442,13 +442,13 @@ void Transaction::commit()
     QSqlDatabase db = sharedDatabase();
     const StatementWatch watch;
     QString error;
-    const bool committed = usesSqlite() ? runStatement(db, QStringLiteral("COMMIT"), &error) : db.commit();
+    const bool committed = usesSqlite() ? tryStatement(db, QStringLiteral("COMMIT"), &error) : db.commit();
     m_done = true;
     if (!committed) {
         if (error.isEmpty())
             error = db.lastError().text();
         if (usesSqlite())
-            runStatement(db, QStringLiteral("ROLLBACK"));
+            tryStatement(db, QStringLiteral("ROLLBACK"));
         else
             db.rollback();
         throw DbError(QStringLiteral("Could not save the changes: %1").arg(error));
