@@ -26,9 +26,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -36,7 +33,10 @@
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextStream>
+#include <QTimer>
 #include <functional>
 #include <malloc.h>
 
@@ -117,7 +117,8 @@ qint64 gridTextBytes(const ui::Grid* grid)
 }
 
 // The longest wait between two turns of the event loop while `running` holds: how
-// long the window could not answer. Returns seconds.
+// long the window could not answer. A timer asks every 5 ms (a busy loop would take
+// a core from the work measured); returns seconds.
 double longestGapWhile(const std::function<bool()>& running)
 {
     QElapsedTimer sinceTurn;
@@ -125,7 +126,8 @@ double longestGapWhile(const std::function<bool()>& running)
     qint64 longest = 0;
     QEventLoop loop;
     QTimer turn;
-    turn.setInterval(0);
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(5);
     QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
         longest = std::max(longest, sinceTurn.nsecsElapsed());
         sinceTurn.restart();

@@ -67,7 +67,6 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-
 // Steps a prepared statement to its end, handing over each row. Returns the last step
 // result (SQLITE_DONE when every row was read).
 int stepRows(Statement& statement, const std::function<void(const Utf8Row&)>& visit)

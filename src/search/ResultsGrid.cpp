@@ -145,8 +145,7 @@ QByteArrayView ResultsRowPacker::shortTime(QByteArrayView v, QByteArray& buffer)
     if (t.size() > 11 && isRealIsoDate(t))
         t = t.sliced(11);
     const bool minutes = t.size() == 5 || (t.size() == 8 && t[5] == ':' && digits(t, 6, 2) && number(t, 6, 2) < 60);
-    if (minutes && digits(t, 0, 2) && t[2] == ':' && digits(t, 3, 2) && number(t, 0, 2) < 24 &&
-        number(t, 3, 2) < 60) {
+    if (minutes && digits(t, 0, 2) && t[2] == ':' && digits(t, 3, 2) && number(t, 0, 2) < 24 && number(t, 3, 2) < 60) {
         const int hour = number(t, 0, 2);
         const int shown = hour % 12 == 0 ? 12 : hour % 12;
         buffer = QByteArray::number(shown);

@@ -49,9 +49,15 @@ void ResultsLoad::start(const data::SearchFilter& filter)
     m_running = true;
 
     data::ClientResultsStream::Handlers handlers;
-    handlers.row = [this](const data::ClientResultTexts& row) { packRow(row); };
-    handlers.idle = [this] { handOverIfDue(false); };
-    handlers.finished = [this](const QString& failure) { readingEnded(failure); };
+    handlers.row = [this](const data::ClientResultTexts& row) {
+        packRow(row);
+    };
+    handlers.idle = [this] {
+        handOverIfDue(false);
+    };
+    handlers.finished = [this](const QString& failure) {
+        readingEnded(failure);
+    };
     m_stream = data::ClientResultsStream::start(filter, std::move(handlers));
     if (!m_stream) {
         // One go through the shared connection (any driver other than native SQLite).
@@ -68,7 +74,9 @@ void ResultsLoad::start(const data::SearchFilter& filter)
     }
     {
         std::unique_lock lock(m_mutex);
-        const auto ready = [this] { return m_readingEnded || (!g_wholeLoads && !m_arrivals.empty()); };
+        const auto ready = [this] {
+            return m_readingEnded || (!g_wholeLoads && !m_arrivals.empty());
+        };
         if (g_wholeLoads)
             m_arrived.wait(lock, ready);
         else
@@ -106,9 +114,8 @@ void ResultsLoad::handOverIfDue(bool force)
     m_batchRows = std::clamp(m_handedOver, kFirstRows, kLargestBatch);
     {
         std::lock_guard lock(m_mutex);
-        m_arrivals.push_back(std::move(m_batch));
+        m_arrivals.push_back(m_batch.takeRowsKeepingOpenBlock());
     }
-    m_batch = ui::PackedRows();
     m_arrived.notify_all();
     if (!m_takePosted.exchange(true))
         QMetaObject::invokeMethod(this, &ResultsLoad::takeArrivals, Qt::QueuedConnection);
@@ -119,6 +126,8 @@ void ResultsLoad::readingEnded(const QString& failure)
     handOverIfDue(true);
     {
         std::lock_guard lock(m_mutex);
+        // The block the last rows were packed into goes with them.
+        m_arrivals.push_back(std::move(m_batch));
         m_readingEnded = true;
         m_failure = failure;
     }
@@ -150,6 +159,7 @@ void ResultsLoad::takeArrivals()
     }
     if (!ended)
         return;
+    m_grid->gridModel()->squeezeRows();
     m_stream.reset();
     m_running = false;
     emit finished(m_grid->gridModel()->rowCount(), failure);

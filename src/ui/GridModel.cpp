@@ -162,8 +162,10 @@ void GridModel::appendRow(const QStringList& cells)
 
 void GridModel::appendRows(PackedRows rows)
 {
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
+        m_rows.append(std::move(rows)); // its blocks may hold bytes of rows already here
         return;
+    }
     const int first = rowCount();
     const int count = rows.size();
     beginInsertRows({}, first, first + count - 1);

@@ -45,6 +45,8 @@ public:
     void appendRow(const QStringList& cells);
     // Adds rows at the end as one change (the way large results arrive).
     void appendRows(PackedRows rows);
+    // Gives back spare room once no more rows are coming.
+    void squeezeRows() { m_rows.squeeze(); }
     void removeDataRow(int row);
     // Removes one row and puts the others back in the order they arrived, numbered
     // afresh, as one change.

@@ -225,6 +225,35 @@ void PackedRows::append(PackedRows&& rows)
     rows.clear();
 }
 
+PackedRows PackedRows::takeRowsKeepingOpenBlock()
+{
+    PackedRows taken;
+    taken.m_rows = std::move(m_rows);
+    m_rows = {};
+    std::unique_ptr<char[]> open;
+    if (m_blockFree > 0 && !m_blocks.empty()) {
+        open = std::move(m_blocks.back());
+        m_blocks.pop_back();
+    }
+    const bool keepsOpenBlock = open != nullptr;
+    std::size_t openBytes = 0;
+    for (auto& block : m_blocks)
+        taken.m_blocks.push_back(std::move(block));
+    m_blocks.clear();
+    if (open) {
+        openBytes = static_cast<std::size_t>(m_blockNext - open.get()) + m_blockFree;
+        m_blocks.push_back(std::move(open));
+    }
+    taken.m_blockBytes = m_blockBytes - openBytes;
+    m_blockBytes = openBytes;
+    taken.m_nextBlockSize = m_nextBlockSize;
+    if (!keepsOpenBlock) {
+        m_blockNext = nullptr;
+        m_blockFree = 0;
+    }
+    return taken;
+}
+
 void PackedRows::resize(int rows)
 {
     m_rows.resize(static_cast<std::size_t>(std::max(rows, 0)), kEmptyRow);

@@ -31,6 +31,14 @@ public:
     void append(const QByteArrayView* cells, int count);
     // Takes over every row of another set, added at the end (no bytes are copied).
     void append(PackedRows&& rows);
+    // Hands every row over to a new set, with every block but the one still being
+    // filled: that one stays here, and goes with a later hand-over (or the whole set),
+    // so rows arriving in many batches fill their blocks without gaps. The rows
+    // handed over may point into it, so this set must outlive them or be handed over
+    // whole before they are dropped.
+    PackedRows takeRowsKeepingOpenBlock();
+    // Gives back the spare room of the row list.
+    void squeeze() { m_rows.shrink_to_fit(); }
     // Adds or drops rows at the end; new rows have no cells.
     void resize(int rows);
     void erase(int row);

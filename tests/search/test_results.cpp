@@ -164,9 +164,9 @@ void ResultsTest::storedDateAndTimeFormsShowAlike_data()
                                                           << ""
                                                           << "";
     QTest::newRow("impossible month and second, with time parts") << "2007-13-01 00:00:00"
-                                                                   << "1899-12-30 09:05:61"
-                                                                   << ""
-                                                                   << "";
+                                                                  << "1899-12-30 09:05:61"
+                                                                  << ""
+                                                                  << "";
     QTest::newRow("unreadable stays empty") << "soon"
                                             << "later"
                                             << ""

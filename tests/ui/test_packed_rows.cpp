@@ -13,6 +13,7 @@ private slots:
     void modelKeepsItsApiOverPackedRows();
     void editsRewriteARowInPlaceAsOneChange();
     void arrivingRowsAndRemovalKeepTheRowNumbers();
+    void batchesHandedOverKeepEveryCell();
 };
 
 void PackedRowsTest::cellsRoundTrip_data()
@@ -156,6 +157,33 @@ void PackedRowsTest::arrivingRowsAndRemovalKeepTheRowNumbers()
     QCOMPARE(removals.size(), 1);
     QCOMPARE(column(1), (QStringList{"d", "b", "e"}));
     QCOMPARE(column(0), (QStringList{"1", "2", "3"}));
+}
+
+void PackedRowsTest::batchesHandedOverKeepEveryCell()
+{
+    // Rows packed on one side and handed over in batches, the block being filled
+    // staying behind until the last hand-over.
+    ui::PackedRows packing;
+    ui::PackedRows received;
+    int next = 0;
+    for (int batch : {1, 7, 300, 5000, 0, 20000}) {
+        for (int i = 0; i < batch; ++i, ++next)
+            packing.append(QStringList{QString::number(next), QString(next % 97, u'é')});
+        received.append(packing.takeRowsKeepingOpenBlock());
+        QCOMPARE(packing.size(), 0);
+    }
+    received.setCell(3, 1, QStringLiteral("edited while more rows arrive"));
+    packing.append(QStringList{QStringLiteral("last")});
+    received.append(std::move(packing));
+    received.squeeze();
+    QCOMPARE(received.size(), next + 1);
+    for (int row = 0; row < next; ++row) {
+        QCOMPARE(received.cell(row, 0), QString::number(row));
+        if (row != 3)
+            QCOMPARE(received.cell(row, 1), QString(row % 97, u'é'));
+    }
+    QCOMPARE(received.cell(3, 1), QStringLiteral("edited while more rows arrive"));
+    QCOMPARE(received.cell(next, 0), QStringLiteral("last"));
 }
 
 QTEST_GUILESS_MAIN(PackedRowsTest)
