@@ -5,8 +5,8 @@ namespace ui {
 QLocale readingLocale()
 {
     const QLocale user;
-    if (user.language() == QLocale::C || user.language() == QLocale::AnyLanguage)
-        return QLocale(QLocale::English, QLocale::UnitedStates);
+    if (user.language() == QLocale::C)
+        return QLocale(QLocale::English);
     return user;
 }
 
