@@ -1,7 +1,7 @@
 #include "search/ResultsGrid.h"
 
 #include "data/Values.h"
-#include "ui/Formats.h"
+#include "core/Formats.h"
 #include "ui/Grid.h"
 #include "ui/PackedRows.h"
 
@@ -132,7 +132,7 @@ QByteArrayView ResultsRowPacker::dayFirst(QByteArrayView v, QByteArray& buffer)
         buffer = QByteArray(shuffled, 10);
         return buffer;
     }
-    buffer = ui::formatDayFirst(data::toDate(QString::fromUtf8(v))).toLatin1();
+    buffer = core::formatDayFirst(data::toDate(QString::fromUtf8(v))).toLatin1();
     return buffer;
 }
 
@@ -154,7 +154,7 @@ QByteArrayView ResultsRowPacker::shortTime(QByteArrayView v, QByteArray& buffer)
         buffer += hour < 12 ? " AM" : " PM";
         return buffer;
     }
-    buffer = ui::formatShortTime(data::toTime(QString::fromUtf8(v))).toLatin1();
+    buffer = core::formatShortTime(data::toTime(QString::fromUtf8(v))).toLatin1();
     return buffer;
 }
 
@@ -172,7 +172,7 @@ int loadResults(ui::Grid* grid, const data::SearchFilter& filter)
 
 std::optional<QDate> readGridDate(const QString& cell)
 {
-    if (const auto dayFirst = ui::parseDayFirst(cell))
+    if (const auto dayFirst = core::parseDayFirst(cell))
         return dayFirst;
     const QDate iso = QDate::fromString(cell.trimmed(), Qt::ISODate);
     return iso.isValid() ? std::optional<QDate>(iso) : std::nullopt;
@@ -180,7 +180,7 @@ std::optional<QDate> readGridDate(const QString& cell)
 
 std::optional<QTime> readGridTime(const QString& cell)
 {
-    return ui::parseShortTime(cell);
+    return core::parseShortTime(cell);
 }
 
 int findClientRow(const ui::Grid* grid, const QString& clientId)

@@ -93,7 +93,7 @@ void Grid::setColumnSortKind(int col, SortKind kind)
 
 bool Grid::lessThan(SortKind kind, const QString& left, const QString& right)
 {
-    return cellLess(kind, left, right);
+    return core::cellLess(kind, left, right);
 }
 
 void Grid::sortByColumn(int col, bool descending)
@@ -107,7 +107,7 @@ void Grid::sortByColumn(int col, bool descending)
         if (descending)
             std::reverse(order.begin(), order.end());
     } else {
-        order = sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending,
+        order = core::sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending,
                                [this, col](int row) { return m_model->textBytes(row, col); });
     }
     m_model->reorderRows(order);

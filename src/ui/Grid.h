@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/GridModel.h"
-#include "ui/SortKeys.h"
+#include "core/SortKeys.h"
 
 #include <QHash>
 #include <QTableView>
@@ -13,7 +13,7 @@ namespace ui {
 class Grid : public QTableView {
     Q_OBJECT
 public:
-    using SortKind = CellOrder;
+    using SortKind = core::CellOrder;
 
     explicit Grid(QWidget* parent = nullptr);
 

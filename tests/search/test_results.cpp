@@ -1,9 +1,9 @@
+#include "core/Clock.h"
 #include "data/SearchFilter.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsLoad.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
 #include "ui/MessageBox.h"
@@ -264,7 +264,7 @@ void ResultsTest::missingClientAndNullTextsShowEmptyBoxes()
 
 void ResultsTest::clientWithoutFollowUpKeepsNoEarlierClientsDate()
 {
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 9), QTime(10, 0)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 9), QTime(10, 0)));
     addClient({{"ClientName", "Dated"}, {"FollowUpOn", "2007-03-05"}, {"FollowUpTime", "15:07:00"}});
     addClient({{"ClientName", "Undated"}});
     auto screen = open();
@@ -277,7 +277,7 @@ void ResultsTest::clientWithoutFollowUpKeepsNoEarlierClientsDate()
     QCOMPARE(panel->dtFUO()->shownDate(), QDate(2007, 3, 9));
     QVERIFY(!panel->dtFUOtime()->hasValue());
     QCOMPARE(panel->dtFUOtime()->shownTime(), QTime(10, 0));
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 void ResultsTest::arrowKeysStopAtTheEnds()

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace ui {
+namespace core {
 
 // How a column's cells compare. In every column plainly written numbers come before
 // other texts and compare as numbers, other texts in alphabetical order (see
@@ -31,4 +31,4 @@ std::vector<int> sortedRowOrder(int rows, CellOrder order, bool descending,
 // The same comparison for two cells.
 bool cellLess(CellOrder order, const QString& left, const QString& right);
 
-} // namespace ui
+} // namespace core

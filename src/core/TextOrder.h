@@ -3,7 +3,7 @@
 #include <QCollator>
 #include <QLocale>
 
-namespace ui {
+namespace core {
 
 // The locale whose alphabet orders texts: the user's own, or English when the
 // desktop names no language (the "C" locale would order by character code and put
@@ -14,4 +14,4 @@ QLocale readingLocale();
 // letter case a tie-break only. Not to be shared between threads.
 QCollator readingCollator();
 
-} // namespace ui
+} // namespace core

@@ -1,4 +1,4 @@
-#include "search/SearchCriteria.h"
+#include "core/SearchCriteria.h"
 
 #include "data/Values.h"
 

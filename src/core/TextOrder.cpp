@@ -1,6 +1,6 @@
-#include "ui/TextOrder.h"
+#include "core/TextOrder.h"
 
-namespace ui {
+namespace core {
 
 QLocale readingLocale()
 {
@@ -18,4 +18,4 @@ QCollator readingCollator()
     return collator;
 }
 
-} // namespace ui
+} // namespace core

@@ -1,10 +1,8 @@
-#include "ui/Grid.h"
-#include "ui/SortKeys.h"
-#include "ui/TextOrder.h"
+#include "core/SortKeys.h"
 
 #include <QTest>
 
-using ui::CellOrder;
+using core::CellOrder;
 
 class SortKeysTest : public QObject {
     Q_OBJECT
@@ -27,7 +25,7 @@ QStringList sorted(const QStringList& cells, CellOrder order, bool descending)
     std::vector<QByteArray> bytes;
     for (const QString& cell : cells)
         bytes.push_back(cell.toUtf8());
-    const std::vector<int> rows = ui::sortedRowOrder(static_cast<int>(cells.size()), order, descending,
+    const std::vector<int> rows = core::sortedRowOrder(static_cast<int>(cells.size()), order, descending,
                                                      [&bytes](int row) { return QByteArrayView(bytes[row]); });
     QStringList result;
     for (int row : rows)
@@ -71,7 +69,7 @@ void SortKeysTest::onlyPlainFiniteNumbersAreNumbers()
     QFETCH(bool, isNumber);
     QFETCH(double, value);
     const QByteArray bytes = text.toUtf8();
-    const auto number = ui::plainNumber(bytes);
+    const auto number = core::plainNumber(bytes);
     QCOMPARE(number.has_value(), isNumber);
     if (isNumber)
         QCOMPARE(*number, value);
@@ -97,11 +95,11 @@ void SortKeysTest::onlyRealDatesAndTimesAreWhens()
     QFETCH(QDate, day);
     QFETCH(QString, time);
     QFETCH(QTime, clock);
-    const auto readDay = ui::cellDay(date.toUtf8());
+    const auto readDay = core::cellDay(date.toUtf8());
     QCOMPARE(readDay.has_value(), day.isValid());
     if (readDay)
         QCOMPARE(*readDay, day.toJulianDay());
-    const auto readTime = ui::cellTime(time.toUtf8());
+    const auto readTime = core::cellTime(time.toUtf8());
     QCOMPARE(readTime.has_value(), clock.isValid());
     if (readTime)
         QCOMPARE(*readTime, clock.msecsSinceStartOfDay());
@@ -146,7 +144,7 @@ void SortKeysTest::equalCellsKeepTheirOrderBothWays()
 {
     std::vector<QByteArray> cells{"b", "a", "b", "7", "a", "7.0"};
     const auto rows = [&cells](bool descending) {
-        return ui::sortedRowOrder(static_cast<int>(cells.size()), CellOrder::Generic, descending,
+        return core::sortedRowOrder(static_cast<int>(cells.size()), CellOrder::Generic, descending,
                                   [&cells](int row) { return QByteArrayView(cells[row]); });
     };
     QCOMPARE(rows(false), (std::vector<int>{3, 5, 1, 4, 0, 2}));
@@ -155,13 +153,13 @@ void SortKeysTest::equalCellsKeepTheirOrderBothWays()
 
 void SortKeysTest::pairComparisonAgreesWithTheSort()
 {
-    using Kind = ui::Grid::SortKind;
-    QVERIFY(ui::Grid::lessThan(Kind::Generic, QStringLiteral("9"), QStringLiteral("10")));
-    QVERIFY(!ui::Grid::lessThan(Kind::Generic, QStringLiteral("10"), QStringLiteral("9")));
-    QVERIFY(ui::Grid::lessThan(Kind::Generic, QStringLiteral("10"), QStringLiteral("Nan")));
-    QVERIFY(!ui::Grid::lessThan(Kind::Generic, QStringLiteral("a"), QStringLiteral("a")));
-    QVERIFY(ui::Grid::lessThan(Kind::Generic, QStringLiteral("Åland"), QStringLiteral("Zimbabwe")));
-    QVERIFY(ui::Grid::lessThan(Kind::Date, QStringLiteral("31/12/2006"), QStringLiteral("05/03/2007")));
+    using Kind = CellOrder;
+    QVERIFY(core::cellLess(Kind::Generic, QStringLiteral("9"), QStringLiteral("10")));
+    QVERIFY(!core::cellLess(Kind::Generic, QStringLiteral("10"), QStringLiteral("9")));
+    QVERIFY(core::cellLess(Kind::Generic, QStringLiteral("10"), QStringLiteral("Nan")));
+    QVERIFY(!core::cellLess(Kind::Generic, QStringLiteral("a"), QStringLiteral("a")));
+    QVERIFY(core::cellLess(Kind::Generic, QStringLiteral("Åland"), QStringLiteral("Zimbabwe")));
+    QVERIFY(core::cellLess(Kind::Date, QStringLiteral("31/12/2006"), QStringLiteral("05/03/2007")));
 }
 
 QTEST_GUILESS_MAIN(SortKeysTest)

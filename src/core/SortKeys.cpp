@@ -1,7 +1,7 @@
-#include "ui/SortKeys.h"
+#include "core/SortKeys.h"
 
-#include "ui/Formats.h"
-#include "ui/TextOrder.h"
+#include "core/Formats.h"
+#include "core/TextOrder.h"
 
 #include <QCollatorSortKey>
 #include <QDate>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace ui {
+namespace core {
 namespace {
 
 bool isBlank(char c)
@@ -280,4 +280,4 @@ bool cellLess(CellOrder order, const QString& left, const QString& right)
     return sortedRowOrder(2, order, false, [&cells](int row) { return QByteArrayView(cells[row]); }).front() == 1;
 }
 
-} // namespace ui
+} // namespace core
