@@ -4,9 +4,12 @@
 //   quorvendale-bench-results CLIENTS WORK_FOLDER
 //
 // The database WORK_FOLDER/clients-CLIENTS.mdb is generated once and reused. For
-// each search it prints one table row: the time from pressing "Search" to the grid
-// holding every row, the sqlite3 tool's time for the same statement printing its
-// rows to /dev/null, the rows, the results' text size and the memory they took.
+// each search it prints one table row: the time from pressing "Search" to the first
+// rows painted and to the grid holding every row, the sqlite3 tool's time for the
+// same statement printing its rows to /dev/null, the longest event-loop gap during
+// the load, the rows, the results' text size and the memory they took. Then a row of
+// sort, edit and delete figures on the whole result, and the status counts against
+// one GROUP BY in the sqlite3 tool.
 
 #include "ClientGenerator.h"
 #include "DatabaseBuilder.h"
