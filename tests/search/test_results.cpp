@@ -1,6 +1,7 @@
 #include "core/Clock.h"
 #include "data/SearchFilter.h"
 #include "search/DetailsPanel.h"
+#include "search/ResultsLoad.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
@@ -36,6 +37,9 @@ private slots:
     void headerSortsByColumnKind_data();
     void headerSortsByColumnKind();
     void selectedRowFollowsTheShownClientAfterASort();
+    void resultsComeInClientIdOrder();
+    void rowsArriveAfterTheWindowIsUp();
+    void closingDuringALoadStopsIt();
 
 private:
     qint64 addClient(const QVariantMap& columns);
@@ -157,6 +161,14 @@ void ResultsTest::storedDateAndTimeFormsShowAlike_data()
                           << "12:00:00"
                           << "01/01/2000"
                           << "12:00 PM";
+    QTest::newRow("impossible day and minute stay empty") << "2007-02-30"
+                                                          << "10:75:00"
+                                                          << ""
+                                                          << "";
+    QTest::newRow("impossible month and second, with time parts") << "2007-13-01 00:00:00"
+                                                                  << "1899-12-30 09:05:61"
+                                                                  << ""
+                                                                  << "";
     QTest::newRow("unreadable stays empty") << "soon"
                                             << "later"
                                             << ""
@@ -383,6 +395,83 @@ void ResultsTest::selectedRowFollowsTheShownClientAfterASort()
     screen = open();
     QCOMPARE(frmResults::state().selectedRow, 3);
     QVERIFY(frmResults::state().sortDescending);
+}
+
+void ResultsTest::resultsComeInClientIdOrder()
+{
+    // The company index would hand these over alphabetically.
+    addClient({{"ClientName", "first"}, {"Company", "Acme Zeta"}});
+    addClient({{"ClientName", "second"}, {"Company", "Acme Alpha"}});
+    addClient({{"ClientName", "third"}, {"Company", "acme Mid"}});
+    data::currentSearchFilter() = {QStringLiteral("Company like ?"), {QStringLiteral("acme%")}};
+    auto screen = open();
+    QCOMPARE(screen->grid()->rows(), 4);
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(screen->grid()->textMatrix(row, Col::ClientName), (QStringList{"first", "second", "third"}[row - 1]));
+}
+
+namespace {
+
+void addManyClients(TestDatabase& db, int count)
+{
+    db.execute(QStringLiteral("insert into ClientDetails (ClientName, Company, StatusID, City) "
+                              "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                              "select 'client ' || i, 'Company ' || i, 1, 20 from n"),
+               {count});
+}
+
+// Rows arrive on their own while these live.
+struct ArrivingRows {
+    ArrivingRows()
+    {
+        search::ResultsLoad::waitForWholeLoads(false);
+        search::ResultsLoad::setFirstRowsWait(std::chrono::milliseconds(0));
+    }
+    ~ArrivingRows()
+    {
+        search::ResultsLoad::waitForWholeLoads(true);
+        search::ResultsLoad::setFirstRowsWait(std::chrono::milliseconds(80));
+    }
+};
+
+} // namespace
+
+void ResultsTest::rowsArriveAfterTheWindowIsUp()
+{
+    addManyClients(*m_db, 20000);
+    ArrivingRows arriving;
+    auto screen = open();
+    ui::Grid* grid = screen->grid();
+    if (screen->isLoading()) {
+        QVERIFY(screen->lblSearchresults()->text().startsWith(QStringLiteral("Searching...")));
+        // A header clicked meanwhile sorts the whole result once it is in.
+        emit grid->cellClicked(0, Col::ClientId);
+    } else {
+        grid->sortByColumn(Col::ClientId, false);
+        frmResults::state().sortDescending = true;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
+    QCOMPARE(grid->rows(), 20001);
+    QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("20000 Results Found"));
+    QCOMPARE(grid->textMatrix(1, Col::ClientName), QStringLiteral("client 1"));
+    QCOMPARE(grid->textMatrix(20000, Col::ClientName), QStringLiteral("client 20000"));
+    QCOMPARE(grid->textMatrix(20000, Col::Serial), QStringLiteral("20000"));
+    QCOMPARE(grid->currentRow(), 1);
+    QVERIFY(frmResults::state().sortDescending);
+    QVERIFY(ui::MessageBox::shown().isEmpty());
+}
+
+void ResultsTest::closingDuringALoadStopsIt()
+{
+    addManyClients(*m_db, 20000);
+    {
+        ArrivingRows arriving;
+        for (int i = 0; i < 3; ++i)
+            open(); // closed again at once, mid-load or not
+    }
+    auto screen = open();
+    QCOMPARE(screen->grid()->rows(), 20001);
+    QVERIFY(ui::MessageBox::shown().isEmpty());
 }
 
 QTEST_MAIN(ResultsTest)

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using search::frmResults;
@@ -60,6 +61,7 @@ private slots:
     void interactionCloseBoxChangesNothing();
     void deleteOneOfFive();
     void deleteTheOnlyClient();
+    void deleteInASortedGridShowsArrivalOrder();
     void deleteCancelled();
     void deleteOfAClientGoneMeanwhile();
     void failedDeleteLeavesEverything();
@@ -507,6 +509,34 @@ void ResultsEditingTest::deleteTheOnlyClient()
         QVERIFY(!button->isEnabled());
     QVERIFY(fresh->cmdSearchagain()->isEnabled());
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 0);
+}
+
+void ResultsEditingTest::deleteInASortedGridShowsArrivalOrder()
+{
+    for (const char* name : {"Cid", "Ann", "Eve", "Bob", "Dee"})
+        addClient(QLatin1String(name));
+    frmResults* screen = openResults();
+    ui::Grid* grid = screen->grid();
+    emit grid->cellClicked(0, Col::ClientName); // Ann Bob Cid Dee Eve
+    QCOMPARE(grid->textMatrix(1, Col::Serial), QStringLiteral("2"));
+    clickRow(4); // Dee
+    pressEditDetails();
+    QSignalSpy cellWrites(grid->gridModel(), &QAbstractItemModel::dataChanged);
+    screen->cmdDelete()->click();
+
+    // As a fresh load would show them, the rest in the order they arrived, numbered
+    // afresh, without a cell being rewritten.
+    QCOMPARE(results(), screen);
+    const QStringList expected{"Cid", "Ann", "Eve", "Bob"};
+    QCOMPARE(grid->rows(), 5);
+    for (int row = 1; row <= 4; ++row) {
+        QCOMPARE(grid->textMatrix(row, Col::ClientName), expected[row - 1]);
+        QCOMPARE(grid->textMatrix(row, Col::Serial), QString::number(row));
+    }
+    QCOMPARE(cellWrites.size(), 0);
+    QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("4 Results Found"));
+    QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Cid"));
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientName='Dee'")), 0);
 }
 
 void ResultsEditingTest::deleteCancelled()

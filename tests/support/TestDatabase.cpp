@@ -3,6 +3,7 @@
 #include "DatabaseBuilder.h"
 #include "data/Connection.h"
 #include "data/Sql.h"
+#include "search/ResultsLoad.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
@@ -291,4 +292,6 @@ void prepareWidgetTests()
     ui::MessageBox::setRecording(true);
     // Modal screens are shown without blocking; the test acts on them and hides them.
     ui::Screens::setModalRunner([](QWidget* screen) { screen->show(); });
+    // A results screen is complete once built; the tests of arriving rows say otherwise.
+    search::ResultsLoad::waitForWholeLoads(true);
 }
