@@ -11,6 +11,7 @@ packages=(
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth
+    clang-format clang libclang-rt-14-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <cmath>
 #include <numeric>
 
 namespace ui {
@@ -14,7 +15,9 @@ std::optional<double> asNumber(const QString& text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok || text.trimmed().isEmpty())
+    // "nan" and "inf" read as numbers, but a cell reading "nan" would tie with every
+    // number and leave the sort order undefined; such cells sort as text.
+    if (!ok || text.trimmed().isEmpty() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -3,6 +3,7 @@
 #include "DatabaseBuilder.h"
 #include "data/Connection.h"
 #include "data/Sql.h"
+#include "support/StrictAnswers.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
@@ -151,6 +152,7 @@ qint64 TestDatabase::addClient(const QString& name, const QString& company, qint
 void prepareWidgetTests()
 {
     ui::MessageBox::setRecording(true);
+    failOnUnansweredQuestions();
     // Modal screens are shown without blocking; the test acts on them and hides them.
     ui::Screens::setModalRunner([](QWidget* screen) { screen->show(); });
 }
