@@ -265,6 +265,13 @@ void DetailsPanel::fillFromRow(const ui::Grid* grid, int row, int timeRow)
 void DetailsPanel::setCompanyDescription(const QString& text)
 {
     m_description->setPlainText(text);
+    m_descriptionRead = true;
+}
+
+void DetailsPanel::forgetCompanyDescription()
+{
+    m_description->clear();
+    m_descriptionRead = false;
 }
 
 void DetailsPanel::showViewMode()

@@ -157,9 +157,15 @@ bool ResultsEditing::inEditMode() const
     return m_screen->details()->isEnabled();
 }
 
+bool ResultsEditing::canSave() const
+{
+    // Saving stores the description box too, so it must hold what is stored.
+    return shownRow() != 0 && m_screen->details()->companyDescriptionRead();
+}
+
 void ResultsEditing::editDetails()
 {
-    if (frmResults::state().selectedRow == 0 || shownRow() == 0)
+    if (frmResults::state().selectedRow == 0 || !canSave())
         return;
     DetailsPanel* panel = m_screen->details();
     panel->setEnabled(true);
@@ -240,7 +246,12 @@ void ResultsEditing::reset()
     panel->txtCompanyDescription()->setReadOnly(true);
 
     const qint64 clientId = panel->txtEditClientid()->text().toLongLong();
-    ui::runReportingFailures(m_screen, [&] { panel->setCompanyDescription(data::readCompanyDescription(clientId)); });
+    const bool read = ui::runReportingFailures(
+        m_screen, [&] { panel->setCompanyDescription(data::readCompanyDescription(clientId)); });
+    if (!read) {
+        panel->forgetCompanyDescription();
+        m_screen->cmdEditRecord()->setEnabled(false);
+    }
 }
 
 clients::PanelValues ResultsEditing::panelValues() const
@@ -272,7 +283,7 @@ void ResultsEditing::applyCells(int row, const clients::GridCells& cells)
 
 void ResultsEditing::updateDetails()
 {
-    if (shownRow() == 0)
+    if (!canSave())
         return;
     // Reached from view mode (the F1 key), the combos and pickers would still hold
     // an earlier edit's choices: take the shown client's own first.

@@ -235,7 +235,6 @@ void frmSearch::showEvent(QShowEvent* event)
                           Qt::WindowCloseButtonHint);
     frame->adjustSize();
     frame->setFixedSize(frame->size());
-    frame->installEventFilter(this);
     centreInWorkspace(frame);
     frame->show();
 }
@@ -246,22 +245,6 @@ void frmSearch::centreInWorkspace(QMdiSubWindow* frame)
         frame->move(std::max(0, (area->width() - frame->width()) / 2),
                     std::max(0, (area->height() - frame->height()) / 2));
     }
-}
-
-bool frmSearch::eventFilter(QObject* watched, QEvent* event)
-{
-    // The workspace maximises every window it activates while the active one is
-    // maximised (the results); this fixed window keeps its own size and title bar.
-    auto* frame = qobject_cast<QMdiSubWindow*>(watched);
-    if (frame && event->type() == QEvent::WindowStateChange && frame->isMaximized())
-        QMetaObject::invokeMethod(
-            frame,
-            [frame] {
-                frame->showNormal();
-                centreInWorkspace(frame);
-            },
-            Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
 }
 
 void frmSearch::keyPressEvent(QKeyEvent* event)

@@ -18,6 +18,7 @@
 #include "ui/Screens.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +55,8 @@ private slots:
     void noStatusOrCityFallsBack();
     void updateFromViewModeKeepsTheShownClient();
     void failedUpdateKeepsTheTypedValues();
+    void unreadDescriptionIsNeverSaved_data();
+    void unreadDescriptionIsNeverSaved();
     void interactionUpdatesRowAndPanel();
     void interactionCloseBoxChangesNothing();
     void deleteOneOfFive();
@@ -345,6 +348,57 @@ void ResultsEditingTest::failedUpdateKeepsTheTypedValues()
     QCOMPARE(row.text(QStringLiteral("Designation")), QStringLiteral("CEO"));
     QCOMPARE(row.text(QStringLiteral("Comments")), kLog);
     QVERIFY(row.isNull(QStringLiteral("LastModifiedOn")));
+}
+
+void ResultsEditingTest::unreadDescriptionIsNeverSaved_data()
+{
+    QTest::addColumn<bool>("readByReset");
+    QTest::newRow("read for a clicked row") << false;
+    QTest::newRow("read again by Reset") << true;
+}
+
+void ResultsEditingTest::unreadDescriptionIsNeverSaved()
+{
+    QFETCH(bool, readByReset);
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    search::DetailsPanel* panel = screen->details();
+    if (readByReset) {
+        clickRow(1);
+        pressEditDetails();
+        panel->txtCompanyDescription()->setPlainText(QStringLiteral("typed, then reset"));
+    }
+    // The file is briefly away while the notes are read.
+    const QString file = m_db->databaseFile();
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+    if (readByReset)
+        screen->cmdEditReset()->click();
+    else
+        clickRow(1);
+    QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QVERIFY(!data::isConnectionOpen());
+
+    QCOMPARE(panel->txtCompanyDescription()->toPlainText(), QString());
+    QVERIFY(!screen->cmdEditRecord()->isEnabled());
+    QTest::keyClick(screen->grid(), Qt::Key_F1);
+    QVERIFY(!screen->cmdUpdateRecord()->isEnabled());
+    // Not even the handlers themselves save the empty box.
+    auto* editing = screen->findChild<search::ResultsEditing*>();
+    editing->editDetails();
+    QVERIFY(!panel->isEnabled());
+    editing->updateDetails();
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QCOMPARE(stored(id).text(QStringLiteral("CompanyDescription")), QStringLiteral("Makes things"));
+    QVERIFY(stored(id).isNull(QStringLiteral("LastModifiedOn")));
+
+    // Once a read succeeds the client can be edited and saved as usual.
+    clickRow(1);
+    QCOMPARE(panel->txtCompanyDescription()->toPlainText(), QStringLiteral("Makes things"));
+    pressEditDetails();
+    screen->cmdUpdateRecord()->click();
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Sample Client's record updated"));
+    QCOMPARE(stored(id).text(QStringLiteral("CompanyDescription")), QStringLiteral("Makes things"));
 }
 
 void ResultsEditingTest::interactionUpdatesRowAndPanel()
