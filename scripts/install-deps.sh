@@ -13,6 +13,7 @@ packages=(
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth
+    clang-format clang libclang-rt-14-dev
 )
 
 missing=()

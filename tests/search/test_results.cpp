@@ -3,6 +3,7 @@
 #include "search/DetailsPanel.h"
 #include "search/ResultsLoad.h"
 #include "search/frmResults.h"
+#include "support/GridInput.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
@@ -61,6 +62,7 @@ qint64 ResultsTest::addClient(const QVariantMap& columns)
 std::unique_ptr<frmResults> ResultsTest::open()
 {
     auto screen = std::make_unique<frmResults>();
+    watchGridModel(screen->grid());
     screen->show();
     return screen;
 }
@@ -209,9 +211,8 @@ void ResultsTest::clickFillsThePanelInViewMode()
                                  {"Comments", "COMMENTS ADDED BY :admin\r\nline two"},
                                  {"CompanyDescription", "Makes things"}});
     auto screen = open();
-    emit screen->grid()->cellClicked(2, Col::ClientName);
-    screen->grid()->setCurrentRow(2);
-    emit screen->grid()->cellClicked(2, Col::ClientName);
+    clickGridCell(screen->grid(), 2, Col::ClientName);
+    clickGridCell(screen->grid(), 2, Col::ClientName);
 
     const search::DetailsPanel* d = screen->details();
     QCOMPARE(d->txtEditClientid()->text(), QString::number(id));
@@ -344,6 +345,8 @@ void ResultsTest::headerSortsByColumnKind_data()
         << QStringList{"2008-11-02", "2008-02-11", "2007-12-30"} << QList<int>{2, 1, 0};
     QTest::newRow("numbers as numbers, then text") << QStringLiteral("CompanySize") << int(Col::CompanySize)
                                                    << QStringList{"100", "9", "large", "1a"} << QList<int>{1, 0, 3, 2};
+    QTest::newRow("nan and inf sort as text") << QStringLiteral("CompanySize") << int(Col::CompanySize)
+                                              << QStringList{"2", "nan", "1", "inf"} << QList<int>{2, 0, 3, 1};
     QTest::newRow("text alphabetically") << QStringLiteral("Company") << int(Col::Company)
                                          << QStringList{"beta", "Alpha", "gamma"} << QList<int>{1, 0, 2};
 }
@@ -367,9 +370,11 @@ void ResultsTest::headerSortsByColumnKind()
             names << grid->textMatrix(row, Col::ClientName).mid(1).toInt();
         return names;
     };
-    emit screen->grid()->cellClicked(0, gridCol);
+    // A hidden column's header takes a click only once it is shown; its sort is what counts here.
+    screen->grid()->setColumnHidden(gridCol, false);
+    clickGridCell(screen->grid(), 0, gridCol);
     QCOMPARE(order(), ascending);
-    emit screen->grid()->cellClicked(0, gridCol);
+    clickGridCell(screen->grid(), 0, gridCol);
     QList<int> descending(ascending.rbegin(), ascending.rend());
     QCOMPARE(order(), descending);
     QVERIFY(!frmResults::state().sortDescending);
@@ -382,11 +387,10 @@ void ResultsTest::selectedRowFollowsTheShownClientAfterASort()
     addClient({{"ClientName", "Bob"}});
     auto screen = open();
     ui::Grid* grid = screen->grid();
-    grid->setCurrentRow(1);
-    emit grid->cellClicked(1, Col::ClientName);
+    clickGridCell(grid, 1, Col::ClientName);
     QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Carol"));
 
-    emit grid->cellClicked(0, Col::ClientName);
+    clickGridCell(grid, 0, Col::ClientName);
     QCOMPARE(grid->textMatrix(3, Col::ClientName), QStringLiteral("Carol"));
     QCOMPARE(frmResults::state().selectedRow, 3);
     QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Carol"));

@@ -8,6 +8,7 @@
 #include "search/ResultsEditing.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
+#include "support/GridInput.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -120,8 +121,7 @@ frmResults* ResultsEditingTest::openResults()
 
 void ResultsEditingTest::clickRow(int row)
 {
-    results()->grid()->setCurrentRow(row);
-    emit results()->grid()->cellClicked(row, Col::ClientName);
+    clickGridCell(results()->grid(), row, Col::ClientName);
 }
 
 void ResultsEditingTest::pressEditDetails()
@@ -468,6 +468,7 @@ void ResultsEditingTest::deleteOneOfFive()
     frmResults* screen = openResults();
     clickRow(3);
     pressEditDetails();
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
 
     QCOMPARE(ui::MessageBox::shown().last().text, QStringLiteral("Do you want to delete the record"));
@@ -499,6 +500,7 @@ void ResultsEditingTest::deleteTheOnlyClient()
     frmResults* screen = openResults();
     clickRow(1);
     pressEditDetails();
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
     frmResults* fresh = results();
     QCOMPARE(fresh->grid()->rows(), 1);
@@ -564,6 +566,7 @@ void ResultsEditingTest::deleteOfAClientGoneMeanwhile()
     clickRow(2);
     pressEditDetails();
     m_db->execute(QStringLiteral("delete from ClientDetails where ClientID=?"), {bob}); // another window
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
 
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("no longer in the database")));
@@ -582,6 +585,7 @@ void ResultsEditingTest::failedDeleteLeavesEverything()
     clickRow(2);
     pressEditDetails();
     m_db->refuseWrites(QStringLiteral("delete"), QStringLiteral("refused by the test"));
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
 
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("refused by the test")));
