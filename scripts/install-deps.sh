@@ -8,6 +8,7 @@ packages=(
     libqt6sql6-odbc libqt6sql6-sqlite
     unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
     libsodium-dev
+    libcsv-dev libxlsxwriter-dev
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth

@@ -12,7 +12,8 @@ namespace ui {
 // queued one (or OK / Yes when none is queued).
 class MessageBox {
 public:
-    enum class Buttons { Ok, OkCancel, YesNo };
+    // SaveAnywayCancel answers Ok for "Save anyway".
+    enum class Buttons { Ok, OkCancel, YesNo, SaveAnywayCancel };
     enum class Answer { Ok, Cancel, Yes, No };
     enum class Icon { None, Critical };
 
