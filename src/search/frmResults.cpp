@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsEditing.h"
+#include "search/ResultsOutput.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -79,6 +80,8 @@ void frmResults::buildWindow()
     countRow->addWidget(m_searchAgain);
     countRow->addSpacing(ui::twipsToPixels(120));
     countRow->addWidget(m_count);
+    countRow->addSpacing(ui::twipsToPixels(120));
+    countRow->addWidget(new ResultsOutput(this));
     countRow->addStretch(1);
     auto* clientLayout = new QVBoxLayout(frameClient);
     clientLayout->setContentsMargins(ui::twipsToPixels(240), ui::twipsToPixels(240), ui::twipsToPixels(240), 6);
