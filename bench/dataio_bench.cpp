@@ -24,6 +24,7 @@
 #include "data/SearchFilter.h"
 #include "search/ResultsOutput.h"
 #include "search/frmResults.h"
+#include "ui/Grid.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <ctime>
 
 namespace {
 
@@ -121,16 +123,20 @@ double seconds(const QElapsedTimer& timer)
     return timer.nsecsElapsed() / 1e9;
 }
 
-void benchImport(const QDir& work, const QString& databaseFile, int clients, int rows)
+// The process's own processor time: on a shared machine the wall clock also counts
+// the time other programs had the processors.
+double cpuSeconds()
 {
-    const QString copy = work.absoluteFilePath(QStringLiteral("import-%1.mdb").arg(clients));
-    QFile::remove(copy);
-    QFile::copy(databaseFile, copy);
-    pointDataSourceAt(work, copy);
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void benchImport(int clients, int rows)
+{
     const QByteArray bytes = importFile(rows);
 
     QElapsedTimer total;
     total.start();
+    const double cpuStart = cpuSeconds();
     QElapsedTimer step;
     step.start();
     const QString text = clients::decodeText(bytes, clients::detectEncoding(bytes));
@@ -148,8 +154,9 @@ void benchImport(const QDir& work, const QString& databaseFile, int clients, int
     const auto toWrite = clients::clientsToWrite(plan, false, {QStringLiteral("bench"), {}, {}});
     const clients::ImportOutcome outcome = clients::writeClients(toWrite, [](qint64) { return true; });
     const double write = seconds(step);
+    const double cpu = cpuSeconds() - cpuStart;
     out << QStringLiteral("| import | %1 stored | %2 rows (%3 MB) | read %4 s, stored keys %5 s, check %6 s, "
-                          "write %7 s | **%8 s** | %9 added, %10 duplicates, %11 refused |\n")
+                          "write %7 s | **%8 s** (processor %12 s) | %9 added, %10 duplicates, %11 refused |\n")
                .arg(clients)
                .arg(rows)
                .arg(bytes.size() / 1e6, 0, 'f', 1)
@@ -160,14 +167,13 @@ void benchImport(const QDir& work, const QString& databaseFile, int clients, int
                .arg(seconds(total), 0, 'f', 2)
                .arg(outcome.added)
                .arg(plan.duplicates)
-               .arg(plan.refused.size());
+               .arg(plan.refused.size())
+               .arg(cpu, 0, 'f', 2);
     out.flush();
-    QFile::remove(copy);
 }
 
-void benchDuplicateCheck(const QDir& work, const QString& databaseFile, int clients)
+void benchDuplicateCheck(int clients)
 {
-    pointDataSourceAt(work, databaseFile);
     clients::NewClientEntries typed;
     typed.clientName = QStringLiteral("Nobody Like This");
     typed.company = QStringLiteral("Unheard Of Ltd");
@@ -185,9 +191,8 @@ void benchDuplicateCheck(const QDir& work, const QString& databaseFile, int clie
     out.flush();
 }
 
-void benchExport(const QDir& work, const QString& databaseFile, int clients)
+void benchExport(const QDir& work, int clients)
 {
-    pointDataSourceAt(work, databaseFile);
     data::currentSearchFilter().clear();
     search::frmResults results;
     const search::ExportTable table = search::tableFromView(results.grid());
@@ -199,15 +204,19 @@ void benchExport(const QDir& work, const QString& databaseFile, int clients)
         const QString file = work.absoluteFilePath(QStringLiteral("export-%1.%2").arg(clients).arg(suffix));
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = cpuSeconds();
         const search::ExportOutcome outcome = search::exportTable(table, file, format, [](qint64) { return true; });
-        out << QStringLiteral("| export %1 | %2 stored | %3 rows × %4 columns | | **%5 s** | %6 MB%7 |\n")
+        const double cpu = cpuSeconds() - cpuStart;
+        out << QStringLiteral(
+                   "| export %1 | %2 stored | %3 rows × %4 columns | | **%5 s** (processor %8 s) | %6 MB%7 |\n")
                    .arg(suffix)
                    .arg(clients)
                    .arg(table.rows)
                    .arg(table.captions.size())
                    .arg(seconds(timer), 0, 'f', 2)
                    .arg(QFileInfo(file).size() / 1e6, 0, 'f', 1)
-                   .arg(outcome.written ? QString() : QStringLiteral(", failed: ") + outcome.failure);
+                   .arg(outcome.written ? QString() : QStringLiteral(", failed: ") + outcome.failure)
+                   .arg(cpu, 0, 'f', 2);
         out.flush();
         QFile::remove(file);
     }
@@ -229,9 +238,14 @@ int main(int argc, char* argv[])
     work.mkpath(QStringLiteral("."));
     ui::MessageBox::setRecording(true);
     app::defineScreens();
-    const QString databaseFile = ensureDatabase(work, clients);
-    benchImport(work, databaseFile, clients, rows);
-    benchDuplicateCheck(work, databaseFile, clients);
-    benchExport(work, databaseFile, clients);
+    // Everything runs on a fresh copy, so the generated database stays as it was.
+    const QString copy = work.absoluteFilePath(QStringLiteral("dataio-%1.mdb").arg(clients));
+    QFile::remove(copy);
+    QFile::copy(ensureDatabase(work, clients), copy);
+    pointDataSourceAt(work, copy);
+    benchDuplicateCheck(clients);
+    benchExport(work, clients);
+    benchImport(clients, rows);
+    QFile::remove(copy);
     return 0;
 }

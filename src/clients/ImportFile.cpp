@@ -8,6 +8,7 @@ namespace {
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
 const int kLinesForSeparator = 20;
+const qsizetype kSeparatorSample = 64 * 1024;
 
 bool hasUtf8Bom(const QByteArray& bytes)
 {
@@ -121,7 +122,9 @@ std::optional<QString> refuseAsText(const QByteArray& bytes)
 
 QChar detectSeparator(const QString& text)
 {
-    const QList<QStringView> lines = QStringView(text).split(u'\n', Qt::SkipEmptyParts).mid(0, kLinesForSeparator);
+    // The first lines are enough; a large file is not split whole.
+    const QList<QStringView> lines =
+        QStringView(text).left(kSeparatorSample).split(u'\n', Qt::SkipEmptyParts).mid(0, kLinesForSeparator);
     QChar best = u',';
     int bestScore = 0;
     for (QChar separator : {QChar(u','), QChar(u';'), QChar(u'\t')}) {

@@ -139,8 +139,9 @@ private:
             return unknownCity(planned, QStringLiteral("No city is given for %1.").arg(quoted(countryName)));
         }
         std::vector<ImportLookups::City> matches;
-        for (auto it = m_lookups.cities.constFind(lookupKey(cityName));
-             it != m_lookups.cities.constEnd() && it.key() == lookupKey(cityName); ++it)
+        const QString cityKey = lookupKey(cityName);
+        for (auto it = m_lookups.cities.constFind(cityKey); it != m_lookups.cities.constEnd() && it.key() == cityKey;
+             ++it)
             if (!countryId || it.value().countryId == *countryId)
                 matches.push_back(it.value());
         if (matches.size() == 1) {

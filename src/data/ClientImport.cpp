@@ -3,6 +3,7 @@
 #include "data/CityTable.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/NativeSqlite.h"
 #include "data/Sql.h"
 #include "data/StatusTable.h"
 #include "data/Values.h"
@@ -34,16 +35,29 @@ QString digitsPattern(const QString& digits)
 
 void forEachClientKey(const std::function<void(const ClientKeyRow&)>& visit)
 {
+    const QString sql = QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails");
     ClientKeyRow row;
-    forEachRow(QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails"), {},
-               [&](const RowReader& r) {
-                   row.clientId = r.value(0).toLongLong();
-                   row.clientName = r.value(1).toString();
-                   row.company = r.value(2).toString();
-                   row.email = r.value(3).toString();
-                   row.phone = r.value(4).toString();
-                   visit(row);
-               });
+    // Read straight from SQLite where it can be: a million clients read several times faster.
+    const auto text = [](const QByteArrayView& cell) {
+        return QString::fromUtf8(cell);
+    };
+    if (forEachNativeSqliteRow(sql, {}, [&](const Utf8Row& r) {
+            row.clientId = r.cells[0].toLongLong();
+            row.clientName = text(r.cells[1]);
+            row.company = text(r.cells[2]);
+            row.email = text(r.cells[3]);
+            row.phone = text(r.cells[4]);
+            visit(row);
+        }))
+        return;
+    forEachRow(sql, {}, [&](const RowReader& r) {
+        row.clientId = r.value(0).toLongLong();
+        row.clientName = r.value(1).toString();
+        row.company = r.value(2).toString();
+        row.email = r.value(3).toString();
+        row.phone = r.value(4).toString();
+        visit(row);
+    });
 }
 
 std::vector<ClientKeyRow> findDuplicateCandidates(const QString& email, const QString& phoneDigits,
