@@ -128,6 +128,11 @@ void frmImport::buildControls(bool mayAddEntries)
     cmbDuplicates->addItem(QStringLiteral("Add them anyway"), true);
     for (QComboBox* box : {cmbUnknownStatus, cmbUnknownCity})
         connect(box, &QComboBox::currentIndexChanged, this, &frmImport::invalidatePlan);
+    // Skipping or adding duplicates changes only the counts, not the check.
+    connect(cmbDuplicates, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_plan.clients.empty())
+            txtSummary->setPlainText(summary());
+    });
     auto* options = new QFormLayout;
     options->addRow(QStringLiteral("Unknown status:"), cmbUnknownStatus);
     options->addRow(QStringLiteral("Unknown city or country:"), cmbUnknownCity);

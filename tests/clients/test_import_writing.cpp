@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
 
@@ -139,6 +140,12 @@ void ImportWritingTest::screenChecksThenImportsThenFindsDuplicates()
     QVERIFY2(screen.summary().contains(QStringLiteral("Line 5: Client Name is mandatory")),
              qPrintable(screen.summary()));
     QVERIFY(screen.summary().contains(QStringLiteral("Line 7: same company and client name as line 2 of the file")));
+    QVERIFY(screen.summary().contains(QStringLiteral("2 clients to add")));
+    screen.duplicatesBox()->setCurrentIndex(screen.duplicatesBox()->findData(true));
+    QVERIFY(screen.findChild<QPlainTextEdit*>(QStringLiteral("txtSummary"))
+                ->toPlainText()
+                .contains(QStringLiteral("3 clients to add")));
+    screen.duplicatesBox()->setCurrentIndex(screen.duplicatesBox()->findData(false));
 
     // An administrator has the unknown status and city added.
     screen.unknownStatusBox()->setCurrentIndex(screen.unknownStatusBox()->findData(int(clients::UnknownEntry::Add)));
