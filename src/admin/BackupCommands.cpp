@@ -1,7 +1,7 @@
 #include "admin/BackupCommands.h"
 
+#include "core/Clock.h"
 #include "data/Backup.h"
-#include "ui/Clock.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
@@ -18,7 +18,7 @@ QString suggestedName()
 {
     const QString suffix = data::backupTarget().engine == data::BackupEngine::PostgreSqlServer ? QStringLiteral(".dump")
                                                                                                : QStringLiteral(".db");
-    return QStringLiteral("quorvendale-") + ui::Clock::now().toString(QStringLiteral("yyyy-MM-dd-HHmm")) + suffix;
+    return QStringLiteral("quorvendale-") + core::Clock::now().toString(QStringLiteral("yyyy-MM-dd-HHmm")) + suffix;
 }
 
 // Runs one piece of work under a progress dialog.

@@ -1,9 +1,9 @@
 #include "clients/frmImport.h"
 
-#include "clients/ImportSources.h"
+#include "core/Clock.h"
+#include "core/ImportSources.h"
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
 #include "ui/MessageBox.h"
 
@@ -341,7 +341,7 @@ ImportOutcome frmImport::importClients()
             return {};
         planAgain();
     }
-    const LogStamp stamp = stampAt(data::CurrentUser().userName, ui::Clock::now());
+    const LogStamp stamp = stampAt(data::CurrentUser().userName, core::Clock::now());
     const std::vector<data::NewClient> rows = clientsToWrite(m_plan, addDuplicates(), stamp);
 
     QProgressDialog progress(QStringLiteral("Importing clients…"), QStringLiteral("Cancel"), 0,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "clients/ImportFile.h"
-#include "clients/ImportMapping.h"
-#include "clients/ImportPlan.h"
-#include "clients/ImportWriter.h"
+#include "core/ImportFile.h"
+#include "core/ImportMapping.h"
+#include "core/ImportPlan.h"
+#include "core/ImportWriter.h"
 
 #include <QDialog>
 #include <optional>

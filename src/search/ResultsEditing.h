@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clients/ClientEdit.h"
-#include "clients/InteractionEntry.h"
+#include "core/ClientEdit.h"
+#include "core/InteractionEntry.h"
 
 #include <QObject>
 #include <QString>

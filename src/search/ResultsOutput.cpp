@@ -1,8 +1,8 @@
 #include "search/ResultsOutput.h"
 
+#include "core/Clock.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
-#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
 #include "ui/MessageBox.h"
@@ -159,7 +159,7 @@ void ResultsOutput::printList(Destination destination)
     const ExportTable table = tableFromView(m_results->grid());
     print(destination, QStringLiteral("Search results: %1 clients").arg(table.rows), [table](QPrinter* printer) {
         printer->setPageOrientation(QPageLayout::Landscape);
-        printTable(printer, table, {QStringLiteral("Search results: %1 clients").arg(table.rows), ui::Clock::now()});
+        printTable(printer, table, {QStringLiteral("Search results: %1 clients").arg(table.rows), core::Clock::now()});
     });
 }
 
@@ -176,7 +176,7 @@ void ResultsOutput::printClientCard(Destination destination)
     print(destination, QStringLiteral("Client card"), [details, log, name](QPrinter* printer) {
         printer->setPageOrientation(QPageLayout::Portrait);
         printCard(printer, details, QStringLiteral("Interactions"), log,
-                  {QStringLiteral("Client: %1").arg(name), ui::Clock::now()});
+                  {QStringLiteral("Client: %1").arg(name), core::Clock::now()});
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/TableExport.h"
+#include "core/TableExport.h"
 #include "search/TablePrinter.h"
 
 #include <QWidget>

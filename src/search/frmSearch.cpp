@@ -1,9 +1,9 @@
 #include "search/frmSearch.h"
 
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "search/ChoiceList.h"
 #include "search/frmResults.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -215,7 +215,7 @@ void frmSearch::fillCountriesAndStatuses()
 void frmSearch::clearPickers()
 {
     for (ui::DatePicker* picker : {m_followUpFrom, m_followUpTo, m_lastModifiedFrom, m_lastModifiedTo}) {
-        picker->setValue(ui::Clock::today());
+        picker->setValue(core::Clock::today());
         picker->clearValue();
     }
 }

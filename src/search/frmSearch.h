@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchCriteria.h"
+#include "core/SearchCriteria.h"
 
 #include <QWidget>
 

@@ -1,5 +1,5 @@
-#include "clients/DuplicateCheck.h"
 #include "clients/frmAdd.h"
+#include "core/DuplicateCheck.h"
 #include "data/CurrentUser.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"

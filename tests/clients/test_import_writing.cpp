@@ -1,9 +1,9 @@
-#include "clients/ImportWriter.h"
 #include "clients/frmImport.h"
+#include "core/Clock.h"
+#include "core/ImportWriter.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -79,7 +79,7 @@ void ImportWritingTest::init()
     m_db = std::make_unique<TestDatabase>();
     prepareWidgetTests();
     data::CurrentUser().userName = QStringLiteral("importer");
-    ui::Clock::setFixed(QDateTime(QDate(2027, 1, 4), QTime(9, 30, 0)));
+    core::Clock::setFixed(QDateTime(QDate(2027, 1, 4), QTime(9, 30, 0)));
 }
 
 void ImportWritingTest::failureHalfwayKeepsWholeBatchesOnly()

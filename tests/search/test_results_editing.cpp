@@ -1,5 +1,6 @@
 #include "app/ScreenCatalog.h"
 #include "clients/frmUpdateComments.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/SearchFilter.h"
@@ -8,7 +9,6 @@
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
 #include "ui/LogView.h"
@@ -80,7 +80,7 @@ void ResultsEditingTest::initTestCase()
 
 void ResultsEditingTest::init()
 {
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
     ui::MessageBox::clearShown();
     frmResults::state() = {};
     data::currentSearchFilter().clear();
@@ -92,7 +92,7 @@ void ResultsEditingTest::cleanup()
     ui::Screens::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_db.reset();
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 qint64 ResultsEditingTest::addClient(const QString& name, const QString& followUpOn)

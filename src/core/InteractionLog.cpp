@@ -1,0 +1,56 @@
+#include "core/InteractionLog.h"
+
+namespace clients {
+namespace {
+
+// The first two lines shared by the comment, event and follow-up change blocks.
+QString stampLines(const QString& heading, const LogStamp& stamp)
+{
+    return heading + stamp.user + kCrLf + QStringLiteral("DATE :  ") + stamp.date + QStringLiteral("    ") +
+           QStringLiteral("TIME :  ") + stamp.time + kCrLf;
+}
+
+QString interactionHead(const QString& heading, const LogStamp& stamp, const QString& status,
+                        const QString& followUpDate, const QString& followUpTime)
+{
+    return stampLines(heading, stamp) + QStringLiteral("STATUS : ") + status + kCrLf +
+           QStringLiteral("Follow up date : ") + followUpDate + QStringLiteral("   Follow Up time : ") + followUpTime;
+}
+
+} // namespace
+
+QString clientAddedBlock(const LogStamp& stamp, const QString& followUpDate, const QString& followUpTime,
+                         const QString& comment)
+{
+    return QStringLiteral("CLIENT ADDED BY :") + stamp.user + kCrLf + QStringLiteral("DATE :") + stamp.date +
+           QStringLiteral("     TIME : ") + stamp.time + kCrLf + QStringLiteral("Follow Up date: ") + followUpDate +
+           QStringLiteral("    Follow Up Time : ") + followUpTime + kCrLf + comment + kCrLf + kCrLf;
+}
+
+QString commentBlock(const LogStamp& stamp, const QString& status, const QString& followUpDate,
+                     const QString& followUpTime, const QString& comment)
+{
+    return interactionHead(QStringLiteral("COMMENTS ADDED BY :"), stamp, status, followUpDate, followUpTime) + kCrLf +
+           comment;
+}
+
+QString eventBlock(const LogStamp& stamp, const QString& status, const QString& followUpDate,
+                   const QString& followUpTime)
+{
+    return interactionHead(QStringLiteral("EVENT CHANGED BY :"), stamp, status, followUpDate, followUpTime);
+}
+
+QString followUpChangeBlock(const LogStamp& stamp, const QString& status, const QString& newFollowUpDate)
+{
+    return stampLines(QStringLiteral("EVENT CHANGED BY :"), stamp) + QStringLiteral("STATUS : ") + status + kCrLf +
+           QStringLiteral("New follow up date : ") + newFollowUpDate;
+}
+
+QString prependBlock(const QString& block, const QString& log)
+{
+    if (block.isEmpty())
+        return log;
+    return block + kCrLf + kCrLf + log;
+}
+
+} // namespace clients

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace clients {
+
+// The interaction log of a client: stamped blocks, newest first, lines ended by CR LF,
+// one empty line between blocks. Blocks are composed from texts already formatted
+// (dates as "dd MMM yyyy", follow-up times as "hh:mm AM"); nothing is trimmed or escaped.
+
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+// Who wrote a block, and when.
+struct LogStamp {
+    QString user;
+    QString date; // "09 Mar 2007"
+    QString time; // "3:07:45 PM"
+};
+
+// The first block of every log; it ends with CR LF CR LF after the comment.
+QString clientAddedBlock(const LogStamp& stamp, const QString& followUpDate, const QString& followUpTime,
+                         const QString& comment);
+// A recorded interaction with a comment.
+QString commentBlock(const LogStamp& stamp, const QString& status, const QString& followUpDate,
+                     const QString& followUpTime, const QString& comment);
+// A recorded interaction without a comment.
+QString eventBlock(const LogStamp& stamp, const QString& status, const QString& followUpDate,
+                   const QString& followUpTime);
+// A changed follow-up date saved from the details panel.
+QString followUpChangeBlock(const LogStamp& stamp, const QString& status, const QString& newFollowUpDate);
+
+// New log = block, CR LF CR LF, old log; an empty block leaves the log as it was.
+QString prependBlock(const QString& block, const QString& log);
+
+} // namespace clients

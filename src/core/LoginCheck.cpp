@@ -1,0 +1,49 @@
+#include "core/LoginCheck.h"
+
+#include "data/Connection.h"
+#include "data/PasswordHash.h"
+
+namespace app {
+namespace {
+
+const QString kNormalUser = QStringLiteral("Normal User");
+
+// A hash of random bytes nobody can type. Checking a password against it when no
+// account has the typed name makes an unknown name take as long as a wrong password.
+const QString kDecoyHash =
+    QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$N+VFQ9JAoiCwSZTIYnQsFA$MOJBWeTUJ2icYS5k9aUOykHyTQrWW6Hq7dqN1MVTwTk");
+
+} // namespace
+
+LoginResult matchLogin(const std::vector<data::LoginRow>& rows, const QString& userName, const QString& password)
+{
+    LoginResult result;
+    bool nameFound = false;
+    // Every row is looked at: duplicates of one account all count, and any of them
+    // being a Normal User takes the Tools menu away.
+    for (const data::LoginRow& row : rows) {
+        if (!row.userName || !row.passwordHash || *row.userName != userName)
+            continue;
+        nameFound = true;
+        if (!data::verifyPassword(*row.passwordHash, password))
+            continue;
+        result.matched = true;
+        if (row.userType == kNormalUser)
+            result.toolsEnabled = false;
+    }
+    if (!nameFound)
+        data::verifyPassword(kDecoyHash, password);
+    return result;
+}
+
+LoginResult checkLogin(const QString& userName, const QString& password)
+{
+    std::vector<data::LoginRow> rows;
+    {
+        data::ConnectionScope connection;
+        rows = data::readLoginRows();
+    }
+    return matchLogin(rows, userName, password);
+}
+
+} // namespace app

@@ -1,0 +1,141 @@
+#include "core/InteractionLog.h"
+#include "core/NewClientEntries.h"
+
+#include <QTest>
+
+using clients::LogStamp;
+
+namespace {
+
+const LogStamp kSales1{QStringLiteral("sales1"), QStringLiteral("12 Mar 2007"), QStringLiteral("10:41:07 AM")};
+
+// The log as a user reads it: one string per line, joined with CR LF.
+QString lines(const QStringList& parts)
+{
+    return parts.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+class InteractionLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void workedExampleByteForByte();
+    void blockLayouts_data();
+    void blockLayouts();
+    void joining_data();
+    void joining();
+};
+
+// A client added on 9 March 2007 and one interaction three days later, composed the
+// way the add screen and the interaction dialog compose them.
+void InteractionLogTest::workedExampleByteForByte()
+{
+    clients::NewClientEntries added;
+    added.clientName = QStringLiteral("A. Buyer");
+    added.company = QStringLiteral("Acme");
+    added.cityId = 20;
+    added.followUpDate = QDate(2007, 3, 12);
+    added.followUpTime = QTime(10, 30);
+    added.comments = QStringLiteral("Asked for a price list");
+    const LogStamp addedStamp =
+        clients::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 9), QTime(15, 7, 45)));
+    const QString firstLog = clients::buildNewClient(added, addedStamp).comments;
+
+    const LogStamp laterStamp =
+        clients::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
+    const QString block = clients::commentBlock(laterStamp, QStringLiteral("Contacted"), QStringLiteral("15 Mar 2007"),
+                                                QStringLiteral("11:00 AM"), QStringLiteral("Sent the price list"));
+
+    const QByteArray expected = "COMMENTS ADDED BY :sales1\r\n"
+                                "DATE :  12 Mar 2007    TIME :  10:41:07 AM\r\n"
+                                "STATUS : Contacted\r\n"
+                                "Follow up date : 15 Mar 2007   Follow Up time : 11:00 AM\r\n"
+                                "Sent the price list\r\n"
+                                "\r\n"
+                                "CLIENT ADDED BY :sales1\r\n"
+                                "DATE :09 Mar 2007     TIME : 3:07:45 PM\r\n"
+                                "Follow Up date: 12 Mar 2007    Follow Up Time : 10:30 AM\r\n"
+                                "Asked for a price list\r\n"
+                                "\r\n";
+    QCOMPARE(clients::prependBlock(block, firstLog).toUtf8(), expected);
+}
+
+void InteractionLogTest::blockLayouts_data()
+{
+    QTest::addColumn<QString>("block");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("client added, no comment: empty fourth line, three CR LF pairs at the end")
+        << clients::clientAddedBlock(kSales1, QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"), QString())
+        << QStringLiteral("CLIENT ADDED BY :sales1\r\nDATE :12 Mar 2007     TIME : 10:41:07 AM\r\n"
+                          "Follow Up date: 15 Mar 2007    Follow Up Time : 11:00 AM\r\n\r\n\r\n");
+    QTest::newRow("client added, comment of several lines keeps its breaks")
+        << clients::clientAddedBlock(kSales1, QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"),
+                                     QStringLiteral("first\r\nsecond\r\n\r\nfourth"))
+        << lines({QStringLiteral("CLIENT ADDED BY :sales1"), QStringLiteral("DATE :12 Mar 2007     TIME : 10:41:07 AM"),
+                  QStringLiteral("Follow Up date: 15 Mar 2007    Follow Up Time : 11:00 AM"), QStringLiteral("first"),
+                  QStringLiteral("second"), QString(), QStringLiteral("fourth"), QString(), QString()});
+    QTest::newRow("client added, follow-up left without a value")
+        << clients::clientAddedBlock(kSales1, QString(), QString(), QStringLiteral("x"))
+        << QStringLiteral("CLIENT ADDED BY :sales1\r\nDATE :12 Mar 2007     TIME : 10:41:07 AM\r\n"
+                          "Follow Up date:     Follow Up Time : \r\nx\r\n\r\n");
+    QTest::newRow("event: comment block without its comment line")
+        << clients::eventBlock(kSales1, QStringLiteral("Won"), QStringLiteral("15 Mar 2007"),
+                               QStringLiteral("11:00 AM"))
+        << lines({QStringLiteral("EVENT CHANGED BY :sales1"),
+                  QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"), QStringLiteral("STATUS : Won"),
+                  QStringLiteral("Follow up date : 15 Mar 2007   Follow Up time : 11:00 AM")});
+    QTest::newRow("follow-up change") << clients::followUpChangeBlock(kSales1, QStringLiteral("Interested"),
+                                                                      QStringLiteral("20 Mar 2007"))
+                                      << lines({QStringLiteral("EVENT CHANGED BY :sales1"),
+                                                QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
+                                                QStringLiteral("STATUS : Interested"),
+                                                QStringLiteral("New follow up date : 20 Mar 2007")});
+
+    const LogStamp odd{QStringLiteral("o'neil: \"boss\""), QStringLiteral("12 Mar 2007"),
+                       QStringLiteral("10:41:07 AM")};
+    QTest::newRow("quotes and colons written unchanged")
+        << clients::commentBlock(odd, QStringLiteral("Call 'back': 50%"), QStringLiteral("15 Mar 2007"),
+                                 QStringLiteral("11:00 AM"), QStringLiteral("He said: \"#1 price\" isn't final"))
+        << lines({QStringLiteral("COMMENTS ADDED BY :o'neil: \"boss\""),
+                  QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
+                  QStringLiteral("STATUS : Call 'back': 50%"),
+                  QStringLiteral("Follow up date : 15 Mar 2007   Follow Up time : 11:00 AM"),
+                  QStringLiteral("He said: \"#1 price\" isn't final")});
+}
+
+void InteractionLogTest::blockLayouts()
+{
+    QFETCH(QString, block);
+    QFETCH(QString, expected);
+    QCOMPARE(block, expected);
+}
+
+void InteractionLogTest::joining_data()
+{
+    QTest::addColumn<QStringList>("blocks"); // oldest first
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("to an empty log") << QStringList{QStringLiteral("B1")} << QString() << QStringLiteral("B1\r\n\r\n");
+    QTest::newRow("empty block leaves the text")
+        << QStringList{QString()} << QStringLiteral("old\r\n\r\n") << QStringLiteral("old\r\n\r\n");
+    QTest::newRow("two in a row: later on top, one empty line between")
+        << QStringList{QStringLiteral("first"), QStringLiteral("second")} << QStringLiteral("added\r\n\r\n")
+        << QStringLiteral("second\r\n\r\nfirst\r\n\r\nadded\r\n\r\n");
+}
+
+void InteractionLogTest::joining()
+{
+    QFETCH(QStringList, blocks);
+    QFETCH(QString, start);
+    QFETCH(QString, expected);
+    QString log = start;
+    for (const QString& block : blocks)
+        log = clients::prependBlock(block, log);
+    QCOMPARE(log, expected);
+}
+
+QTEST_MAIN(InteractionLogTest)
+#include "test_interactionlog.moc"
