@@ -1,7 +1,9 @@
 #include "app/MDIForm1.h"
 
+#include "admin/BackupCommands.h"
 #include "app/Artwork.h"
 #include "app/ProgramEnd.h"
+#include "clients/frmImport.h"
 #include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
@@ -156,6 +158,8 @@ void MDIForm1::buildMenus()
             this, &MDIForm1::addClientCommand);
     connect(namedAction(client, QStringLiteral("Search Client"), QStringLiteral("submnusearch")), &QAction::triggered,
             this, &MDIForm1::searchClientCommand);
+    connect(namedAction(client, QStringLiteral("Import Clients…"), QStringLiteral("submnuImport")), &QAction::triggered,
+            this, &MDIForm1::importClientsCommand);
 
     QAction* followUps = bar->addAction(QStringLiteral("Today's Followups"));
     followUps->setObjectName(QStringLiteral("mnuevents"));
@@ -166,6 +170,10 @@ void MDIForm1::buildMenus()
             [] { Screens::show(QStringLiteral("frmOptions")); });
     connect(namedAction(m_tools, QStringLiteral("User Accounts"), QStringLiteral("submnuUseraccounts")),
             &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmUserAccounts")); });
+    connect(namedAction(m_tools, QStringLiteral("Back Up Database…"), QStringLiteral("submnuBackup")),
+            &QAction::triggered, this, [this] { admin::backUpDatabaseCommand(this); });
+    connect(namedAction(m_tools, QStringLiteral("Restore…"), QStringLiteral("submnuRestore")), &QAction::triggered,
+            this, [this] { admin::restoreDatabaseCommand(this); });
 
     QMenu* help = namedMenu(bar, QStringLiteral("Help"), QStringLiteral("mnuHelp"));
     connect(namedAction(help, QStringLiteral("About"), QStringLiteral("submnuAbout")), &QAction::triggered, this,
@@ -246,6 +254,14 @@ void MDIForm1::addClientCommand()
     Screens::show(kAdd);
     Screens::hide(kSearch);
     Screens::hide(kResults);
+}
+
+void MDIForm1::importClientsCommand()
+{
+    // Administrators are the users the Tools menu is open to.
+    auto* screen = new clients::frmImport(m_tools->menuAction()->isEnabled(), this);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    Screens::runModal(screen);
 }
 
 void MDIForm1::addClientIconCommand()

@@ -6,6 +6,7 @@
 #include "search/DetailsPanel.h"
 #include "search/ResultsEditing.h"
 #include "search/ResultsLoad.h"
+#include "search/ResultsOutput.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -91,6 +92,8 @@ void frmResults::buildWindow()
     countRow->addWidget(m_searchAgain);
     countRow->addSpacing(ui::twipsToPixels(120));
     countRow->addWidget(m_count);
+    countRow->addSpacing(ui::twipsToPixels(120));
+    countRow->addWidget(new ResultsOutput(this));
     countRow->addStretch(1);
     auto* clientLayout = new QVBoxLayout(frameClient);
     clientLayout->setContentsMargins(ui::twipsToPixels(240), ui::twipsToPixels(240), ui::twipsToPixels(240), 6);

@@ -1,6 +1,7 @@
 #include "ui/MessageBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 
 namespace ui {
@@ -75,6 +76,11 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
     case MessageBox::Buttons::YesNo:
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         dialog.setDefaultButton(QMessageBox::Yes);
+        break;
+    case MessageBox::Buttons::SaveAnywayCancel:
+        dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        dialog.button(QMessageBox::Ok)->setText(QStringLiteral("Save anyway"));
+        dialog.setDefaultButton(QMessageBox::Cancel);
         break;
     }
     switch (dialog.exec()) {

@@ -16,7 +16,8 @@ namespace ui {
 // down the path of a question it did not mean to answer.
 class MessageBox {
 public:
-    enum class Buttons { Ok, OkCancel, YesNo };
+    // SaveAnywayCancel answers Ok for "Save anyway".
+    enum class Buttons { Ok, OkCancel, YesNo, SaveAnywayCancel };
     enum class Answer { Ok, Cancel, Yes, No };
     enum class Icon { None, Critical };
 
