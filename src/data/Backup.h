@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Schema.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
@@ -44,7 +46,8 @@ std::optional<QString> checkBackupFile(const QString& path);
 // passed checkBackupFile; the shared connection must be closed.
 BackupOutcome restoreDatabase(const QString& path, const BackupProgress& progress);
 
-// The schema versions a backup may carry: one this program can open.
-constexpr int kNewestRestorableSchema = 1;
+// The schema versions a backup may carry: one this program can open (an older one is
+// brought up to date at the next open).
+constexpr int kNewestRestorableSchema = schema::kCurrentVersion;
 
 } // namespace data
