@@ -11,6 +11,8 @@ packages=(
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth
+    qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
+    dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()

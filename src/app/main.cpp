@@ -10,6 +10,8 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvendale"));
+    // Ties the windows to the launcher entry (the window class on X11 is the name above).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvendale.Quorvendale"));
     QApplication::setWindowIcon(QIcon(app::artwork::programIcon(64)));
     // Windows come and go between the splash, the login and the main window; the
     // program ends only where a screen says so.
