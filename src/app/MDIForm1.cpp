@@ -1,6 +1,7 @@
 #include "app/MDIForm1.h"
 
 #include "app/Artwork.h"
+#include "app/FollowUpReminders.h"
 #include "app/ProgramEnd.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
@@ -161,6 +162,10 @@ void MDIForm1::buildMenus()
     followUps->setObjectName(QStringLiteral("mnuevents"));
     connect(followUps, &QAction::triggered, this, &MDIForm1::followUpsCommand);
 
+    QAction* pipeline = bar->addAction(QStringLiteral("Pipeline"));
+    pipeline->setObjectName(QStringLiteral("mnuPipeline"));
+    connect(pipeline, &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmPipeline")); });
+
     m_tools = namedMenu(bar, QStringLiteral("Tools"), QStringLiteral("mnuTools"));
     connect(namedAction(m_tools, QStringLiteral("Options"), QStringLiteral("submnuOptions")), &QAction::triggered, this,
             [] { Screens::show(QStringLiteral("frmOptions")); });
@@ -295,12 +300,14 @@ void MDIForm1::followUpsIconCommand()
 
 void MDIForm1::logoutCommand()
 {
-    for (const QString& name :
-         {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")})
+    for (const QString& name : {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"),
+                                QStringLiteral("frmUserAccounts"), QStringLiteral("frmPipeline")})
         Screens::close(name);
     hide();
     Screens::close(QStringLiteral("frmUser"));
     Screens::show(QStringLiteral("frmUser"));
+    if (FollowUpReminders* reminders = programReminders())
+        reminders->stop();
 }
 
 void MDIForm1::changeEvent(QEvent* event)
@@ -323,6 +330,9 @@ void MDIForm1::firstActivationCheck()
         data::ConnectionScope connection;
         dueToday = data::countFollowUpsOn(ui::Clock::today());
     });
+    // Reminders run from each login to its logout, for the user who logged in.
+    if (FollowUpReminders* reminders = programReminders())
+        reminders->start(data::CurrentUser().userName);
     if (counted && dueToday != 0)
         Screens::showModal(kFollowUps);
 }

@@ -1,4 +1,6 @@
 #include "app/Artwork.h"
+#include "app/FollowUpReminders.h"
+#include "app/ReminderSink.h"
 #include "app/ScreenCatalog.h"
 #include "app/StartupCheck.h"
 #include "app/frmSplash.h"
@@ -20,6 +22,11 @@ int main(int argc, char* argv[])
 
     if (!app::CreateDataSource(QStringLiteral("Quorvendale"), QStringLiteral("SQLite3"), app::programDatabaseFile()))
         return 0;
+
+    app::FollowUpReminders reminders(app::makeDesktopReminderSink(&application),
+                                     app::FollowUpReminders::defaultSettingsFile());
+    QObject::connect(&reminders, &app::FollowUpReminders::openClient, &app::showClientInResults);
+    app::setProgramReminders(&reminders);
 
     auto* splash = new app::frmSplash;
     splash->show();

@@ -159,6 +159,7 @@ void MainWindowTest::menusToolbarAndIconsAreAsListed()
     QCOMPARE(menuBar, (QStringList{
                           QStringLiteral("mnuclient=Client submnuAddclient=Add Client submnusearch=Search Client"),
                           QStringLiteral("mnuevents=Today's Followups"),
+                          QStringLiteral("mnuPipeline=Pipeline"),
                           QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts"),
                           QStringLiteral("mnuHelp=Help submnuAbout=About"),
                           QStringLiteral("mnuExit=Exit mnuLogout=Logout mnuclose=Close"),
