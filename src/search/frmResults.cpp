@@ -2,6 +2,7 @@
 
 #include "data/ClientResults.h"
 #include "data/Connection.h"
+#include "search/ContactLinks.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsEditing.h"
 #include "ui/Failures.h"
@@ -105,6 +106,7 @@ void frmResults::buildWindow()
     ui::setBackground(detailsColumn, kGrey);
     auto* detailsLayout = new QVBoxLayout(detailsColumn);
     detailsLayout->addWidget(m_details, 1);
+    detailsLayout->addWidget(new ContactLinks(m_details->txtEditEmailid(), m_details->txtEditPhone(), detailsColumn));
     detailsLayout->addLayout(buttons);
 
     auto* frameComments = new QGroupBox(QStringLiteral("Comments"), this);

@@ -1,5 +1,6 @@
 #include "ui/Grid.h"
 
+#include "ui/CellCopy.h"
 #include "ui/Formats.h"
 #include "ui/Look.h"
 
@@ -32,6 +33,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    addCellCopy(this);
     connect(this, &QTableView::clicked, this,
             [this](const QModelIndex& index) { emit cellClicked(index.row() + 1, index.column()); });
     connect(this, &QTableView::doubleClicked, this,
