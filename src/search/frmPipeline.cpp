@@ -23,6 +23,7 @@
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <cmath>
 
 namespace search {
 namespace {
@@ -37,6 +38,19 @@ QString dayCaption(const QDate& day)
 QString statusCaption(const data::StatusWithClients& status)
 {
     return status.name.isEmpty() ? QStringLiteral("(no name)") : status.name;
+}
+
+// 1, 2 or 5 times a power of ten, at least 1.
+qreal wholeStep(qreal rough)
+{
+    qreal power = 1;
+    while (power * 10 <= rough)
+        power *= 10;
+    for (const qreal factor : {1.0, 2.0, 5.0}) {
+        if (power * factor >= rough)
+            return power * factor;
+    }
+    return power * 10;
 }
 
 // One bar per category; the value axis counts whole clients from zero.
@@ -61,10 +75,14 @@ QBarSeries* putBars(QChart* chart, const QString& setName, const QStringList& ca
     qreal highest = 0;
     for (qreal value : values)
         highest = std::max(highest, value);
+    // Whole numbers only, about five steps, and room above the highest bar's label.
+    const qreal step = wholeStep(highest / 5);
     auto* countAxis = new QValueAxis(chart);
     countAxis->setLabelFormat(QStringLiteral("%d"));
-    countAxis->setRange(0, std::max<qreal>(highest * 1.15, 1));
-    countAxis->applyNiceNumbers();
+    countAxis->setTickType(QValueAxis::TicksDynamic);
+    countAxis->setTickAnchor(0);
+    countAxis->setTickInterval(step);
+    countAxis->setRange(0, step * std::ceil((highest + 1) / step));
     chart->addAxis(countAxis, Qt::AlignLeft);
     series->attachAxis(countAxis);
     chart->legend()->hide();
@@ -158,8 +176,13 @@ frmPipeline::frmPipeline(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_charts, 1);
     layout->addLayout(buttons);
 
-    resize(ui::twipsToPixels(11000), ui::twipsToPixels(9000));
     refresh();
+}
+
+QSize frmPipeline::sizeHint() const
+{
+    // Room for four weeks of day labels under the second chart.
+    return QSize(ui::twipsToPixels(12000), ui::twipsToPixels(9600));
 }
 
 QWidget* frmPipeline::buildStatusPart()

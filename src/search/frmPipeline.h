@@ -22,6 +22,7 @@ public:
     static constexpr int kFollowUpDays = 28;
 
     explicit frmPipeline(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
     // Reads the figures again and redraws both charts.
     bool refresh();
