@@ -13,6 +13,7 @@ packages=(
     xvfb xauth
     qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
     dpkg-dev lintian appstream desktop-file-utils
+    dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "ui/LogView.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
+#include "ui/Progress.h"
 #include "ui/Screens.h"
 
 #include <QGroupBox>
@@ -150,6 +151,8 @@ void frmResults::load()
     int rows = 0;
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
+        // A large search takes a while; the cursor says so.
+        const ui::BusyCursor busy;
         rows = loadResults(m_grid, data::currentSearchFilter());
     });
     // As after any load of the grid, its current row is the first data row.

@@ -3,6 +3,7 @@
 #include "ui/CellCopy.h"
 #include "ui/Formats.h"
 #include "ui/Look.h"
+#include "ui/Progress.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -190,6 +191,7 @@ bool keyLess(const SortKey& a, const SortKey& b)
 
 void Grid::sortByColumn(int col, bool descending)
 {
+    const BusyCursor busy; // a sort of many rows takes a moment
     const SortKind kind = m_sortKinds.value(col, SortKind::Generic);
     const int rows = m_model->rowCount();
     std::vector<SortKey> keys;

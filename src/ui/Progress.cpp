@@ -49,6 +49,11 @@ bool Progress::advanceTo(qint64 done)
     return !m_dialog->wasCanceled();
 }
 
+QProgressDialog* Progress::dialog() const
+{
+    return m_dialog;
+}
+
 bool Progress::wasCancelled() const
 {
     return !m_dialog || m_dialog->wasCanceled();

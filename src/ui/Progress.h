@@ -41,7 +41,7 @@ public:
     bool wasCancelled() const;
 
     // The dialog, once shown (for tests).
-    QProgressDialog* dialog() const { return m_dialog; }
+    QProgressDialog* dialog() const;
 
 private:
     BusyCursor m_cursor;
