@@ -1,8 +1,8 @@
 #include "admin/frmOptions.h"
 
 #include "admin/ChildWindow.h"
-#include "admin/CityRules.h"
 #include "admin/frmstatusaddremove.h"
+#include "core/CityRules.h"
 #include "data/CityTable.h"
 #include "data/Connection.h"
 #include "data/StatusTable.h"

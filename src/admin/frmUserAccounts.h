@@ -1,6 +1,6 @@
 #pragma once
 
-#include "admin/AccountRules.h"
+#include "core/AccountRules.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "app/ReminderSink.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
-#include "ui/Clock.h"
+#include "core/Clock.h"
 #include "ui/Screens.h"
 
 #include <QSettings>
@@ -75,7 +75,7 @@ void FollowUpReminders::check()
 {
     if (m_userName.isEmpty())
         return;
-    const QDateTime now = ui::Clock::now();
+    const QDateTime now = core::Clock::now();
     std::optional<QDateTime> next;
     try {
         data::ConnectionScope connection;

@@ -3,10 +3,10 @@
 #include "app/Artwork.h"
 #include "app/FollowUpReminders.h"
 #include "app/ProgramEnd.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/FollowUps.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
 #include "ui/Screens.h"
@@ -328,7 +328,7 @@ void MDIForm1::firstActivationCheck()
     qint64 dueToday = 0;
     const bool counted = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        dueToday = data::countFollowUpsOn(ui::Clock::today());
+        dueToday = data::countFollowUpsOn(core::Clock::today());
     });
     // Reminders run from each login to its logout, for the user who logged in.
     if (FollowUpReminders* reminders = programReminders())

@@ -1,11 +1,11 @@
 #include "app/frmTodaysevents.h"
 
+#include "core/Clock.h"
+#include "core/Formats.h"
 #include "data/Connection.h"
 #include "data/FollowUpRows.h"
 #include "data/SearchFilter.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
-#include "ui/Formats.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"
 #include "ui/Screens.h"
@@ -122,7 +122,7 @@ void frmTodaysevents::load()
     std::vector<data::FollowUpRow> rows;
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        rows = data::readFollowUpRows(ui::Clock::today());
+        rows = data::readFollowUpRows(core::Clock::today());
     });
 
     std::vector<QStringList> cells;
@@ -131,7 +131,7 @@ void frmTodaysevents::load()
     for (const data::FollowUpRow& row : rows) {
         QStringList line(static_cast<int>(std::size(kColumns)));
         line[SerialNo] = QString::number(++serial);
-        line[Time] = ui::formatPaddedTime(row.time);
+        line[Time] = core::formatPaddedTime(row.time);
         line[ClientName] = row.clientName;
         line[Company] = row.company;
         line[Status] = row.status;
@@ -154,7 +154,7 @@ void frmTodaysevents::showEvent(QShowEvent* event)
 void frmTodaysevents::viewDetails()
 {
     // Every follow-up of today, whatever row is selected.
-    data::currentSearchFilter() = data::followUpFilter(ui::Clock::today());
+    data::currentSearchFilter() = data::followUpFilter(core::Clock::today());
     ui::Screens::hide(kScreenName);
     // A results screen left open would keep the rows of an earlier search.
     ui::Screens::close(QStringLiteral("frmResults"));

@@ -1,8 +1,8 @@
 #include "app/frmUser.h"
 
-#include "app/LoginCheck.h"
 #include "app/MDIForm1.h"
 #include "app/ProgramEnd.h"
+#include "core/LoginCheck.h"
 #include "data/CurrentUser.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"

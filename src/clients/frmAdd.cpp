@@ -1,9 +1,9 @@
 #include "clients/frmAdd.h"
 
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/NewClient.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
 #include "ui/ListEntries.h"
 #include "ui/Look.h"
@@ -316,7 +316,7 @@ void frmAdd::loadLists()
     ui::SelectComboItem(cmbEditCity, QStringLiteral("Bangalore"));
 
     // The pickers show today and now but hold nothing until the user ticks them.
-    const QDateTime now = ui::Clock::now();
+    const QDateTime now = core::Clock::now();
     const QTime time = now.time();
     dtpickerFUO->setValue(now.date());
     dtpickerFUO->clearValue();
@@ -364,7 +364,7 @@ NewClientEntries frmAdd::entries() const
 
 void frmAdd::saveClient()
 {
-    const LogStamp stamp = stampAt(data::CurrentUser().userName, ui::Clock::now());
+    const LogStamp stamp = stampAt(data::CurrentUser().userName, core::Clock::now());
     const NewClientEntries typed = entries();
     if (const auto refusal = checkNewClient(typed)) {
         ui::MessageBox::show(this, refusal->message);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clients/NewClientEntries.h"
+#include "core/NewClientEntries.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "clients/frmUpdateComments.h"
 
+#include "core/Clock.h"
+#include "core/Formats.h"
 #include "data/ClientUpdates.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
-#include "ui/Formats.h"
 #include "ui/ListEntries.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
@@ -126,7 +126,7 @@ void frmUpdateComments::buildControls()
 void frmUpdateComments::load()
 {
     m_comments->clear();
-    m_followUpOn->setValue(m_target.followUpOn.value_or(ui::Clock::today()));
+    m_followUpOn->setValue(m_target.followUpOn.value_or(core::Clock::today()));
     m_followUpTime->setValue(m_target.followUpTime);
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
@@ -142,7 +142,7 @@ void frmUpdateComments::proposePresentTime()
     if (m_timeProposed)
         return;
     m_timeProposed = true;
-    const QTime now = ui::Clock::timeOfDay();
+    const QTime now = core::Clock::timeOfDay();
     m_followUpTime->setValue(QTime(now.hour(), now.minute(), now.second()));
 }
 
@@ -157,7 +157,7 @@ QString frmUpdateComments::typedComment() const
 
 void frmUpdateComments::addTransaction()
 {
-    const QDateTime now = ui::Clock::now();
+    const QDateTime now = core::Clock::now();
     const int statusIndex = m_status->currentIndex();
     if (statusIndex < 0) {
         ui::MessageBox::show(this, QStringLiteral("Please select a status"));
@@ -173,8 +173,8 @@ void frmUpdateComments::addTransaction()
     recorded.followUpTime = m_followUpTime->value();
     recorded.dateOfChange = now.date();
 
-    const LogStamp stamp{data::CurrentUser().userName, ui::formatDayMonthName(now.date()),
-                         ui::formatTimeOfWriting(now.time())};
+    const LogStamp stamp{data::CurrentUser().userName, core::formatDayMonthName(now.date()),
+                         core::formatTimeOfWriting(now.time())};
     const QString block =
         interactionBlock(stamp, recorded.statusText, recorded.followUpOn, recorded.followUpTime, typedComment());
     const data::InteractionUpdate update{recorded.clientId, recorded.statusId, recorded.followUpOn,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clients/InteractionEntry.h"
+#include "core/InteractionEntry.h"
 
 #include <QDialog>
 

@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/Sql.h"
 
 #include <QSqlDriver>
 #include <sqlite3.h>
@@ -48,6 +49,7 @@ public:
                 rc = sqlite3_bind_double(m_statement, index, value.toDouble());
                 break;
             default: {
+                refuseUnstorableText(value);
                 const QByteArray text = value.toString().toUtf8();
                 rc = sqlite3_bind_text(m_statement, index, text.constData(), static_cast<int>(text.size()),
                                        SQLITE_TRANSIENT);

@@ -25,13 +25,22 @@ void run(QSqlQuery& q, const QString& sql, const QVariantList& params)
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         throw DbError(describe(q));
-    for (const QVariant& value : params)
+    for (const QVariant& value : params) {
+        refuseUnstorableText(value);
         q.addBindValue(value);
+    }
     if (!q.exec())
         throw DbError(describe(q));
 }
 
 } // namespace
+
+void refuseUnstorableText(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().contains(QChar::Null))
+        throw DbError(QStringLiteral("The text contains a NUL character (code 0), which cannot be stored. "
+                                     "Nothing was saved."));
+}
 
 QVariant RowReader::value(int index) const
 {

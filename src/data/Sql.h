@@ -17,6 +17,11 @@ namespace data {
 
 RecordSet query(const QString& sql, const QVariantList& params = {});
 
+// Throws DbError for a text holding a NUL character. Drivers disagree about it (the
+// ODBC path cuts the text there, losing all that follows), so no statement on any
+// path binds one: the statement is refused before anything is written.
+void refuseUnstorableText(const QVariant& value);
+
 // Runs a counting statement and reads field 0 of its single row.
 qint64 count(const QString& sql, const QVariantList& params = {});
 

@@ -1,8 +1,8 @@
 #include "search/DetailsPanel.h"
 
+#include "core/Clock.h"
+#include "core/Formats.h"
 #include "search/ResultsGrid.h"
-#include "ui/Clock.h"
-#include "ui/Formats.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
 #include "ui/Look.h"
@@ -246,12 +246,12 @@ void DetailsPanel::fillFromRow(const ui::Grid* grid, int row, int timeRow)
     m_clientName->setText(cell(ResultCol::ClientName));
     m_status->setText(cell(ResultCol::Status));
     const auto followUp = readGridDate(cell(ResultCol::FollowUpOn));
-    m_followUp->setText(ui::formatDayMonthName(followUp));
+    m_followUp->setText(core::formatDayMonthName(followUp));
     m_followUpTime->setText(grid->textMatrix(timeRow, ResultCol::FollowUpTime));
-    const QTime now = ui::Clock::timeOfDay();
+    const QTime now = core::Clock::timeOfDay();
     showInPicker(m_dtFollowUpTime, readGridTime(cell(ResultCol::FollowUpTime)), QTime(now.hour(), now.minute()));
-    m_lastModified->setText(ui::formatDayMonthName(readGridDate(cell(ResultCol::LastModifiedOn))));
-    showInPicker(m_dtFollowUp, followUp, ui::Clock::today());
+    m_lastModified->setText(core::formatDayMonthName(readGridDate(cell(ResultCol::LastModifiedOn))));
+    showInPicker(m_dtFollowUp, followUp, core::Clock::today());
     m_designation->setText(cell(ResultCol::Designation));
     m_email->setPlainText(cell(ResultCol::Email));
     m_phone->setPlainText(cell(ResultCol::Phone));
@@ -265,6 +265,13 @@ void DetailsPanel::fillFromRow(const ui::Grid* grid, int row, int timeRow)
 void DetailsPanel::setCompanyDescription(const QString& text)
 {
     m_description->setPlainText(text);
+    m_descriptionRead = true;
+}
+
+void DetailsPanel::forgetCompanyDescription()
+{
+    m_description->clear();
+    m_descriptionRead = false;
 }
 
 void DetailsPanel::showViewMode()

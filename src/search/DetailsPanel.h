@@ -29,7 +29,12 @@ public:
     void fillFromRow(const ui::Grid* grid, int row, int timeRow);
     // Flat grey boxes that cannot be typed into, the display boxes on top.
     void showViewMode();
+    // The description as read for the shown client.
     void setCompanyDescription(const QString& text);
+    // The description could not be read: the box is emptied, and until a read succeeds
+    // the panel must not be saved, which would store that empty box over the real one.
+    void forgetCompanyDescription();
+    bool companyDescriptionRead() const { return m_descriptionRead; }
 
     QFrame* frameClientId() const { return m_frameClientId; }
     QLineEdit* txtEditClientid() const { return m_clientId; }
@@ -85,6 +90,7 @@ private:
     QComboBox* m_cmbStatus;
     ui::DatePicker* m_dtFollowUp;
     ui::TimePicker* m_dtFollowUpTime;
+    bool m_descriptionRead = false;
 };
 
 // The look of a text box in view mode: grey, no border, flat.

@@ -1,12 +1,12 @@
 #include "search/ResultsDelete.h"
 
+#include "core/Formats.h"
 #include "data/ClientUpdates.h"
 #include "data/DbError.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
 #include "ui/Failures.h"
-#include "ui/Formats.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
 
@@ -61,7 +61,7 @@ void showAfterDelete(frmResults* screen)
         grid->setTextMatrix(row, ResultCol::Serial, QString::number(row));
         for (int column : {ResultCol::FollowUpOn, ResultCol::ProposalSentOn, ResultCol::DemoGivenOn,
                            ResultCol::DemoScheduledOn, ResultCol::LastModifiedOn}) {
-            grid->setTextMatrix(row, column, ui::formatDayFirst(readGridDate(grid->textMatrix(row, column))));
+            grid->setTextMatrix(row, column, core::formatDayFirst(readGridDate(grid->textMatrix(row, column))));
         }
     }
     screen->show();

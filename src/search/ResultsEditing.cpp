@@ -1,6 +1,8 @@
 #include "search/ResultsEditing.h"
 
 #include "clients/frmUpdateComments.h"
+#include "core/Clock.h"
+#include "core/Formats.h"
 #include "data/ClientUpdates.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
@@ -9,9 +11,7 @@
 #include "search/ResultsDelete.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
-#include "ui/Formats.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
 #include "ui/LogView.h"
@@ -157,9 +157,15 @@ bool ResultsEditing::inEditMode() const
     return m_screen->details()->isEnabled();
 }
 
+bool ResultsEditing::canSave() const
+{
+    // Saving stores the description box too, so it must hold what is stored.
+    return shownRow() != 0 && m_screen->details()->companyDescriptionRead();
+}
+
 void ResultsEditing::editDetails()
 {
-    if (frmResults::state().selectedRow == 0 || shownRow() == 0)
+    if (frmResults::state().selectedRow == 0 || !canSave())
         return;
     DetailsPanel* panel = m_screen->details();
     panel->setEnabled(true);
@@ -203,8 +209,8 @@ void ResultsEditing::takeOverShownClient()
         panel->cmbEditCity()->clear();
     panel->cmbEditCity()->setCurrentIndex(-1);
     ui::SelectComboItem(panel->cmbEditCity(), grid->textMatrix(row, ResultCol::City));
-    panel->txteditLMO()->setText(ui::formatDayMonthName(ui::Clock::today()));
-    panel->dtFUO()->setValue(ui::parseDayMonthName(panel->txteditFUO()->text()));
+    panel->txteditLMO()->setText(core::formatDayMonthName(core::Clock::today()));
+    panel->dtFUO()->setValue(core::parseDayMonthName(panel->txteditFUO()->text()));
     panel->dtFUOtime()->setValue(readGridTime(grid->textMatrix(row, ResultCol::FollowUpTime)));
     m_followUpAtEdit = clients::followUpAtEditText(panel->dtFUO()->value());
 }
@@ -240,7 +246,12 @@ void ResultsEditing::reset()
     panel->txtCompanyDescription()->setReadOnly(true);
 
     const qint64 clientId = panel->txtEditClientid()->text().toLongLong();
-    ui::runReportingFailures(m_screen, [&] { panel->setCompanyDescription(data::readCompanyDescription(clientId)); });
+    const bool read = ui::runReportingFailures(
+        m_screen, [&] { panel->setCompanyDescription(data::readCompanyDescription(clientId)); });
+    if (!read) {
+        panel->forgetCompanyDescription();
+        m_screen->cmdEditRecord()->setEnabled(false);
+    }
 }
 
 clients::PanelValues ResultsEditing::panelValues() const
@@ -272,17 +283,17 @@ void ResultsEditing::applyCells(int row, const clients::GridCells& cells)
 
 void ResultsEditing::updateDetails()
 {
-    if (shownRow() == 0)
+    if (!canSave())
         return;
     // Reached from view mode (the F1 key), the combos and pickers would still hold
     // an earlier edit's choices: take the shown client's own first.
     if (!inEditMode())
         takeOverShownClient();
 
-    const QDateTime now = ui::Clock::now();
+    const QDateTime now = core::Clock::now();
     const clients::PanelValues values = panelValues();
-    const clients::LogStamp stamp{data::CurrentUser().userName, ui::formatDayMonthName(now.date()),
-                                  ui::formatTimeOfWriting(now.time())};
+    const clients::LogStamp stamp{data::CurrentUser().userName, core::formatDayMonthName(now.date()),
+                                  core::formatTimeOfWriting(now.time())};
     const QString block = clients::updateLogBlock(stamp, values, m_followUpAtEdit);
     QString log;
     const bool saved = ui::runReportingFailures(m_screen, [&] {
@@ -322,11 +333,11 @@ void ResultsEditing::applyInteraction(const clients::RecordedInteraction& record
         applyCells(row, clients::gridCellsAfterInteraction(recorded));
     ui::SelectComboItem(panel->cmbEditStatus(), recorded.statusText);
     panel->txtEditStatus()->setText(recorded.statusText);
-    panel->txteditFUO()->setText(ui::formatDayMonthName(recorded.followUpOn));
+    panel->txteditFUO()->setText(core::formatDayMonthName(recorded.followUpOn));
     panel->dtFUO()->setValue(recorded.followUpOn);
     panel->dtFUOtime()->setValue(recorded.followUpTime);
-    panel->txtFUOtime()->setText(ui::formatShortTime(recorded.followUpTime));
-    panel->txteditLMO()->setText(ui::formatDayMonthName(recorded.dateOfChange));
+    panel->txtFUOtime()->setText(core::formatShortTime(recorded.followUpTime));
+    panel->txteditLMO()->setText(core::formatDayMonthName(recorded.dateOfChange));
     m_screen->txtComments()->setLogText(recorded.log);
     m_screen->grid()->setFocus();
 }

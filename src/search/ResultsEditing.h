@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clients/ClientEdit.h"
-#include "clients/InteractionEntry.h"
+#include "core/ClientEdit.h"
+#include "core/InteractionEntry.h"
 
 #include <QObject>
 #include <QString>
@@ -34,6 +34,8 @@ private:
     void applyCells(int row, const clients::GridCells& cells);
     void applyInteraction(const clients::RecordedInteraction& recorded);
     bool inEditMode() const;
+    // Whether the panel shows a client whose stored texts it could read in full.
+    bool canSave() const;
     // The grid row of the client in the panel (normally SelectedRow); 0 when none.
     int shownRow() const;
 

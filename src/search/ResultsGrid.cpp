@@ -1,7 +1,7 @@
 #include "search/ResultsGrid.h"
 
+#include "core/Formats.h"
 #include "data/Values.h"
-#include "ui/Formats.h"
 #include "ui/Grid.h"
 #include "ui/PackedRows.h"
 
@@ -161,7 +161,7 @@ private:
             std::copy(shuffled, shuffled + 10, out);
             return buffer;
         }
-        buffer = ui::formatDayFirst(slowDate(v)).toLatin1();
+        buffer = core::formatDayFirst(slowDate(v)).toLatin1();
         return buffer;
     }
 
@@ -184,7 +184,7 @@ private:
                 return buffer;
             }
         }
-        buffer = ui::formatShortTime(data::toTime(QString::fromUtf8(v))).toLatin1();
+        buffer = core::formatShortTime(data::toTime(QString::fromUtf8(v))).toLatin1();
         return buffer;
     }
 
@@ -211,7 +211,7 @@ int loadResults(ui::Grid* grid, const data::SearchFilter& filter)
 
 std::optional<QDate> readGridDate(const QString& cell)
 {
-    if (const auto dayFirst = ui::parseDayFirst(cell))
+    if (const auto dayFirst = core::parseDayFirst(cell))
         return dayFirst;
     const QDate iso = QDate::fromString(cell.trimmed(), Qt::ISODate);
     return iso.isValid() ? std::optional<QDate>(iso) : std::nullopt;
@@ -219,7 +219,7 @@ std::optional<QDate> readGridDate(const QString& cell)
 
 std::optional<QTime> readGridTime(const QString& cell)
 {
-    return ui::parseShortTime(cell);
+    return core::parseShortTime(cell);
 }
 
 int findClientRow(const ui::Grid* grid, const QString& clientId)

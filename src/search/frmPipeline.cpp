@@ -2,7 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/FollowUpRows.h"
-#include "ui/Clock.h"
+#include "core/Clock.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
@@ -218,7 +218,7 @@ bool frmPipeline::refresh()
         data::ConnectionScope connection;
         // The same count the options screen shows beside each status.
         statuses = data::readStatusesWithClients();
-        days = data::countFollowUpsPerDay(ui::Clock::today(), kFollowUpDays);
+        days = data::countFollowUpsPerDay(core::Clock::today(), kFollowUpDays);
     });
     if (!read)
         return false;

@@ -222,7 +222,7 @@ void frmResults::gridKeyDown(int key)
         return;
     if (!m_details->txtEditClientid()->text().isEmpty()) {
         m_addComments->setEnabled(true);
-        m_updateRecord->setEnabled(true);
+        m_updateRecord->setEnabled(m_details->companyDescriptionRead());
         m_editReset->setEnabled(true);
     } else {
         ui::MessageBox::show(this, QStringLiteral("Please select a client"));
@@ -239,7 +239,10 @@ void frmResults::ShowClientDetails(int row, int timeRow)
         notes = data::readClientNotes(clientId);
     });
     m_comments->setLogText(notes ? notes->comments : QString());
-    m_details->setCompanyDescription(notes ? notes->companyDescription : QString());
+    if (notes)
+        m_details->setCompanyDescription(notes->companyDescription);
+    else
+        m_details->forgetCompanyDescription();
     if (read && !notes)
         ui::MessageBox::show(this, QStringLiteral("The client %1 no longer exists in the database.").arg(clientId));
     writeDetailHeaders(m_grid);
@@ -247,6 +250,8 @@ void frmResults::ShowClientDetails(int row, int timeRow)
     m_details->showViewMode();
     for (QPushButton* button : {m_editReset, m_delete, m_updateRecord})
         button->setEnabled(false);
+    if (!m_details->companyDescriptionRead())
+        m_editRecord->setEnabled(false);
     ui::setBackground(m_comments, kLightYellow);
 }
 

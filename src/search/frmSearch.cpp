@@ -1,9 +1,9 @@
 #include "search/frmSearch.h"
 
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "search/ChoiceList.h"
 #include "search/frmResults.h"
-#include "ui/Clock.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -215,7 +215,7 @@ void frmSearch::fillCountriesAndStatuses()
 void frmSearch::clearPickers()
 {
     for (ui::DatePicker* picker : {m_followUpFrom, m_followUpTo, m_lastModifiedFrom, m_lastModifiedTo}) {
-        picker->setValue(ui::Clock::today());
+        picker->setValue(core::Clock::today());
         picker->clearValue();
     }
 }
@@ -235,7 +235,6 @@ void frmSearch::showEvent(QShowEvent* event)
                           Qt::WindowCloseButtonHint);
     frame->adjustSize();
     frame->setFixedSize(frame->size());
-    frame->installEventFilter(this);
     centreInWorkspace(frame);
     frame->show();
 }
@@ -246,22 +245,6 @@ void frmSearch::centreInWorkspace(QMdiSubWindow* frame)
         frame->move(std::max(0, (area->width() - frame->width()) / 2),
                     std::max(0, (area->height() - frame->height()) / 2));
     }
-}
-
-bool frmSearch::eventFilter(QObject* watched, QEvent* event)
-{
-    // The workspace maximises every window it activates while the active one is
-    // maximised (the results); this fixed window keeps its own size and title bar.
-    auto* frame = qobject_cast<QMdiSubWindow*>(watched);
-    if (frame && event->type() == QEvent::WindowStateChange && frame->isMaximized())
-        QMetaObject::invokeMethod(
-            frame,
-            [frame] {
-                frame->showNormal();
-                centreInWorkspace(frame);
-            },
-            Qt::QueuedConnection);
-    return QWidget::eventFilter(watched, event);
 }
 
 void frmSearch::keyPressEvent(QKeyEvent* event)

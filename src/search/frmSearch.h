@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/SearchCriteria.h"
+#include "core/SearchCriteria.h"
 
 #include <QWidget>
 
@@ -51,7 +51,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     static void centreInWorkspace(QMdiSubWindow* frame);
 
 private:

@@ -1,7 +1,7 @@
 #include "ui/Grid.h"
 
+#include "core/Formats.h"
 #include "ui/CellCopy.h"
-#include "ui/Formats.h"
 #include "ui/Look.h"
 #include "ui/Progress.h"
 
@@ -109,15 +109,15 @@ void Grid::setColumnSortKind(int col, SortKind kind)
 bool Grid::lessThan(SortKind kind, const QString& left, const QString& right)
 {
     if (kind == SortKind::DayFirstDate) {
-        const auto a = parseDayFirst(left);
-        const auto b = parseDayFirst(right);
+        const auto a = core::parseDayFirst(left);
+        const auto b = core::parseDayFirst(right);
         if (a && b)
             return *a < *b;
         if (a || b)
             return !a; // empty cells first
     } else if (kind == SortKind::Time) {
-        const auto a = parseShortTime(left);
-        const auto b = parseShortTime(right);
+        const auto a = core::parseShortTime(left);
+        const auto b = core::parseShortTime(right);
         if (a && b)
             return *a < *b;
         if (a || b)
@@ -151,12 +151,12 @@ SortKey sortKey(Grid::SortKind kind, const QString& text)
 {
     SortKey key;
     if (kind == Grid::SortKind::DayFirstDate) {
-        if (const auto date = parseDayFirst(text)) {
+        if (const auto date = core::parseDayFirst(text)) {
             key.hasWhen = true;
             key.when = date->toJulianDay();
         }
     } else if (kind == Grid::SortKind::Time) {
-        if (const auto time = parseShortTime(text)) {
+        if (const auto time = core::parseShortTime(text)) {
             key.hasWhen = true;
             key.when = time->msecsSinceStartOfDay();
         }

@@ -1,21 +1,29 @@
 #include "ui/ListEntries.h"
 
+#include <QCollator>
 #include <QComboBox>
 #include <QListWidget>
+#include <QLocale>
 
 namespace ui {
 namespace {
 
 const char* const kSortedProperty = "qvSorted";
 
-// Punctuation and symbols first, then digits, then letters; letter case only breaks ties.
-int characterClass(QChar c)
+QLocale sortingLocale()
 {
-    if (c.isLetter())
-        return 2;
-    if (c.isDigit())
-        return 1;
-    return 0;
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
+// Built once per locale: a collator is costly to set up and sorted lists compare often.
+const QCollator& listCollator()
+{
+    static QCollator collator(sortingLocale());
+    const QLocale wanted = sortingLocale();
+    if (collator.locale() != wanted)
+        collator = QCollator(wanted);
+    return collator;
 }
 
 template <typename TextAt> int sortedPosition(int count, const QString& text, TextAt textAt)
@@ -34,24 +42,15 @@ template <typename TextAt> int sortedPosition(int count, const QString& text, Te
 
 } // namespace
 
+int collate(const QString& left, const QString& right)
+{
+    const int order = listCollator().compare(left, right);
+    return order != 0 ? order : left.compare(right);
+}
+
 bool collatesBefore(const QString& left, const QString& right)
 {
-    const qsizetype length = std::min(left.size(), right.size());
-    for (qsizetype i = 0; i < length; ++i) {
-        const QChar a = left.at(i);
-        const QChar b = right.at(i);
-        const int classA = characterClass(a);
-        const int classB = characterClass(b);
-        if (classA != classB)
-            return classA < classB;
-        const QChar foldedA = a.toCaseFolded();
-        const QChar foldedB = b.toCaseFolded();
-        if (foldedA != foldedB)
-            return foldedA < foldedB;
-    }
-    if (left.size() != right.size())
-        return left.size() < right.size();
-    return left < right;
+    return collate(left, right) < 0;
 }
 
 void setSorted(QComboBox* combo, bool sorted)

@@ -11,8 +11,8 @@ class QListWidget;
 namespace ui {
 
 // Combo and list boxes carry each entry's identifier as its item data (Qt::UserRole).
-// A list marked sorted places every new entry at its alphabetical position, with
-// punctuation such as "<Any>" before digits and letters.
+// A list marked sorted places every new entry at its position in reading order (see
+// collatesBefore), with punctuation such as "<Any>" before digits and letters.
 
 void setSorted(QComboBox* combo, bool sorted);
 void setSorted(QListWidget* list, bool sorted);
@@ -26,8 +26,15 @@ int itemData(const QListWidget* list, int index);
 void addEntries(QComboBox* combo, const std::vector<data::LookupEntry>& entries);
 void addEntries(QListWidget* list, const std::vector<data::LookupEntry>& entries);
 
-// The alphabetical order of sorted lists.
+// The order in which people read a list, the same for every sorted list: that of the
+// user's language (QLocale(), from the desktop's settings), so "Åland Islands" stands
+// next to "Albania" in English and after "Zimbabwe" in Swedish. The C/POSIX locale
+// of a bare system knows no language, only character codes; there the common
+// Unicode order (as English uses it) stands in. Letter case and accents only break
+// ties; texts the order counts as equal keep the order of their character codes.
 bool collatesBefore(const QString& left, const QString& right);
+// The same order as a three-way comparison: negative, zero (identical texts) or positive.
+int collate(const QString& left, const QString& right);
 
 // Selects the first entry whose text equals the value exactly; returns false (and
 // leaves the selection) when there is none. Selecting counts as the user's choice.

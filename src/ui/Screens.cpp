@@ -1,5 +1,7 @@
 #include "ui/Screens.h"
 
+#include "ui/TextBoxes.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -65,6 +67,11 @@ bool Screens::isDefined(const QString& name)
 void Screens::setWorkspace(QMdiArea* workspace)
 {
     registry().workspace = workspace;
+    // Left to itself the workspace hands the maximised state of the window it leaves
+    // (the results) to the one it activates: a fixed window would lose its title bar
+    // and close box, and the results would drop to a small window. Each keeps its own.
+    if (workspace)
+        workspace->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
 }
 
 QWidget* Screens::find(const QString& name)
@@ -89,6 +96,7 @@ QWidget* Screens::load(const QString& name)
     if (it == r.definitions.end())
         return nullptr;
     QWidget* screen = it->factory();
+    refuseNulCharacters(screen);
     screen->setObjectName(name);
     screen->setAttribute(Qt::WA_DeleteOnClose);
     if (it->kind == Kind::MdiChild && r.workspace) {
@@ -129,6 +137,7 @@ void Screens::showModal(const QString& name)
 
 void Screens::runModal(QWidget* dialog)
 {
+    refuseNulCharacters(dialog);
     if (registry().modalRunner)
         registry().modalRunner(dialog);
     else

@@ -1,6 +1,6 @@
-#include "admin/AccountRules.h"
 #include "admin/frmUserAccounts.h"
-#include "app/LoginCheck.h"
+#include "core/AccountRules.h"
+#include "core/LoginCheck.h"
 #include "data/PasswordHash.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"

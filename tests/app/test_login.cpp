@@ -1,7 +1,7 @@
-#include "app/LoginCheck.h"
 #include "app/MDIForm1.h"
 #include "app/ScreenCatalog.h"
 #include "app/frmUser.h"
+#include "core/LoginCheck.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/PasswordHash.h"

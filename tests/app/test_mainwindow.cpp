@@ -2,11 +2,11 @@
 #include "app/ProgramEnd.h"
 #include "app/ScreenCatalog.h"
 #include "app/frmUser.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/Values.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
@@ -121,7 +121,7 @@ void MainWindowTest::initTestCase()
         screen->show();
     });
     app::setProgramEnder([] { ++programEnds; });
-    ui::Clock::setFixed(QDateTime(kToday, QTime(9, 30)));
+    core::Clock::setFixed(QDateTime(kToday, QTime(9, 30)));
 }
 
 void MainWindowTest::init()

@@ -6,7 +6,7 @@
 #include "data/SearchFilter.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
+#include "core/Clock.h"
 #include "ui/Screens.h"
 
 #include <QDBusAbstractAdaptor>
@@ -88,7 +88,7 @@ void RemindersTest::initTestCase()
 
 void RemindersTest::init()
 {
-    ui::Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
+    core::Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
     m_db = std::make_unique<TestDatabase>();
     m_settingsFile = m_db->folder() + QStringLiteral("/reminders.ini");
 }
@@ -98,7 +98,7 @@ void RemindersTest::cleanup()
     ui::Screens::closeAll();
     data::currentSearchFilter().clear();
     m_db.reset();
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 qint64 RemindersTest::addFollowUp(const QString& name, const QString& on, const QVariant& time)
@@ -133,7 +133,7 @@ void RemindersTest::showsFollowUpsAsTheyComeDue()
     QCOMPARE(app::ReminderSink::title(sink.shown.at(1)), QStringLiteral("Follow-up: Now"));
     QCOMPARE(app::ReminderSink::body(sink.shown.at(1)), QStringLiteral("Now Ltd, due at 10:00 AM"));
 
-    ui::Clock::setFixed(QDateTime(kToday, QTime(10, 30)));
+    core::Clock::setFixed(QDateTime(kToday, QTime(10, 30)));
     subject->check();
     QCOMPARE(sink.names().last(), QStringLiteral("Later"));
     QCOMPARE(sink.shown.size(), 3);
@@ -141,7 +141,7 @@ void RemindersTest::showsFollowUpsAsTheyComeDue()
     // After logout nothing more appears.
     subject->stop();
     QVERIFY(!subject->isRunning());
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 13), QTime(9, 0)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 13), QTime(9, 0)));
     subject->check();
     QCOMPARE(sink.shown.size(), 3);
 }
@@ -175,7 +175,7 @@ void RemindersTest::neverTwiceForTheSameFollowUp()
                   {QStringLiteral("11:00:00"), moved});
     session->check();
     QCOMPARE(second.shown.size(), 0);
-    ui::Clock::setFixed(QDateTime(kToday, QTime(11, 0, 5)));
+    core::Clock::setFixed(QDateTime(kToday, QTime(11, 0, 5)));
     session->check();
     QCOMPARE(second.names(), QStringList{QStringLiteral("Moved")});
 }
@@ -209,7 +209,7 @@ void RemindersTest::waitsForTheNextFollowUpAtMostAMinute()
     QCOMPARE(subject->nextCheckInMs(), waitMs);
     if (!nextOn.isEmpty()) {
         data::ConnectionScope connection;
-        QCOMPARE(data::nextFollowUpAfter(ui::Clock::now()),
+        QCOMPARE(data::nextFollowUpAfter(core::Clock::now()),
                  std::optional<QDateTime>(
                      QDateTime(QDate::fromString(nextOn, Qt::ISODate), QTime::fromString(nextAt, Qt::ISODate))));
     }

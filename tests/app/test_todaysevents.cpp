@@ -1,11 +1,11 @@
 #include "app/ScreenCatalog.h"
 #include "app/frmTodaysevents.h"
+#include "core/Clock.h"
 #include "data/SearchFilter.h"
 #include "data/Sql.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/Screens.h"
 
@@ -46,7 +46,7 @@ void TodaysEventsTest::initTestCase()
 
 void TodaysEventsTest::init()
 {
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(8, 0)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(8, 0)));
     m_db = std::make_unique<TestDatabase>();
 }
 
@@ -55,7 +55,7 @@ void TodaysEventsTest::cleanup()
     ui::Screens::closeAll();
     data::currentSearchFilter().clear();
     m_db.reset();
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 app::frmTodaysevents* TodaysEventsTest::openScreen()

@@ -1,11 +1,11 @@
 #include "app/ScreenCatalog.h"
-#include "clients/NewClientEntries.h"
 #include "clients/frmAdd.h"
+#include "core/Clock.h"
+#include "core/NewClientEntries.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/Values.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/ListEntries.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
@@ -115,7 +115,7 @@ void AddClientTest::initTestCase()
 
 void AddClientTest::init()
 {
-    ui::Clock::setFixed(kNow);
+    core::Clock::setFixed(kNow);
     data::CurrentUser().userName = QStringLiteral("sales1");
     ui::MessageBox::clearShown();
     // One seeded database serves every test; each starts without clients.
@@ -135,7 +135,7 @@ void AddClientTest::cleanup()
     // The rest run on the native driver again.
     if (data::connectionSettings().forceOdbc)
         m_db.reset();
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 std::unique_ptr<clients::frmAdd> AddClientTest::openScreen()

@@ -1,8 +1,8 @@
 #include "clients/frmUpdateComments.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/MessageBox.h"
 #include "ui/Pickers.h"
 
@@ -59,7 +59,7 @@ void UpdateCommentsTest::initTestCase()
 
 void UpdateCommentsTest::init()
 {
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
     ui::MessageBox::clearShown();
     m_db = std::make_unique<TestDatabase>();
     m_client = m_db->addClient(QStringLiteral("Sample Client"), QStringLiteral("Acme"), 2);
@@ -71,7 +71,7 @@ void UpdateCommentsTest::init()
 void UpdateCommentsTest::cleanup()
 {
     m_db.reset();
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 QPointer<frmUpdateComments> UpdateCommentsTest::open(const InteractionTarget& target)

@@ -2,6 +2,7 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/FollowUpRows.h"
+#include "data/NewClient.h"
 #include "data/Sql.h"
 #include "support/TestDatabase.h"
 
@@ -87,6 +88,8 @@ private slots:
     void deleteRemovesOnlyThatRow_data();
     void deleteRemovesOnlyThatRow();
     void followUpRowsOfOneDay();
+    void textWithNulIsRefusedOnEveryPath_data();
+    void textWithNulIsRefusedOnEveryPath();
 };
 
 void ClientUpdatesTest::updateStoresEveryFieldAsShown()
@@ -325,6 +328,61 @@ void ClientUpdatesTest::followUpRowsOfOneDay()
     const data::SearchFilter filter = data::followUpFilter(today);
     QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails where ") + filter.condition, filter.values),
              2);
+}
+
+void ClientUpdatesTest::textWithNulIsRefusedOnEveryPath_data()
+{
+    QTest::addColumn<bool>("odbc");
+    QTest::addColumn<QString>("write");
+    for (const char* write : {"interaction", "details", "new client"}) {
+        QTest::addRow("%s, native SQLite", write) << false << QString::fromLatin1(write);
+        QTest::addRow("%s, ODBC", write) << true << QString::fromLatin1(write);
+    }
+}
+
+void ClientUpdatesTest::textWithNulIsRefusedOnEveryPath()
+{
+    QFETCH(bool, odbc);
+    QFETCH(QString, write);
+    TestDatabase db({.forceOdbc = odbc});
+    const qint64 id = db.addClient(QStringLiteral("A"), QStringLiteral("B"));
+    const QString log = prepend(QStringLiteral("SECOND BLOCK"), kStoredLog);
+    db.execute(
+        QStringLiteral("update ClientDetails set Comments=?, CompanyDescription='Makes things' where ClientID=?"),
+        {log, id});
+    // Pasted text with a NUL in it: the ODBC path would store it cut at the NUL.
+    const QString pasted = QStringLiteral("before") + QChar(QChar::Null) + QStringLiteral("after");
+
+    QString refusal;
+    try {
+        if (write == QLatin1String("interaction")) {
+            data::addInteraction(interaction(id), [&](const QString& stored) { return prepend(pasted, stored); });
+        } else if (write == QLatin1String("details")) {
+            data::ClientDetailsUpdate update;
+            update.clientId = id;
+            update.clientName = QStringLiteral("A");
+            update.companyDescription = pasted;
+            update.lastModifiedOn = QDate(2007, 3, 9);
+            data::updateClientDetails(update);
+        } else {
+            data::NewClient client;
+            client.clientName = pasted;
+            client.cityId = 20;
+            data::addClient(client);
+        }
+    } catch (const data::DbError& error) {
+        refusal = error.message();
+    }
+    QVERIFY2(refusal.contains(QStringLiteral("NUL character")), qPrintable(refusal));
+    QVERIFY(refusal.contains(QStringLiteral("Nothing was saved")));
+    QVERIFY(!data::isConnectionOpen());
+
+    QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails")), qint64(1));
+    data::RecordSet rs = db.query(QStringLiteral("select * from ClientDetails where ClientID = ?"), {id});
+    QCOMPARE(rs.text(QStringLiteral("Comments")), log);
+    QCOMPARE(rs.text(QStringLiteral("CompanyDescription")), QStringLiteral("Makes things"));
+    QCOMPARE(rs.field(QStringLiteral("StatusID")).toInt(), 1);
+    QVERIFY(rs.isNull(QStringLiteral("LastModifiedOn")));
 }
 
 QTEST_GUILESS_MAIN(ClientUpdatesTest)

@@ -7,7 +7,7 @@
 #include "search/frmPipeline.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
+#include "core/Clock.h"
 #include "ui/Screens.h"
 
 #include <QBarSeries>
@@ -64,7 +64,7 @@ void PipelineTest::initTestCase()
 
 void PipelineTest::init()
 {
-    ui::Clock::setFixed(QDateTime(kToday, QTime(8, 0)));
+    core::Clock::setFixed(QDateTime(kToday, QTime(8, 0)));
     m_db = std::make_unique<TestDatabase>();
     const QVariant none = QVariant(QMetaType::fromType<QString>());
     addClient(QStringLiteral("Ann"), 1, QStringLiteral("2007-03-12"));
@@ -81,7 +81,7 @@ void PipelineTest::cleanup()
     ui::Screens::closeAll();
     data::currentSearchFilter().clear();
     m_db.reset();
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 qint64 PipelineTest::addClient(const QString& name, qint16 status, const QVariant& followUpOn)

@@ -1,8 +1,8 @@
+#include "core/Clock.h"
 #include "data/SearchFilter.h"
 #include "search/DetailsPanel.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
 #include "ui/MessageBox.h"
@@ -252,7 +252,7 @@ void ResultsTest::missingClientAndNullTextsShowEmptyBoxes()
 
 void ResultsTest::clientWithoutFollowUpKeepsNoEarlierClientsDate()
 {
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 9), QTime(10, 0)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 9), QTime(10, 0)));
     addClient({{"ClientName", "Dated"}, {"FollowUpOn", "2007-03-05"}, {"FollowUpTime", "15:07:00"}});
     addClient({{"ClientName", "Undated"}});
     auto screen = open();
@@ -265,7 +265,7 @@ void ResultsTest::clientWithoutFollowUpKeepsNoEarlierClientsDate()
     QCOMPARE(panel->dtFUO()->shownDate(), QDate(2007, 3, 9));
     QVERIFY(!panel->dtFUOtime()->hasValue());
     QCOMPARE(panel->dtFUOtime()->shownTime(), QTime(10, 0));
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 void ResultsTest::arrowKeysStopAtTheEnds()

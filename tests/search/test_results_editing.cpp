@@ -1,5 +1,6 @@
 #include "app/ScreenCatalog.h"
 #include "clients/frmUpdateComments.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/SearchFilter.h"
@@ -8,7 +9,6 @@
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
 #include "ui/LogView.h"
@@ -17,6 +17,7 @@
 #include "ui/Screens.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,6 +54,8 @@ private slots:
     void noStatusOrCityFallsBack();
     void updateFromViewModeKeepsTheShownClient();
     void failedUpdateKeepsTheTypedValues();
+    void unreadDescriptionIsNeverSaved_data();
+    void unreadDescriptionIsNeverSaved();
     void interactionUpdatesRowAndPanel();
     void interactionCloseBoxChangesNothing();
     void deleteOneOfFive();
@@ -80,7 +83,7 @@ void ResultsEditingTest::initTestCase()
 
 void ResultsEditingTest::init()
 {
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
     ui::MessageBox::clearShown();
     frmResults::state() = {};
     data::currentSearchFilter().clear();
@@ -92,7 +95,7 @@ void ResultsEditingTest::cleanup()
     ui::Screens::closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_db.reset();
-    ui::Clock::reset();
+    core::Clock::reset();
 }
 
 qint64 ResultsEditingTest::addClient(const QString& name, const QString& followUpOn)
@@ -345,6 +348,57 @@ void ResultsEditingTest::failedUpdateKeepsTheTypedValues()
     QCOMPARE(row.text(QStringLiteral("Designation")), QStringLiteral("CEO"));
     QCOMPARE(row.text(QStringLiteral("Comments")), kLog);
     QVERIFY(row.isNull(QStringLiteral("LastModifiedOn")));
+}
+
+void ResultsEditingTest::unreadDescriptionIsNeverSaved_data()
+{
+    QTest::addColumn<bool>("readByReset");
+    QTest::newRow("read for a clicked row") << false;
+    QTest::newRow("read again by Reset") << true;
+}
+
+void ResultsEditingTest::unreadDescriptionIsNeverSaved()
+{
+    QFETCH(bool, readByReset);
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    search::DetailsPanel* panel = screen->details();
+    if (readByReset) {
+        clickRow(1);
+        pressEditDetails();
+        panel->txtCompanyDescription()->setPlainText(QStringLiteral("typed, then reset"));
+    }
+    // The file is briefly away while the notes are read.
+    const QString file = m_db->databaseFile();
+    QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+    if (readByReset)
+        screen->cmdEditReset()->click();
+    else
+        clickRow(1);
+    QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QVERIFY(!data::isConnectionOpen());
+
+    QCOMPARE(panel->txtCompanyDescription()->toPlainText(), QString());
+    QVERIFY(!screen->cmdEditRecord()->isEnabled());
+    QTest::keyClick(screen->grid(), Qt::Key_F1);
+    QVERIFY(!screen->cmdUpdateRecord()->isEnabled());
+    // Not even the handlers themselves save the empty box.
+    auto* editing = screen->findChild<search::ResultsEditing*>();
+    editing->editDetails();
+    QVERIFY(!panel->isEnabled());
+    editing->updateDetails();
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QCOMPARE(stored(id).text(QStringLiteral("CompanyDescription")), QStringLiteral("Makes things"));
+    QVERIFY(stored(id).isNull(QStringLiteral("LastModifiedOn")));
+
+    // Once a read succeeds the client can be edited and saved as usual.
+    clickRow(1);
+    QCOMPARE(panel->txtCompanyDescription()->toPlainText(), QStringLiteral("Makes things"));
+    pressEditDetails();
+    screen->cmdUpdateRecord()->click();
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Sample Client's record updated"));
+    QCOMPARE(stored(id).text(QStringLiteral("CompanyDescription")), QStringLiteral("Makes things"));
 }
 
 void ResultsEditingTest::interactionUpdatesRowAndPanel()

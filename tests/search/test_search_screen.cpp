@@ -1,10 +1,10 @@
 #include "app/ScreenCatalog.h"
+#include "core/Clock.h"
 #include "data/SearchFilter.h"
 #include "search/ChoiceList.h"
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
 #include "support/TestDatabase.h"
-#include "ui/Clock.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
 #include "ui/MessageBox.h"
@@ -45,7 +45,7 @@ void SearchScreenTest::initTestCase()
 {
     prepareWidgetTests();
     app::defineScreens();
-    ui::Clock::setFixed(QDateTime(QDate(2007, 3, 9), QTime(10, 0)));
+    core::Clock::setFixed(QDateTime(QDate(2007, 3, 9), QTime(10, 0)));
 }
 
 void SearchScreenTest::init()

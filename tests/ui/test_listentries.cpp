@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QLocale>
 #include <QTest>
 
 class ListEntriesTest : public QObject {
@@ -14,6 +15,9 @@ private slots:
     void cityListHoldsOnlyThatCountrysCities();
     void fillKeepsTheSelectionAndTypedText();
     void sortedListPutsPunctuationBeforeAny();
+    void countriesInReadingOrder_data();
+    void countriesInReadingOrder();
+    void cleanup();
     void selectedIds_data();
     void selectedIds();
 };
@@ -137,6 +141,59 @@ void ListEntriesTest::sortedListPutsPunctuationBeforeAny()
     QString ids;
     QVERIFY(ui::GetSelectedIds(list.get(), ids));
     QCOMPARE(ids, QStringLiteral("0"));
+}
+
+void ListEntriesTest::cleanup()
+{
+    QLocale::setDefault(QLocale::system());
+}
+
+void ListEntriesTest::countriesInReadingOrder_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    // Each run of names stands together, in this order.
+    QTest::addColumn<QList<QStringList>>("runs");
+
+    const QList<QStringList> common{{"Afghanistan", "Åland Islands", "Albania"},
+                                    {"Costa Rica", "Côte d'Ivoire", "Croatia"},
+                                    {"Cuba", "Curaçao", "Cyprus"},
+                                    {"Qatar", "Réunion", "Romania"},
+                                    {"Tunisia", "Türkiye", "Turkmenistan"}};
+    QTest::newRow("no language (C locale)") << QLocale::c() << common;
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedKingdom) << common;
+    // Swedish has Å as a letter of its own after Z, and reads Ü as Y.
+    QTest::newRow("Swedish") << QLocale(QLocale::Swedish, QLocale::Sweden)
+                             << QList<QStringList>{{"Afghanistan", "Albania"},
+                                                   {"Zimbabwe", "Åland Islands"},
+                                                   {"Tuvalu", "Türkiye", "Uganda"}};
+}
+
+void ListEntriesTest::countriesInReadingOrder()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QList<QStringList>, runs);
+    QLocale::setDefault(locale);
+    TestDatabase db;
+    QComboBox combo;
+    ui::setSorted(&combo, true);
+    std::unique_ptr<QListWidget> list(multiSelectList());
+    ui::setSorted(list.get(), true);
+    {
+        data::ConnectionScope connection;
+        ui::FillCountryList(&combo);
+        ui::FillCountryList(list.get());
+    }
+    QStringList names;
+    for (int i = 0; i < combo.count(); ++i)
+        names << combo.itemText(i);
+    for (const QStringList& run : runs) {
+        const qsizetype first = names.indexOf(run.first());
+        QVERIFY2(first >= 0, qPrintable(run.first()));
+        QCOMPARE(names.mid(first, run.size()), run);
+    }
+    // Combos and list boxes keep one order.
+    for (int i = 0; i < list->count(); ++i)
+        QCOMPARE(list->item(i)->text(), names.at(i));
 }
 
 void ListEntriesTest::selectedIds_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clients/InteractionLog.h"
+#include "core/InteractionLog.h"
 #include "data/NewClient.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clients/InteractionLog.h"
-#include "clients/ResultColumns.h"
+#include "core/InteractionLog.h"
+#include "core/ResultColumns.h"
 #include "data/ClientUpdates.h"
 
 #include <QDate>

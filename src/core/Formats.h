@@ -5,7 +5,7 @@
 #include <QTime>
 #include <optional>
 
-namespace ui {
+namespace core {
 
 // The date and time texts the screens and the interaction log show. All are in
 // English whatever the desktop's language, as the log is shared by the whole team.
@@ -28,4 +28,4 @@ std::optional<QDate> parseDayMonthName(const QString& text);
 std::optional<QDate> parseDayFirst(const QString& text);
 std::optional<QTime> parseShortTime(const QString& text); // "3:07 PM" or "03:07 PM"
 
-} // namespace ui
+} // namespace core

@@ -2,10 +2,6 @@
 
 #include <QString>
 
-namespace ui {
-class LogView;
-}
-
 namespace clients {
 
 // The interaction log of a client: stamped blocks, newest first, lines ended by CR LF,
@@ -35,10 +31,5 @@ QString followUpChangeBlock(const LogStamp& stamp, const QString& status, const 
 
 // New log = block, CR LF CR LF, old log; an empty block leaves the log as it was.
 QString prependBlock(const QString& block, const QString& log);
-
-// The block a caller composed for the next PrependCommentBlock, or empty for none.
-QString& PendingCommentBlock();
-// Puts PendingCommentBlock on top of the log box's text.
-void PrependCommentBlock(ui::LogView* log);
 
 } // namespace clients

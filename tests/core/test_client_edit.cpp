@@ -1,5 +1,5 @@
-#include "clients/ClientEdit.h"
-#include "clients/InteractionEntry.h"
+#include "core/ClientEdit.h"
+#include "core/InteractionEntry.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "ui/Formats.h"
+#include "core/Formats.h"
 
 #include <QLocale>
 
-namespace ui {
+namespace core {
 namespace {
 
 const QLocale& english()
@@ -86,4 +86,4 @@ std::optional<QTime> parseShortTime(const QString& text)
     return std::nullopt;
 }
 
-} // namespace ui
+} // namespace core

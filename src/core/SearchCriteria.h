@@ -46,7 +46,8 @@ SearchRequest buildSearchRequest(const SearchCriteria& criteria);
 QDate rangeFrom(const std::optional<QDate>& date);
 QDate rangeTo(const std::optional<QDate>& date);
 
-// An optional sign, digits and at most one decimal point, blanks around allowed.
+// An optional sign, ASCII digits with at most one decimal point, and ASCII blanks
+// (space, tab, line ends) around them; checked in one pass, however long the text.
 bool isNumericText(const QString& text);
 
 } // namespace search

@@ -1,6 +1,5 @@
-#include "clients/InteractionLog.h"
-#include "clients/NewClientEntries.h"
-#include "ui/LogView.h"
+#include "core/InteractionLog.h"
+#include "core/NewClientEntries.h"
 
 #include <QTest>
 
@@ -26,8 +25,6 @@ private slots:
     void blockLayouts();
     void joining_data();
     void joining();
-    void pendingBlockGoesOnTopOfTheBox();
-    void emptyPendingBlockLeavesTheBoxAlone();
 };
 
 // A client added on 9 March 2007 and one interaction three days later, composed the
@@ -138,27 +135,6 @@ void InteractionLogTest::joining()
     for (const QString& block : blocks)
         log = clients::prependBlock(block, log);
     QCOMPARE(log, expected);
-}
-
-void InteractionLogTest::pendingBlockGoesOnTopOfTheBox()
-{
-    ui::LogView box;
-    box.setLogText(QStringLiteral("CLIENT ADDED BY :a\r\nx\r\n\r\n"));
-    clients::PendingCommentBlock() = QStringLiteral("EVENT CHANGED BY :b");
-    clients::PrependCommentBlock(&box);
-    QCOMPARE(box.logText(), QStringLiteral("EVENT CHANGED BY :b\r\n\r\nCLIENT ADDED BY :a\r\nx\r\n\r\n"));
-    // The caller decides when the pending block is used up.
-    QCOMPARE(clients::PendingCommentBlock(), QStringLiteral("EVENT CHANGED BY :b"));
-}
-
-void InteractionLogTest::emptyPendingBlockLeavesTheBoxAlone()
-{
-    ui::LogView box;
-    const QString text = QStringLiteral("line one\r\nline two\r\n\r\n");
-    box.setLogText(text);
-    clients::PendingCommentBlock().clear();
-    clients::PrependCommentBlock(&box);
-    QCOMPARE(box.logText(), text);
 }
 
 QTEST_MAIN(InteractionLogTest)

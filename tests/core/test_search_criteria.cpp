@@ -1,5 +1,6 @@
-#include "search/SearchCriteria.h"
+#include "core/SearchCriteria.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using search::SearchCriteria;
@@ -14,6 +15,9 @@ private slots:
     void refusals_data();
     void refusals();
     void filterIsBuiltBeforeTheDateChecks();
+    void numericText_data();
+    void numericText();
+    void longTextIsCheckedInOnePass();
 };
 
 namespace {
@@ -158,6 +162,53 @@ void SearchCriteriaTest::filterIsBuiltBeforeTheDateChecks()
 
     c.clientId = QStringLiteral("abc");
     QVERIFY(!search::buildSearchRequest(c).filter.has_value());
+}
+
+void SearchCriteriaTest::numericText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("numeric");
+
+    QTest::newRow("whole number") << QStringLiteral("42") << true;
+    QTest::newRow("signed with blanks around") << QStringLiteral(" \t+4.5 ") << true;
+    QTest::newRow("negative") << QStringLiteral("-7") << true;
+    QTest::newRow("point at the end") << QStringLiteral("5.") << true;
+    QTest::newRow("point at the start") << QStringLiteral(".5") << true;
+    QTest::newRow("line ends and form feeds around") << QStringLiteral("\v7\f\r\n") << true;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("blanks only") << QStringLiteral("   ") << false;
+    QTest::newRow("point only") << QStringLiteral(".") << false;
+    QTest::newRow("sign only") << QStringLiteral("+") << false;
+    QTest::newRow("blank after the sign") << QStringLiteral("- 1") << false;
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << false;
+    QTest::newRow("two signs") << QStringLiteral("+-1") << false;
+    QTest::newRow("exponent") << QStringLiteral("1e5") << false;
+    QTest::newRow("blank inside") << QStringLiteral("1 2") << false;
+    QTest::newRow("no-break space is not a blank") << QStringLiteral("\u00A07") << false;
+    QTest::newRow("other scripts' digits") << QStringLiteral("\u0663\uFF11") << false;
+    QTest::newRow("32,767 digits") << QString(32767, u'9') << true;
+    QTest::newRow("32,767 digits around a point") << QString(16383, u'1') + u'.' + QString(16383, u'2') << true;
+    QTest::newRow("32,766 digits and a letter") << QString(32766, u'1') + u'x' << false;
+}
+
+void SearchCriteriaTest::numericText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, numeric);
+    QCOMPARE(search::isNumericText(text), numeric);
+}
+
+void SearchCriteriaTest::longTextIsCheckedInOnePass()
+{
+    // Texts as long as the box takes, each refused only at its last character: a
+    // check that tries every split of the digit run needs seconds for these.
+    const QStringList texts{QString(32766, u'1') + u'x', QString(32765, u'1') + QStringLiteral(" x"),
+                            QString(16383, u'1') + u'.' + QString(16382, u'1') + u'x'};
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& text : texts)
+        QVERIFY(!search::isNumericText(text));
+    QVERIFY2(timer.elapsed() < 300, qPrintable(QStringLiteral("took %1 ms").arg(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(SearchCriteriaTest)

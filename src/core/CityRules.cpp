@@ -1,6 +1,6 @@
-#include "admin/CityRules.h"
+#include "core/CityRules.h"
 
-#include "admin/Spaces.h"
+#include "core/Spaces.h"
 
 namespace admin {
 

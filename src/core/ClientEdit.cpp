@@ -1,6 +1,6 @@
-#include "clients/ClientEdit.h"
+#include "core/ClientEdit.h"
 
-#include "ui/Formats.h"
+#include "core/Formats.h"
 
 namespace clients {
 
@@ -32,7 +32,7 @@ QString updateLogBlock(const LogStamp& stamp, const PanelValues& panel, const QS
 {
     if (!followUpChangeDue(panel.followUpOn, followUpAtEdit))
         return QString();
-    return followUpChangeBlock(stamp, panel.statusText, ui::formatDayMonthName(panel.followUpOn));
+    return followUpChangeBlock(stamp, panel.statusText, core::formatDayMonthName(panel.followUpOn));
 }
 
 data::ClientDetailsUpdate detailsUpdate(const PanelValues& panel, const QDate& today)
@@ -67,10 +67,10 @@ GridCells gridCellsAfterUpdate(const PanelValues& panel, const QDate& today)
         {ResultColumn::Designation, panel.designation},
     };
     if (panel.followUpOn)
-        cells.push_back({ResultColumn::FollowUpOn, ui::formatDayFirst(panel.followUpOn)});
+        cells.push_back({ResultColumn::FollowUpOn, core::formatDayFirst(panel.followUpOn)});
     if (panel.followUpTime)
-        cells.push_back({ResultColumn::FollowUpTime, ui::formatShortTime(panel.followUpTime)});
-    cells.push_back({ResultColumn::LastModifiedOn, ui::formatDayFirst(today)});
+        cells.push_back({ResultColumn::FollowUpTime, core::formatShortTime(panel.followUpTime)});
+    cells.push_back({ResultColumn::LastModifiedOn, core::formatDayFirst(today)});
     cells.push_back({ResultColumn::Status, panel.statusText});
     return cells;
 }

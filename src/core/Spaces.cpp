@@ -1,4 +1,4 @@
-#include "admin/Spaces.h"
+#include "core/Spaces.h"
 
 namespace admin {
 

@@ -1,6 +1,6 @@
-#include "clients/NewClientEntries.h"
+#include "core/NewClientEntries.h"
 
-#include "ui/Formats.h"
+#include "core/Formats.h"
 
 namespace clients {
 namespace {
@@ -25,7 +25,7 @@ std::optional<NewClientRefusal> checkNewClient(const NewClientEntries& entries)
 
 LogStamp stampAt(const QString& user, const QDateTime& moment)
 {
-    return {user, ui::formatDayMonthName(moment.date()), ui::formatTimeOfWriting(moment.time())};
+    return {user, core::formatDayMonthName(moment.date()), core::formatTimeOfWriting(moment.time())};
 }
 
 data::NewClient buildNewClient(const NewClientEntries& entries, const LogStamp& stamp)
@@ -33,8 +33,8 @@ data::NewClient buildNewClient(const NewClientEntries& entries, const LogStamp& 
     data::NewClient row;
     row.clientName = entries.clientName;
     row.statusId = entries.statusId.value_or(kStatusWhenNoneChosen);
-    row.comments = clientAddedBlock(stamp, ui::formatDayMonthName(entries.followUpDate),
-                                    ui::formatPaddedTime(entries.followUpTime), entries.comments);
+    row.comments = clientAddedBlock(stamp, core::formatDayMonthName(entries.followUpDate),
+                                    core::formatPaddedTime(entries.followUpTime), entries.comments);
     row.followUpOn = entries.followUpDate;
     row.followUpTime = entries.followUpTime;
     row.designation = entries.designation;

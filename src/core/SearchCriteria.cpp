@@ -1,8 +1,6 @@
-#include "search/SearchCriteria.h"
+#include "core/SearchCriteria.h"
 
 #include "data/Values.h"
-
-#include <QRegularExpression>
 
 namespace search {
 namespace {
@@ -77,8 +75,32 @@ QDate rangeTo(const std::optional<QDate>& date)
 
 bool isNumericText(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
-    return number.match(text).hasMatch();
+    // One pass over the text: a pattern with two digit runs backtracks over every
+    // split of a long digit run before it can refuse it.
+    const auto isBlank = [](QChar c) {
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    };
+    const auto isDigit = [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    };
+    qsizetype i = 0;
+    const qsizetype end = text.size();
+    while (i < end && isBlank(text[i]))
+        ++i;
+    if (i < end && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < end && isDigit(text[i]); ++i)
+        ++digits;
+    if (i < end && text[i] == u'.')
+        ++i;
+    for (; i < end && isDigit(text[i]); ++i)
+        ++digits;
+    if (digits == 0)
+        return false;
+    while (i < end && isBlank(text[i]))
+        ++i;
+    return i == end;
 }
 
 SearchRequest buildSearchRequest(const SearchCriteria& c)

@@ -1,4 +1,4 @@
-#include "app/LoginCheck.h"
+#include "core/LoginCheck.h"
 
 #include "data/Connection.h"
 #include "data/PasswordHash.h"

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 
-namespace ui {
+namespace core {
 
 // The program's notion of "now". Tests fix it so that today's date, log stamps and
 // date defaults are deterministic.
@@ -16,4 +16,4 @@ public:
     static void reset();
 };
 
-} // namespace ui
+} // namespace core

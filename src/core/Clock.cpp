@@ -1,6 +1,6 @@
-#include "ui/Clock.h"
+#include "core/Clock.h"
 
-namespace ui {
+namespace core {
 namespace {
 
 QDateTime& fixedMoment()
@@ -26,4 +26,4 @@ void Clock::reset()
     fixedMoment() = QDateTime();
 }
 
-} // namespace ui
+} // namespace core

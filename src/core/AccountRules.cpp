@@ -1,6 +1,6 @@
-#include "admin/AccountRules.h"
+#include "core/AccountRules.h"
 
-#include "admin/Spaces.h"
+#include "core/Spaces.h"
 
 namespace admin {
 namespace {

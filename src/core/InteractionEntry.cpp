@@ -1,14 +1,14 @@
-#include "clients/InteractionEntry.h"
+#include "core/InteractionEntry.h"
 
-#include "ui/Formats.h"
+#include "core/Formats.h"
 
 namespace clients {
 
 QString interactionBlock(const LogStamp& stamp, const QString& status, const std::optional<QDate>& followUpOn,
                          const std::optional<QTime>& followUpTime, const QString& comment)
 {
-    const QString date = ui::formatDayMonthName(followUpOn);
-    const QString time = ui::formatPaddedTime(followUpTime);
+    const QString date = core::formatDayMonthName(followUpOn);
+    const QString time = core::formatPaddedTime(followUpTime);
     if (comment.isEmpty())
         return eventBlock(stamp, status, date, time);
     return commentBlock(stamp, status, date, time, comment);
@@ -17,9 +17,9 @@ QString interactionBlock(const LogStamp& stamp, const QString& status, const std
 GridCells gridCellsAfterInteraction(const RecordedInteraction& recorded)
 {
     return {
-        {ResultColumn::FollowUpOn, ui::formatDayFirst(recorded.followUpOn)},
-        {ResultColumn::LastModifiedOn, ui::formatDayFirst(recorded.dateOfChange)},
-        {ResultColumn::FollowUpTime, ui::formatShortTime(recorded.followUpTime)},
+        {ResultColumn::FollowUpOn, core::formatDayFirst(recorded.followUpOn)},
+        {ResultColumn::LastModifiedOn, core::formatDayFirst(recorded.dateOfChange)},
+        {ResultColumn::FollowUpTime, core::formatShortTime(recorded.followUpTime)},
         {ResultColumn::Status, recorded.statusText},
     };
 }

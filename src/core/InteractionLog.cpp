@@ -1,6 +1,4 @@
-#include "clients/InteractionLog.h"
-
-#include "ui/LogView.h"
+#include "core/InteractionLog.h"
 
 namespace clients {
 namespace {
@@ -53,18 +51,6 @@ QString prependBlock(const QString& block, const QString& log)
     if (block.isEmpty())
         return log;
     return block + kCrLf + kCrLf + log;
-}
-
-QString& PendingCommentBlock()
-{
-    static QString pending;
-    return pending;
-}
-
-void PrependCommentBlock(ui::LogView* log)
-{
-    const QString text = log->logText();
-    log->setLogText(prependBlock(PendingCommentBlock(), text));
 }
 
 } // namespace clients
