@@ -2,6 +2,7 @@
 
 #include "admin/BackupCommands.h"
 #include "app/Artwork.h"
+#include "app/FollowUpReminders.h"
 #include "app/ProgramEnd.h"
 #include "clients/frmImport.h"
 #include "core/Clock.h"
@@ -165,6 +166,10 @@ void MDIForm1::buildMenus()
     followUps->setObjectName(QStringLiteral("mnuevents"));
     connect(followUps, &QAction::triggered, this, &MDIForm1::followUpsCommand);
 
+    QAction* pipeline = bar->addAction(QStringLiteral("Pipeline"));
+    pipeline->setObjectName(QStringLiteral("mnuPipeline"));
+    connect(pipeline, &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmPipeline")); });
+
     m_tools = namedMenu(bar, QStringLiteral("Tools"), QStringLiteral("mnuTools"));
     connect(namedAction(m_tools, QStringLiteral("Options"), QStringLiteral("submnuOptions")), &QAction::triggered, this,
             [] { Screens::show(QStringLiteral("frmOptions")); });
@@ -311,12 +316,14 @@ void MDIForm1::followUpsIconCommand()
 
 void MDIForm1::logoutCommand()
 {
-    for (const QString& name :
-         {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")})
+    for (const QString& name : {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"),
+                                QStringLiteral("frmUserAccounts"), QStringLiteral("frmPipeline")})
         Screens::close(name);
     hide();
     Screens::close(QStringLiteral("frmUser"));
     Screens::show(QStringLiteral("frmUser"));
+    if (FollowUpReminders* reminders = programReminders())
+        reminders->stop();
 }
 
 void MDIForm1::changeEvent(QEvent* event)
@@ -339,6 +346,9 @@ void MDIForm1::firstActivationCheck()
         data::ConnectionScope connection;
         dueToday = data::countFollowUpsOn(core::Clock::today());
     });
+    // Reminders run from each login to its logout, for the user who logged in.
+    if (FollowUpReminders* reminders = programReminders())
+        reminders->start(data::CurrentUser().userName);
     if (counted && dueToday != 0)
         Screens::showModal(kFollowUps);
 }

@@ -3,6 +3,7 @@
 #include "data/ClientResults.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "search/ContactLinks.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsEditing.h"
 #include "search/ResultsLoad.h"
@@ -13,6 +14,7 @@
 #include "ui/LogView.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
+#include "ui/Progress.h"
 #include "ui/Screens.h"
 
 #include <QGroupBox>
@@ -120,6 +122,7 @@ void frmResults::buildWindow()
     ui::setBackground(detailsColumn, kGrey);
     auto* detailsLayout = new QVBoxLayout(detailsColumn);
     detailsLayout->addWidget(m_details, 1);
+    detailsLayout->addWidget(new ContactLinks(m_details->txtEditEmailid(), m_details->txtEditPhone(), detailsColumn));
     detailsLayout->addLayout(buttons);
 
     auto* frameComments = new QGroupBox(QStringLiteral("Comments"), this);

@@ -1,6 +1,8 @@
 #include "ui/Grid.h"
 
+#include "ui/CellCopy.h"
 #include "ui/Look.h"
+#include "ui/Progress.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -20,6 +22,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    addCellCopy(this);
     connect(this, &QTableView::clicked, this,
             [this](const QModelIndex& index) { emit cellClicked(index.row() + 1, index.column()); });
     connect(this, &QTableView::doubleClicked, this,
@@ -98,6 +101,7 @@ bool Grid::lessThan(SortKind kind, const QString& left, const QString& right)
 
 void Grid::sortByColumn(int col, bool descending)
 {
+    const BusyCursor busy; // a sort of many rows takes a moment
     const int rows = m_model->rowCount();
     std::vector<int> order;
     if (col == m_model->rowNumberColumn()) {

@@ -160,6 +160,7 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
                           QStringLiteral("mnuclient=Client submnuAddclient=Add Client submnusearch=Search Client "
                                          "submnuImport=Import Clients…"),
                           QStringLiteral("mnuevents=Today's Followups"),
+                          QStringLiteral("mnuPipeline=Pipeline"),
                           QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts "
                                          "submnuBackup=Back Up Database… submnuRestore=Restore…"),
                           QStringLiteral("mnuHelp=Help submnuAbout=About"),
