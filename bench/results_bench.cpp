@@ -4,9 +4,12 @@
 //   quorvendale-bench-results CLIENTS WORK_FOLDER
 //
 // The database WORK_FOLDER/clients-CLIENTS.mdb is generated once and reused. For
-// each search it prints one table row: the time from pressing "Search" to the grid
-// holding every row, the sqlite3 tool's time for the same statement printing its
-// rows to /dev/null, the rows, the results' text size and the memory they took.
+// each search it prints one table row: the time from pressing "Search" to the first
+// rows painted and to the grid holding every row, the sqlite3 tool's time for the
+// same statement printing its rows to /dev/null, the longest event-loop gap during
+// the load, the rows, the results' text size and the memory they took. Then a row of
+// sort, edit and delete figures on the whole result, and the status counts against
+// one GROUP BY in the sqlite3 tool.
 
 #include "ClientGenerator.h"
 #include "DatabaseBuilder.h"
@@ -14,6 +17,8 @@
 #include "data/ClientResults.h"
 #include "data/Connection.h"
 #include "data/Sql.h"
+#include "data/StatusTable.h"
+#include "search/DetailsPanel.h"
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
 #include "ui/Grid.h"
@@ -23,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -30,7 +36,11 @@
 #include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextStream>
+#include <QTimer>
+#include <functional>
 #include <malloc.h>
 
 namespace {
@@ -109,6 +119,93 @@ qint64 gridTextBytes(const ui::Grid* grid)
     }
     return bytes;
 }
+
+// The longest wait between two turns of the event loop while `running` holds: how
+// long the window could not answer. A timer asks every 5 ms (a busy loop would take
+// a core from the work measured); returns seconds.
+double longestGapWhile(const std::function<bool()>& running)
+{
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    qint64 longest = 0;
+    QEventLoop loop;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(5);
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+        if (!running())
+            loop.quit();
+    });
+    turn.start();
+    loop.exec();
+    return longest / 1e9;
+}
+
+// Times one action on the window thread (a click that works before it returns) and
+// the paint after it.
+double secondsFor(const std::function<void()>& action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    QCoreApplication::processEvents();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double sqliteGroupBySeconds(const QString& databaseFile)
+{
+    QProcess sqlite;
+    sqlite.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {databaseFile, QStringLiteral("select StatusID, count(*) from ClientDetails where StatusID is not "
+                                               "null group by StatusID")});
+    sqlite.waitForFinished(-1);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+double statusCountSeconds()
+{
+    QElapsedTimer timer;
+    timer.start();
+    data::ConnectionScope connection;
+    const auto statuses = data::readStatusesWithClients();
+    return statuses.empty() ? 0 : timer.nsecsElapsed() / 1e9;
+}
+
+// Keeps a copy of one client in a side table of the file, so that the benchmark can
+// put back a client it deleted and the file stays the same for the next run.
+class KeptClient {
+public:
+    KeptClient(const QString& databaseFile, qint64 clientId)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(databaseFile);
+        db.open();
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("drop table if exists BenchKeep"));
+        q.prepare(QStringLiteral("create table BenchKeep as select * from ClientDetails where ClientID = ?"));
+        q.addBindValue(clientId);
+        q.exec();
+    }
+    ~KeptClient()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(kName);
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("insert or ignore into ClientDetails select * from BenchKeep"));
+            q.exec(QStringLiteral("drop table BenchKeep"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(kName);
+    }
+
+private:
+    static constexpr const char* kName = "bench-keep";
+};
 
 QString indexUse(const data::SearchFilter& filter)
 {
@@ -189,35 +286,78 @@ int main(int argc, char* argv[])
         timer.start();
         screen->cmdFindresult()->click();
         QCoreApplication::processEvents(); // the grid painted with its first rows
+        const double firstRows = timer.nsecsElapsed() / 1e9;
+        auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+        const double loadGap = longestGapWhile([results] { return results->isLoading(); });
         const double seconds = timer.nsecsElapsed() / 1e9;
 
         const qint64 grown = (statusKb("VmRSS:") - before) * 1024;
-        auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
         const data::SearchFilter filter = data::currentSearchFilter();
         const int rows = results->grid()->rows() - 1;
         const qint64 text = gridTextBytes(results->grid());
         const double reference = sqliteSeconds(databaseFile, filter);
 
-        QString sortNote;
-        if (search.company.isEmpty() && search.comments.isEmpty()) {
-            QElapsedTimer sort;
-            sort.start();
-            emit results->grid()->cellClicked(0, search::ResultCol::Company);
-            QCoreApplication::processEvents();
-            sortNote = QStringLiteral("; sort by company %1 s").arg(sort.nsecsElapsed() / 1e9, 0, 'f', 2);
-        }
-        out << QStringLiteral("| %1 | %2 | %3 s | %4 s | %5 | %6 MB | %7 MB (%8x) | %9%10 |\n")
+        out << QStringLiteral("| %1 | %2 | %3 s | %4 s | %5 s | %6 s | %7 | %8 MB | %9 MB (%10x) | %11 |\n")
                    .arg(clients)
                    .arg(search.name)
+                   .arg(firstRows, 0, 'f', 3)
                    .arg(seconds, 0, 'f', 3)
                    .arg(reference, 0, 'f', 3)
+                   .arg(loadGap, 0, 'f', 3)
                    .arg(rows)
                    .arg(text / 1e6, 0, 'f', 1)
                    .arg(grown / 1e6, 0, 'f', 1)
                    .arg(text > 0 ? double(grown) / double(text) : 0.0, 0, 'f', 2)
-                   .arg(search.company.isEmpty() ? QStringLiteral("-") : indexUse(filter), sortNote);
+                   .arg(search.company.isEmpty() ? QStringLiteral("-") : indexUse(filter));
+        out.flush();
+        if (!search.company.isEmpty() || !search.comments.isEmpty())
+            continue;
+
+        // On the whole result: a header sort, an edit typed into the panel and a delete.
+        ui::Grid* grid = results->grid();
+        const double sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); });
+        const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); });
+        grid->setCurrentRow(1);
+        emit grid->cellClicked(1, search::ResultCol::ClientName);
+        results->cmdEditRecord()->click();
+        QCoreApplication::processEvents();
+        malloc_trim(0);
+        const qint64 beforeEdits = statusKb("VmRSS:");
+        QLineEdit* name = results->details()->txtEditClientname();
+        const QString original = name->text();
+        QElapsedTimer edits;
+        edits.start();
+        for (int key = 0; key < 100; ++key) {
+            name->setText(original + QString(key % 10, u'x'));
+            QCoreApplication::processEvents();
+        }
+        const double perEdit = edits.nsecsElapsed() / 1e9 / 100;
+        name->setText(original);
+        const qint64 editGrowth = (statusKb("VmRSS:") - beforeEdits) * 1024;
+
+        const qint64 shownId = results->details()->txtEditClientid()->text().toLongLong();
+        KeptClient kept(databaseFile, shownId);
+        malloc_trim(0);
+        const qint64 beforeDelete = statusKb("VmRSS:");
+        const double deletion = secondsFor([results] { results->cmdDelete()->click(); });
+        const qint64 deleteGrowth = (statusKb("VmRSS:") - beforeDelete) * 1024;
+        out << QStringLiteral("| %1 | sort by company %2 s, back %3 s; edit refresh %4 ms (+%5 MB after 100); "
+                              "delete refresh %6 s (+%7 MB), %8 rows left |\n")
+                   .arg(clients)
+                   .arg(sort, 0, 'f', 3)
+                   .arg(sortBack, 0, 'f', 3)
+                   .arg(perEdit * 1000, 0, 'f', 2)
+                   .arg(editGrowth / 1e6, 0, 'f', 1)
+                   .arg(deletion, 0, 'f', 3)
+                   .arg(deleteGrowth / 1e6, 0, 'f', 1)
+                   .arg(grid->rows() - 1);
         out.flush();
     }
+    const double counts = statusCountSeconds();
+    out << QStringLiteral("| %1 | status counts %2 s, sqlite3 group by %3 s |\n")
+               .arg(clients)
+               .arg(counts, 0, 'f', 3)
+               .arg(sqliteGroupBySeconds(databaseFile), 0, 'f', 3);
     out << QStringLiteral("| %1 | peak memory of the process | | | | | %2 MB | |\n")
                .arg(clients)
                .arg(statusKb("VmHWM:") / 1024.0, 0, 'f', 0);

@@ -10,9 +10,14 @@ packages=(
     unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
     postgresql postgresql-contrib odbc-postgresql
     libsodium-dev
+    libcsv-dev libxlsxwriter-dev
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth
+    clang-format clang libclang-rt-14-dev
+    qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
+    dpkg-dev lintian appstream desktop-file-utils
+    dbus at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -52,4 +52,4 @@ echo "Running the suite on PostgreSQL (port $port)"
 export QT_QPA_PLATFORM=offscreen
 export QV_TEST_ENGINE=postgresql QV_TEST_PGHOST=127.0.0.1 QV_TEST_PGPORT=$port QV_TEST_PGUSER=postgres
 cd build
-ctest --output-on-failure --timeout 600 "$@"
+ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

@@ -102,9 +102,14 @@ QPixmap programIcon(int side)
 {
     QPixmap pixmap = transparentPixmap(QSize(side, side));
     QPainter painter(&pixmap);
+    paintProgramIcon(painter, side);
+    return pixmap;
+}
+
+void paintProgramIcon(QPainter& painter, qreal side)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     drawEmblem(painter, QRectF(0, 0, side * 0.92, side * 0.92), QColor(0xC8, 0x93, 0x2A), QColor(0x2F, 0x5D, 0x8A));
-    return pixmap;
 }
 
 QPixmap workspacePicture()

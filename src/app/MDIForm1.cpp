@@ -1,7 +1,10 @@
 #include "app/MDIForm1.h"
 
+#include "admin/BackupCommands.h"
 #include "app/Artwork.h"
+#include "app/FollowUpReminders.h"
 #include "app/ProgramEnd.h"
+#include "clients/frmImport.h"
 #include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
@@ -156,16 +159,26 @@ void MDIForm1::buildMenus()
             this, &MDIForm1::addClientCommand);
     connect(namedAction(client, QStringLiteral("Search Client"), QStringLiteral("submnusearch")), &QAction::triggered,
             this, &MDIForm1::searchClientCommand);
+    connect(namedAction(client, QStringLiteral("Import Clients…"), QStringLiteral("submnuImport")), &QAction::triggered,
+            this, &MDIForm1::importClientsCommand);
 
     QAction* followUps = bar->addAction(QStringLiteral("Today's Followups"));
     followUps->setObjectName(QStringLiteral("mnuevents"));
     connect(followUps, &QAction::triggered, this, &MDIForm1::followUpsCommand);
+
+    QAction* pipeline = bar->addAction(QStringLiteral("Pipeline"));
+    pipeline->setObjectName(QStringLiteral("mnuPipeline"));
+    connect(pipeline, &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmPipeline")); });
 
     m_tools = namedMenu(bar, QStringLiteral("Tools"), QStringLiteral("mnuTools"));
     connect(namedAction(m_tools, QStringLiteral("Options"), QStringLiteral("submnuOptions")), &QAction::triggered, this,
             [] { Screens::show(QStringLiteral("frmOptions")); });
     connect(namedAction(m_tools, QStringLiteral("User Accounts"), QStringLiteral("submnuUseraccounts")),
             &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmUserAccounts")); });
+    connect(namedAction(m_tools, QStringLiteral("Back Up Database…"), QStringLiteral("submnuBackup")),
+            &QAction::triggered, this, [this] { admin::backUpDatabaseCommand(this); });
+    connect(namedAction(m_tools, QStringLiteral("Restore…"), QStringLiteral("submnuRestore")), &QAction::triggered,
+            this, [this] { admin::restoreDatabaseCommand(this); });
 
     QMenu* help = namedMenu(bar, QStringLiteral("Help"), QStringLiteral("mnuHelp"));
     connect(namedAction(help, QStringLiteral("About"), QStringLiteral("submnuAbout")), &QAction::triggered, this,
@@ -248,6 +261,14 @@ void MDIForm1::addClientCommand()
     Screens::hide(kResults);
 }
 
+void MDIForm1::importClientsCommand()
+{
+    // Administrators are the users the Tools menu is open to.
+    auto* screen = new clients::frmImport(m_tools->menuAction()->isEnabled(), this);
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    Screens::runModal(screen);
+}
+
 void MDIForm1::addClientIconCommand()
 {
     IconPress press(toolbarButton(2), m_icons[0]);
@@ -295,12 +316,14 @@ void MDIForm1::followUpsIconCommand()
 
 void MDIForm1::logoutCommand()
 {
-    for (const QString& name :
-         {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")})
+    for (const QString& name : {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"),
+                                QStringLiteral("frmUserAccounts"), QStringLiteral("frmPipeline")})
         Screens::close(name);
     hide();
     Screens::close(QStringLiteral("frmUser"));
     Screens::show(QStringLiteral("frmUser"));
+    if (FollowUpReminders* reminders = programReminders())
+        reminders->stop();
 }
 
 void MDIForm1::changeEvent(QEvent* event)
@@ -323,6 +346,9 @@ void MDIForm1::firstActivationCheck()
         data::ConnectionScope connection;
         dueToday = data::countFollowUpsOn(core::Clock::today());
     });
+    // Reminders run from each login to its logout, for the user who logged in.
+    if (FollowUpReminders* reminders = programReminders())
+        reminders->start(data::CurrentUser().userName);
     if (counted && dueToday != 0)
         Screens::showModal(kFollowUps);
 }

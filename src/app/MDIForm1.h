@@ -33,6 +33,7 @@ public:
     // The menu and icon commands.
     void addClientCommand();
     void addClientIconCommand();
+    void importClientsCommand();
     void searchClientCommand();
     void searchClientIconCommand();
     void followUpsCommand();

@@ -7,6 +7,7 @@
 #include "app/frmTodaysevents.h"
 #include "app/frmUser.h"
 #include "clients/frmAdd.h"
+#include "search/frmPipeline.h"
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
 #include "ui/Screens.h"
@@ -19,6 +20,7 @@ void defineScreens()
     // Screens are added here as they are built, one line each.
     Screens::define(QStringLiteral("frmSearch"), Screens::Kind::MdiChild, [] { return new search::frmSearch; });
     Screens::define(QStringLiteral("frmResults"), Screens::Kind::MdiChild, [] { return new search::frmResults; });
+    Screens::define(QStringLiteral("frmPipeline"), Screens::Kind::MdiChild, [] { return new search::frmPipeline; });
     Screens::define(QStringLiteral("frmAdd"), Screens::Kind::MdiChild, [] { return new clients::frmAdd; });
     Screens::define(QStringLiteral("frmOptions"), Screens::Kind::MdiChild, [] { return new admin::frmOptions; });
     Screens::define(QStringLiteral("frmUserAccounts"), Screens::Kind::MdiChild,

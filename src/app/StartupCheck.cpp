@@ -1,5 +1,6 @@
 #include "app/StartupCheck.h"
 
+#include "InstallPaths.h"
 #include "data/DataSource.h"
 #include "ui/MessageBox.h"
 
@@ -9,6 +10,10 @@ namespace app {
 
 QString programDatabaseFile()
 {
+    // The installed program's folder is read-only for its users; the package keeps the
+    // shared database in a writable folder instead.
+    if (install_paths::runningInstalled())
+        return data::databaseFileIn(install_paths::databaseDir());
     return data::databaseFileIn(QCoreApplication::applicationDirPath());
 }
 

@@ -4,7 +4,8 @@
 
 namespace app {
 
-// The database file beside the program: its own folder followed by "/Quorvendale.mdb".
+// The database file beside the program: its own folder followed by "/Quorvendale.mdb";
+// for the installed program, the one in the shared database folder.
 QString programDatabaseFile();
 
 // Finds or adds the data source before anything else happens at startup. When that

@@ -1,6 +1,7 @@
 #include "clients/frmAdd.h"
 
 #include "core/Clock.h"
+#include "core/DuplicateCheck.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/NewClient.h"
@@ -371,6 +372,13 @@ void frmAdd::saveClient()
         controlFor(refusal->field)->setFocus();
         return;
     }
+    // A likely duplicate is named before anything is stored; the user decides.
+    std::optional<StoredDuplicate> duplicate;
+    if (!ui::runReportingFailures(this, [&] { duplicate = findStoredDuplicate(typed); }))
+        return;
+    if (duplicate && ui::MessageBox::show(this, duplicateQuestion(*duplicate),
+                                          ui::MessageBox::Buttons::SaveAnywayCancel) != ui::MessageBox::Answer::Ok)
+        return;
     const data::NewClient client = buildNewClient(typed, stamp);
     // On a failure every typed value stays on the screen for another try.
     if (!ui::runReportingFailures(this, [&client] { data::addClient(client); }))

@@ -2,21 +2,70 @@
 
 #include "data/Connection.h"
 #include "data/NativePostgres.h"
+#include "data/DbError.h"
 #include "data/NativeSqlite.h"
 #include "data/Sql.h"
+
+#include <atomic>
+#include <thread>
 
 namespace data {
 namespace {
 
-const QString kSelect = QStringLiteral(
-    "SELECT Clientdetails.Slno, ClientDetails.ClientID, ClientDetails.ClientName, ClientDetails.Company, "
-    "Status.Status, ClientDetails.FollowUpOn, ClientDetails.DemoScheduledon, ClientDetails.DemoGivenOn, "
-    "ClientDetails.LastModifiedOn, ClientDetails.Designation, ClientDetails.Email, ClientDetails.Phone, "
-    "City.CityName, Country.CountryName, ClientDetails.ProposalSentOn, ClientDetails.CompanyType, "
-    "ClientDetails.CompanySize, Clientdetails.FollowUpTime "
-    "FROM (ClientDetails INNER JOIN Status ON ClientDetails.StatusID = Status.StatusID) "
-    "INNER JOIN (City INNER JOIN Country ON City.CountryID = Country.CountryID) "
-    "ON ClientDetails.City = City.CityID");
+// The select list follows the results columns: every column read from the
+// database, in grid order.
+QString selectList()
+{
+    QString list;
+    for (const ResultColumnDef& column : kResultColumns) {
+        if (column.source.empty())
+            continue;
+        if (!list.isEmpty())
+            list += QStringLiteral(", ");
+        list += QLatin1String(column.source.data(), static_cast<qsizetype>(column.source.size()));
+    }
+    return list;
+}
+
+const QString& selectFromJoins()
+{
+    static const QString statement =
+        QStringLiteral("SELECT ") + selectList() +
+        QStringLiteral(" FROM (ClientDetails INNER JOIN Status ON ClientDetails.StatusID = Status.StatusID) "
+                       "INNER JOIN (City INNER JOIN Country ON City.CountryID = Country.CountryID) "
+                       "ON ClientDetails.City = City.CityID");
+    return statement;
+}
+
+// Grid column of each select-list value, in order.
+const std::vector<int>& readColumns()
+{
+    static const std::vector<int> columns = [] {
+        std::vector<int> read;
+        for (const ResultColumnDef& column : kResultColumns) {
+            if (!column.source.empty())
+                read.push_back(column.position);
+        }
+        return read;
+    }();
+    return columns;
+}
+
+// Spreads one row of select-list values over the results columns.
+class RowSpreader {
+public:
+    RowSpreader() { clear(); }
+    void clear()
+    {
+        for (QByteArrayView& value : m_values)
+            value = QByteArrayView();
+    }
+    void set(std::size_t field, QByteArrayView value) { m_values[readColumns()[field]] = value; }
+    ClientResultTexts texts() const { return ClientResultTexts{m_values}; }
+
+private:
+    QByteArrayView m_values[ResultColumn::Count];
+};
 
 // A value of the generic driver path as the text the native path would give.
 QByteArray utf8Text(const QVariant& value)
@@ -33,39 +82,111 @@ QByteArray utf8Text(const QVariant& value)
     }
 }
 
+void visitUtf8Row(const Utf8Row& row, RowSpreader& spreader, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    for (int field = 0; field < row.count; ++field)
+        spreader.set(static_cast<std::size_t>(field), row.cells[field]);
+    visit(spreader.texts());
+}
+
 } // namespace
 
 BoundSql clientResultsStatement(const SearchFilter& filter)
 {
-    BoundSql condition = searchCondition(filter, currentDialect());
-    if (!condition.text.isEmpty())
-        condition.text.prepend(kSelect + QStringLiteral(" Where "));
+    // The identifier order is the table's own on SQLite (no sorting needed for a full
+    // read); on a server it makes the order the same as on a file.
+    static const QString order = QStringLiteral(" ORDER BY ClientDetails.ClientID");
+    BoundSql statement = searchCondition(filter, currentDialect());
+    if (statement.text.isEmpty())
+        statement.text = selectFromJoins() + order;
     else
-        condition.text = kSelect;
-    return condition;
+        statement.text = selectFromJoins() + QStringLiteral(" Where ") + statement.text + order;
+    return statement;
 }
 
 void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
 {
-    // Column 0 of the statement is Slno, selected but never read.
     const BoundSql statement = clientResultsStatement(filter);
-    const auto visitTexts = [&](const Utf8Row& row) { visit(ClientResultTexts{row.cells + 1}); };
+    RowSpreader spreader;
+    const auto visitTexts = [&](const Utf8Row& row) { visitUtf8Row(row, spreader, visit); };
     if (forEachNativeSqliteRow(statement.text, statement.values, visitTexts) ||
         forEachNativePostgresRow(statement.text, statement.values, visitTexts))
         return;
-    QByteArray texts[ResultField::Count];
-    QByteArrayView views[ResultField::Count];
+    const std::size_t fields = readColumns().size();
+    std::vector<QByteArray> texts(fields);
     forEachRow(statement.text, statement.values, [&](const RowReader& row) {
-        for (int field = 0; field < ResultField::Count; ++field) {
-            if (row.isNull(field + 1)) {
-                views[field] = QByteArrayView();
+        for (std::size_t field = 0; field < fields; ++field) {
+            const int index = static_cast<int>(field);
+            if (row.isNull(index)) {
+                spreader.set(field, QByteArrayView());
                 continue;
             }
-            texts[field] = utf8Text(row.value(field + 1));
-            views[field] = QByteArrayView(texts[field].constData(), texts[field].size());
+            texts[field] = utf8Text(row.value(index));
+            spreader.set(field, QByteArrayView(texts[field].constData(), texts[field].size()));
         }
-        visit(ClientResultTexts{views});
+        visit(spreader.texts());
     });
+}
+
+struct ClientResultsStream::Running {
+    std::unique_ptr<SqliteReader> reader;
+    std::atomic<bool> cancelled{false};
+    std::thread thread;
+};
+
+std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const SearchFilter& filter, Handlers handlers)
+{
+    const QString file = nativeSqliteFile();
+    if (file.isEmpty())
+        return nullptr;
+    auto running = std::make_unique<Running>();
+    try {
+        running->reader = std::make_unique<SqliteReader>(file);
+    } catch (const DbError&) {
+        return nullptr; // the shared connection reads instead, and reports what fails there
+    }
+    Running* r = running.get();
+    const BoundSql statement = clientResultsStatement(filter);
+    running->thread = std::thread([r, sql = statement.text, values = statement.values, handlers = std::move(handlers)] {
+        QString failure;
+        RowSpreader spreader;
+        const std::function<bool()> keepGoing = [r, &handlers] {
+            if (r->cancelled.load(std::memory_order_relaxed))
+                return false;
+            handlers.idle();
+            return true;
+        };
+        try {
+            r->reader->forEachRow(
+                sql, values,
+                [&](const Utf8Row& row) {
+                    if (!r->cancelled.load(std::memory_order_relaxed))
+                        visitUtf8Row(row, spreader, handlers.row);
+                },
+                keepGoing);
+        } catch (const DbError& error) {
+            failure = error.message();
+        }
+        if (r->cancelled.load())
+            failure.clear();
+        r->reader.reset();
+        handlers.finished(failure);
+    });
+    return std::unique_ptr<ClientResultsStream>(new ClientResultsStream(std::move(running)));
+}
+
+ClientResultsStream::ClientResultsStream(std::unique_ptr<Running> running) : m_running(std::move(running)) {}
+
+ClientResultsStream::~ClientResultsStream()
+{
+    cancel();
+    if (m_running->thread.joinable())
+        m_running->thread.join();
+}
+
+void ClientResultsStream::cancel()
+{
+    m_running->cancelled.store(true);
 }
 
 std::optional<ClientNotes> readClientNotes(const QString& clientId)

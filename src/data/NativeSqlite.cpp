@@ -1,6 +1,7 @@
 #include "data/NativeSqlite.h"
 
 #include "data/Connection.h"
+#include "data/DataSource.h"
 #include "data/DbError.h"
 #include "data/Sql.h"
 
@@ -68,17 +69,10 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-} // namespace
-
-bool forEachNativeSqliteRow(const QString& sql, const QVariantList& params,
-                            const std::function<void(const Utf8Row&)>& visit)
+// Steps a prepared statement to its end, handing over each row. Returns the last step
+// result (SQLITE_DONE when every row was read).
+int stepRows(Statement& statement, const std::function<void(const Utf8Row&)>& visit)
 {
-    sqlite3* db = nativeHandle();
-    if (!db)
-        return false;
-    Statement statement(db, sql);
-    for (qsizetype i = 0; i < params.size(); ++i)
-        statement.bind(static_cast<int>(i) + 1, params.at(i));
     const int columns = sqlite3_column_count(statement.get());
     std::vector<QByteArrayView> cells(static_cast<std::size_t>(columns));
     int rc = SQLITE_ROW;
@@ -90,9 +84,76 @@ bool forEachNativeSqliteRow(const QString& sql, const QVariantList& params,
         }
         visit(Utf8Row{cells.data(), columns});
     }
-    if (rc != SQLITE_DONE)
+    return rc;
+}
+
+void bindAll(Statement& statement, const QVariantList& params)
+{
+    for (qsizetype i = 0; i < params.size(); ++i)
+        statement.bind(static_cast<int>(i) + 1, params.at(i));
+}
+
+int askToGoOn(void* keepGoing)
+{
+    return (*static_cast<const std::function<bool()>*>(keepGoing))() ? 0 : 1;
+}
+
+// Engine steps between two questions to keepGoing: a fraction of a millisecond.
+constexpr int kStepsBetweenQuestions = 20000;
+
+} // namespace
+
+bool forEachNativeSqliteRow(const QString& sql, const QVariantList& params,
+                            const std::function<void(const Utf8Row&)>& visit)
+{
+    sqlite3* db = nativeHandle();
+    if (!db)
+        return false;
+    Statement statement(db, sql);
+    bindAll(statement, params);
+    if (stepRows(statement, visit) != SQLITE_DONE)
         statement.fail();
     return true;
+}
+
+QString nativeSqliteFile()
+{
+    sqlite3* db = nativeHandle();
+    if (!db)
+        return {};
+    const char* file = sqlite3_db_filename(db, "main");
+    return file ? QString::fromUtf8(file) : QString();
+}
+
+SqliteReader::SqliteReader(const QString& file)
+{
+    const QByteArray name = file.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DbError(message);
+    }
+    sqlite3_busy_timeout(m_db, kDataSourceTimeoutMs);
+}
+
+SqliteReader::~SqliteReader()
+{
+    sqlite3_close(m_db);
+}
+
+void SqliteReader::forEachRow(const QString& sql, const QVariantList& params,
+                              const std::function<void(const Utf8Row&)>& visit, const std::function<bool()>& keepGoing)
+{
+    Statement statement(m_db, sql);
+    bindAll(statement, params);
+    sqlite3_progress_handler(m_db, kStepsBetweenQuestions, askToGoOn,
+                             const_cast<void*>(static_cast<const void*>(&keepGoing)));
+    const int rc = stepRows(statement, visit);
+    sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    if (rc != SQLITE_DONE && !(rc == SQLITE_INTERRUPT && !keepGoing()))
+        statement.fail();
 }
 
 } // namespace data

@@ -1,6 +1,5 @@
 #include "search/ResultsDelete.h"
 
-#include "core/Formats.h"
 #include "data/ClientUpdates.h"
 #include "data/DbError.h"
 #include "search/DetailsPanel.h"
@@ -16,7 +15,7 @@
 
 namespace search {
 
-void deleteShownClient(frmResults* screen)
+void deleteShownClient(frmResults* screen, int row)
 {
     const QString clientId = screen->details()->txtEditClientid()->text();
     if (clientId.isEmpty())
@@ -35,36 +34,31 @@ void deleteShownClient(frmResults* screen)
         }
     });
     // A failed delete leaves the screen as it was; a client already gone has been
-    // reported, and the reload shows what is really there.
+    // reported, and leaves the results as well.
     if (!deleted && !goneMeanwhile)
         return;
-    showAfterDelete(frmResults::reload());
+    // The grid loses that one row and shows the others as a fresh load would: in the
+    // order they arrived, numbered from 1. Reading a million rows again is not needed.
+    if (row > 0)
+        screen->grid()->gridModel()->removeRowInArrivalOrder(row - 1);
+    showAfterDelete(screen);
 }
 
 void showAfterDelete(frmResults* screen)
 {
-    if (!screen)
-        return;
     ui::Grid* grid = screen->grid();
     const int rows = grid->rows() - 1;
-    if (rows > 0)
-        grid->setCurrentRow(1);
+    grid->setCurrentRow(rows > 0 ? 1 : 0);
     ResultsScreenState& state = frmResults::state();
     state.selectedRow = grid->currentRow();
     if (state.selectedRow != 0) {
         screen->cmdEditRecord()->setEnabled(true);
         screen->cmdAddComments()->setEnabled(true);
         screen->ShowClientDetails(state.selectedRow, state.selectedRow);
+    } else {
+        screen->showNoClient();
     }
-    screen->lblSearchresults()->setText(QString::number(rows) + QStringLiteral(" Results Found"));
-    for (int row = 1; row <= rows; ++row) {
-        grid->setTextMatrix(row, ResultCol::Serial, QString::number(row));
-        for (int column : {ResultCol::FollowUpOn, ResultCol::ProposalSentOn, ResultCol::DemoGivenOn,
-                           ResultCol::DemoScheduledOn, ResultCol::LastModifiedOn}) {
-            grid->setTextMatrix(row, column, core::formatDayFirst(readGridDate(grid->textMatrix(row, column))));
-        }
-    }
-    screen->show();
+    screen->showResultCount();
     grid->setWholeRowSelection(true);
 }
 

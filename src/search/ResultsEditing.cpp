@@ -32,15 +32,6 @@ namespace {
 
 constexpr quint32 kLightYellow = 0xC0FFFF;
 
-// The client screens name the grid's columns on their own; both must agree.
-static_assert(clients::ResultColumn::ClientId == ResultCol::ClientId &&
-              clients::ResultColumn::Status == ResultCol::Status &&
-              clients::ResultColumn::FollowUpOn == ResultCol::FollowUpOn &&
-              clients::ResultColumn::LastModifiedOn == ResultCol::LastModifiedOn &&
-              clients::ResultColumn::City == ResultCol::City && clients::ResultColumn::Country == ResultCol::Country &&
-              clients::ResultColumn::FollowUpTime == ResultCol::FollowUpTime &&
-              clients::ResultColumn::CompanySize == ResultCol::CompanySize);
-
 void setEditLook(QWidget* box)
 {
     ui::setBackground(box, kLightYellow);
@@ -270,8 +261,12 @@ clients::PanelValues ResultsEditing::panelValues() const
 
 void ResultsEditing::applyCells(int row, const clients::GridCells& cells)
 {
+    // One change of the row, however many of its cells the edit wrote.
+    std::vector<std::pair<int, QString>> texts;
+    texts.reserve(cells.size());
     for (const clients::GridCell& cell : cells)
-        m_screen->grid()->setTextMatrix(row, cell.column, cell.text);
+        texts.emplace_back(cell.column, cell.text);
+    m_screen->grid()->gridModel()->setTexts(row - 1, texts);
 }
 
 void ResultsEditing::updateDetails()
@@ -337,7 +332,7 @@ void ResultsEditing::applyInteraction(const clients::RecordedInteraction& record
 
 void ResultsEditing::deleteClient()
 {
-    deleteShownClient(m_screen);
+    deleteShownClient(m_screen, shownRow());
 }
 
 } // namespace search

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "data/ClientResults.h"
+#include "data/ResultColumnTable.h"
 #include "data/SearchFilter.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -11,36 +14,13 @@
 
 namespace ui {
 class Grid;
-}
+class PackedRows;
+} // namespace ui
 
 namespace search {
 
-// The fixed roles of the results grid's columns, used by every screen that works on
-// a results row.
-namespace ResultCol {
-enum : int {
-    Blank = 0,
-    Serial = 1,
-    ClientId = 2,
-    ClientName = 3,
-    Company = 4,
-    Status = 5,
-    FollowUpOn = 6,
-    DemoScheduledOn = 7,
-    DemoGivenOn = 8,
-    LastModifiedOn = 9,
-    Designation = 10,
-    Email = 11,
-    Phone = 12,
-    City = 13,
-    Country = 14,
-    ProposalSentOn = 15,
-    CompanyType = 16,
-    CompanySize = 17,
-    FollowUpTime = 18,
-    Count = 19
-};
-}
+// The results grid's columns, as the one results column table defines them.
+namespace ResultCol = data::ResultColumn;
 
 // Screen-level values of the results screen: they outlive the window's reloads.
 struct ResultsScreenState {
@@ -54,9 +34,24 @@ void setUpResultsGrid(ui::Grid* grid);
 // The headers once a client has been shown.
 void writeDetailHeaders(ui::Grid* grid);
 
-// Runs the results query and puts its rows into the grid, numbered from 1: the
-// follow-up and last-change dates as dd/mm/yyyy, the hidden dates as yyyy-MM-dd, the
-// time as h:mm AM. Needs the shared connection open; returns the number of rows.
+// Turns the stored texts of results rows into the grid's cells: dates as
+// dd/mm/yyyy, the time as h:mm AM, an impossible date or time as the empty text (as
+// the general readers give it), everything else as stored.
+class ResultsRowPacker {
+public:
+    void pack(const data::ClientResultTexts& row, ui::PackedRows& rows);
+
+private:
+    QByteArrayView dayFirst(QByteArrayView stored, QByteArray& buffer);
+    QByteArrayView shortTime(QByteArrayView stored, QByteArray& buffer);
+
+    QByteArrayView m_cells[ResultCol::Count];
+    QByteArray m_buffers[ResultCol::Count];
+};
+
+// Runs the results query through the shared connection and puts every row into the
+// grid at once, numbered from 1. Needs the shared connection open; returns the number
+// of rows.
 int loadResults(ui::Grid* grid, const data::SearchFilter& filter);
 
 // A date cell of the grid (dd/mm/yyyy, or the yyyy-MM-dd of the hidden columns).

@@ -2,14 +2,19 @@
 
 #include "data/ClientResults.h"
 #include "data/Connection.h"
+#include "data/DbError.h"
+#include "search/ContactLinks.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsEditing.h"
+#include "search/ResultsLoad.h"
+#include "search/ResultsOutput.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
 #include "ui/LogView.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
+#include "ui/Progress.h"
 #include "ui/Screens.h"
 
 #include <QGroupBox>
@@ -17,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -43,9 +49,18 @@ frmResults::frmResults(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("SEARCH RESULTS"));
     resize(ui::twipsToPixels(11880), ui::twipsToPixels(8595));
     buildWindow();
+    m_load = new ResultsLoad(m_grid, this);
+    connect(m_load, &ResultsLoad::rowsArrived, this, &frmResults::rowsArrived);
+    connect(m_load, &ResultsLoad::finished, this, &frmResults::loadFinished);
     // Edit mode and the five buttons below the panel.
     new ResultsEditing(this);
     load();
+}
+
+frmResults::~frmResults()
+{
+    // Closing the window (a new search, logging out) stops a load still reading.
+    m_load->cancel();
 }
 
 void frmResults::buildWindow()
@@ -79,6 +94,8 @@ void frmResults::buildWindow()
     countRow->addWidget(m_searchAgain);
     countRow->addSpacing(ui::twipsToPixels(120));
     countRow->addWidget(m_count);
+    countRow->addSpacing(ui::twipsToPixels(120));
+    countRow->addWidget(new ResultsOutput(this));
     countRow->addStretch(1);
     auto* clientLayout = new QVBoxLayout(frameClient);
     clientLayout->setContentsMargins(ui::twipsToPixels(240), ui::twipsToPixels(240), ui::twipsToPixels(240), 6);
@@ -105,6 +122,7 @@ void frmResults::buildWindow()
     ui::setBackground(detailsColumn, kGrey);
     auto* detailsLayout = new QVBoxLayout(detailsColumn);
     detailsLayout->addWidget(m_details, 1);
+    detailsLayout->addWidget(new ContactLinks(m_details->txtEditEmailid(), m_details->txtEditPhone(), detailsColumn));
     detailsLayout->addLayout(buttons);
 
     auto* frameComments = new QGroupBox(QStringLiteral("Comments"), this);
@@ -145,21 +163,66 @@ void frmResults::buildWindow()
 void frmResults::load()
 {
     setUpResultsGrid(m_grid);
-    int rows = 0;
-    ui::runReportingFailures(this, [&] {
+    m_count->setText(QStringLiteral("Searching..."));
+    const bool started = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        rows = loadResults(m_grid, data::currentSearchFilter());
+        m_load->start(data::currentSearchFilter());
     });
-    // As after any load of the grid, its current row is the first data row.
-    if (rows > 0)
-        m_grid->setCurrentRow(1);
-    m_count->setText(QString::number(rows) + QStringLiteral(" Results Found"));
+    if (!started)
+        showResultCount();
     m_comments->setLogText(QStringLiteral("\r\n"));
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
         ui::FillCountryList(m_details->cmbEditCountry());
         ui::FillStatusList(m_details->cmbEditStatus());
     });
+    for (QPushButton* button : {m_addComments, m_editRecord, m_editReset, m_updateRecord, m_delete})
+        button->setEnabled(false);
+}
+
+void frmResults::rowsArrived(int rows)
+{
+    // As after any load of the grid, its current row is the first data row.
+    if (rows > 0 && m_grid->currentRow() == 0)
+        m_grid->setCurrentRow(1);
+    if (m_load->isRunning())
+        m_count->setText(QStringLiteral("Searching... %1 found so far").arg(rows));
+}
+
+void frmResults::loadFinished(int rows, const QString& failure)
+{
+    rowsArrived(rows);
+    showResultCount();
+    if (!failure.isEmpty())
+        ui::runReportingFailures(this, [&] { throw data::DbError(failure); });
+    if (m_sortAfterLoad >= 0) {
+        const int col = std::exchange(m_sortAfterLoad, -1);
+        sortByHeader(col);
+    }
+}
+
+bool frmResults::isLoading() const
+{
+    return m_load->isRunning();
+}
+
+void frmResults::showResultCount()
+{
+    m_count->setText(QString::number(m_grid->rows() - 1) + QStringLiteral(" Results Found"));
+}
+
+void frmResults::showNoClient()
+{
+    // The client number first: the other boxes then find no grid row to copy into.
+    m_details->txtEditClientid()->clear();
+    for (QWidget* box : m_details->textBoxes()) {
+        if (auto* line = qobject_cast<QLineEdit*>(box))
+            line->clear();
+        else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
+            multi->clear();
+    }
+    m_details->showViewMode();
+    m_comments->setLogText(QStringLiteral("\r\n"));
     for (QPushButton* button : {m_addComments, m_editRecord, m_editReset, m_updateRecord, m_delete})
         button->setEnabled(false);
 }
@@ -191,6 +254,10 @@ void frmResults::gridClicked(int row, int col)
 
 void frmResults::sortByHeader(int col)
 {
+    if (m_load->isRunning()) {
+        m_sortAfterLoad = col;
+        return;
+    }
     ResultsScreenState& s = state();
     m_grid->sortByColumn(col, s.sortDescending);
     s.sortDescending = !s.sortDescending;

@@ -15,6 +15,7 @@ class LogView;
 namespace search {
 
 class DetailsPanel;
+class ResultsLoad;
 
 // The results screen: the clients matching the current search filter in a grid,
 // the picked client's details and interaction log below it. Constructing it is its
@@ -23,6 +24,7 @@ class frmResults : public QWidget {
     Q_OBJECT
 public:
     explicit frmResults(QWidget* parent = nullptr);
+    ~frmResults() override;
 
     ui::Grid* grid() const { return m_grid; }
     DetailsPanel* details() const { return m_details; }
@@ -41,6 +43,14 @@ public:
     // client's log and description from the database, in view mode.
     void ShowClientDetails(int row, int timeRow);
 
+    // The panel as before any client was shown: empty, in view mode, with only the
+    // search buttons to press.
+    void showNoClient();
+    // "N Results Found" for the rows in the grid.
+    void showResultCount();
+    // True while results are still arriving.
+    bool isLoading() const;
+
     // Unloads the open results screen and loads it again with the same filter;
     // returns the new screen. The caller must not touch the old one afterwards.
     static frmResults* reload();
@@ -51,6 +61,8 @@ protected:
 private:
     void buildWindow();
     void load();
+    void rowsArrived(int rows);
+    void loadFinished(int rows, const QString& failure);
     void gridClicked(int row, int col);
     void gridKeyDown(int key);
     void sortByHeader(int col);
@@ -66,6 +78,9 @@ private:
     QPushButton* m_editReset;
     QPushButton* m_updateRecord;
     QPushButton* m_delete;
+    ResultsLoad* m_load;
+    // A header clicked while rows were still arriving: sorted once they are all in.
+    int m_sortAfterLoad = -1;
     bool m_placed = false;
 };
 

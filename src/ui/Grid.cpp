@@ -1,25 +1,15 @@
 #include "ui/Grid.h"
 
-#include "core/Formats.h"
+#include "ui/CellCopy.h"
 #include "ui/Look.h"
+#include "ui/Progress.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <numeric>
+#include <algorithm>
+#include <cstring>
 
 namespace ui {
-namespace {
-
-std::optional<double> asNumber(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || text.trimmed().isEmpty())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
 
 Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
 {
@@ -32,6 +22,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     setWordWrap(false);
+    addCellCopy(this);
     connect(this, &QTableView::clicked, this,
             [this](const QModelIndex& index) { emit cellClicked(index.row() + 1, index.column()); });
     connect(this, &QTableView::doubleClicked, this,
@@ -105,104 +96,47 @@ void Grid::setColumnSortKind(int col, SortKind kind)
 
 bool Grid::lessThan(SortKind kind, const QString& left, const QString& right)
 {
-    if (kind == SortKind::DayFirstDate) {
-        const auto a = core::parseDayFirst(left);
-        const auto b = core::parseDayFirst(right);
-        if (a && b)
-            return *a < *b;
-        if (a || b)
-            return !a; // empty cells first
-    } else if (kind == SortKind::Time) {
-        const auto a = core::parseShortTime(left);
-        const auto b = core::parseShortTime(right);
-        if (a && b)
-            return *a < *b;
-        if (a || b)
-            return !a;
-    }
-    // Numbers before other texts, so that mixed columns still sort consistently.
-    const auto a = asNumber(left);
-    const auto b = asNumber(right);
-    if (a && b)
-        return *a < *b;
-    if (a || b)
-        return a.has_value();
-    const int byText = left.localeAwareCompare(right);
-    if (byText != 0)
-        return byText < 0;
-    return left < right;
+    return core::cellLess(kind, left, right);
 }
-
-namespace {
-
-// What lessThan works out from a cell, worked out once per row for a large sort.
-struct SortKey {
-    qint64 when = 0; // the date or time, when the column kind reads one
-    bool hasWhen = false;
-    bool isNumber = false;
-    double number = 0;
-    QString text;
-};
-
-SortKey sortKey(Grid::SortKind kind, const QString& text)
-{
-    SortKey key;
-    if (kind == Grid::SortKind::DayFirstDate) {
-        if (const auto date = core::parseDayFirst(text)) {
-            key.hasWhen = true;
-            key.when = date->toJulianDay();
-        }
-    } else if (kind == Grid::SortKind::Time) {
-        if (const auto time = core::parseShortTime(text)) {
-            key.hasWhen = true;
-            key.when = time->msecsSinceStartOfDay();
-        }
-    }
-    if (!key.hasWhen) {
-        const auto number = asNumber(text);
-        key.isNumber = number.has_value();
-        key.number = number.value_or(0);
-    }
-    key.text = text;
-    return key;
-}
-
-// The same order as Grid::lessThan.
-bool keyLess(const SortKey& a, const SortKey& b)
-{
-    if (a.hasWhen != b.hasWhen)
-        return !a.hasWhen;
-    if (a.hasWhen)
-        return a.when < b.when;
-    if (a.isNumber != b.isNumber)
-        return a.isNumber;
-    if (a.isNumber)
-        return a.number < b.number;
-    const int byText = a.text.localeAwareCompare(b.text);
-    if (byText != 0)
-        return byText < 0;
-    return a.text < b.text;
-}
-
-} // namespace
 
 void Grid::sortByColumn(int col, bool descending)
 {
-    const SortKind kind = m_sortKinds.value(col, SortKind::Generic);
+    const BusyCursor busy; // a sort of many rows takes a moment
     const int rows = m_model->rowCount();
-    std::vector<SortKey> keys;
-    keys.reserve(static_cast<std::size_t>(rows));
-    for (int row = 0; row < rows; ++row)
-        keys.push_back(sortKey(kind, m_model->text(row, col)));
-    std::vector<int> order(static_cast<std::size_t>(rows));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const SortKey& left = keys[static_cast<std::size_t>(a)];
-        const SortKey& right = keys[static_cast<std::size_t>(b)];
-        return descending ? keyLess(right, left) : keyLess(left, right);
-    });
-    keys = {};
+    std::vector<int> order;
+    if (col == m_model->rowNumberColumn()) {
+        order.resize(static_cast<std::size_t>(rows));
+        for (int row = 0; row < rows; ++row)
+            order[static_cast<std::size_t>(m_model->rowNumber(row) - 1)] = row;
+        if (descending)
+            std::reverse(order.begin(), order.end());
+    } else {
+        order = core::sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending,
+                               [this, col](int row) { return m_model->textBytes(row, col); });
+    }
     m_model->reorderRows(order);
+}
+
+int Grid::findRow(int col, const QString& text) const
+{
+    const int rows = m_model->rowCount();
+    if (col == m_model->rowNumberColumn()) {
+        for (int row = 0; row < rows; ++row) {
+            if (QString::number(m_model->rowNumber(row)) == text)
+                return row + 1;
+        }
+        return 0;
+    }
+    const QByteArray wanted = text.toUtf8();
+    for (int row = 0; row < rows; ++row) {
+        // Bytes compare alike only when the texts do, apart from a leading byte order
+        // mark, which the full text settles.
+        const QByteArrayView cell = m_model->textBytes(row, col);
+        if (cell.size() == wanted.size() && std::memcmp(cell.data(), wanted.constData(), cell.size()) == 0 &&
+            m_model->text(row, col) == text)
+            return row + 1;
+    }
+    return 0;
 }
 
 void Grid::setWholeRowSelection(bool wholeRows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/GridModel.h"
+#include "core/SortKeys.h"
 
 #include <QHash>
 #include <QTableView>
@@ -12,7 +13,7 @@ namespace ui {
 class Grid : public QTableView {
     Q_OBJECT
 public:
-    enum class SortKind { Generic, DayFirstDate, Time };
+    using SortKind = core::CellOrder;
 
     explicit Grid(QWidget* parent = nullptr);
 
@@ -34,9 +35,12 @@ public:
     int currentCol() const;
 
     void setColumnSortKind(int col, SortKind kind);
-    // Sorts the data rows by one column. Texts that are numbers compare as numbers,
-    // other texts alphabetically; columns marked as dates or times compare as such.
+    // Sorts the data rows by one column (see CellOrder): plainly written numbers as
+    // numbers before other texts, texts alphabetically; columns marked as dates or
+    // times compare as such.
     void sortByColumn(int col, bool descending);
+    // The data row (1 on) whose cell in the column holds exactly the text; 0 for none.
+    int findRow(int col, const QString& text) const;
 
     void setWholeRowSelection(bool wholeRows);
 

@@ -45,16 +45,31 @@ void GridModel::setColumnCount(int columns)
     endResetModel();
 }
 
+void GridModel::setRowNumberColumn(int column)
+{
+    beginResetModel();
+    m_rowNumberColumn = column;
+    endResetModel();
+}
+
+int GridModel::rowNumber(int row) const
+{
+    return rowsAreInArrivalOrder() ? row + 1 : m_rowNumbers[static_cast<std::size_t>(row)];
+}
+
 void GridModel::setDataRowCount(int rows)
 {
     const int current = rowCount();
     if (rows > current) {
         beginInsertRows({}, current, rows - 1);
         m_rows.resize(rows);
+        for (int row = current; !rowsAreInArrivalOrder() && row < rows; ++row)
+            m_rowNumbers.push_back(row + 1);
         endInsertRows();
     } else if (rows < current) {
         beginRemoveRows({}, std::max(rows, 0), current - 1);
         m_rows.resize(std::max(rows, 0));
+        m_rowNumbers.clear(); // what remains is numbered afresh
         endRemoveRows();
     }
 }
@@ -78,16 +93,40 @@ QString GridModel::text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
         return {};
+    if (column == m_rowNumberColumn)
+        return QString::number(rowNumber(row));
     return m_rows.cell(row, column);
+}
+
+QByteArrayView GridModel::textBytes(int row, int column) const
+{
+    return m_rows.cellBytes(row, column);
 }
 
 void GridModel::setText(int row, int column, const QString& text)
 {
-    if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
+    setTexts(row, {{column, text}});
+}
+
+void GridModel::setTexts(int row, const std::vector<std::pair<int, QString>>& cells)
+{
+    if (row < 0 || row >= rowCount())
         return;
-    m_rows.setCell(row, column, text);
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    std::vector<std::pair<int, QString>> stored;
+    int first = m_columns;
+    int last = -1;
+    for (const auto& cell : cells) {
+        if (cell.first < 0 || cell.first >= m_columns || cell.first == m_rowNumberColumn ||
+            m_rows.cell(row, cell.first) == cell.second)
+            continue;
+        stored.push_back(cell);
+        first = std::min(first, cell.first);
+        last = std::max(last, cell.first);
+    }
+    if (stored.empty())
+        return;
+    m_rows.setCells(row, stored);
+    emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole});
 }
 
 void GridModel::resetRows(std::vector<QStringList> rows)
@@ -105,6 +144,7 @@ void GridModel::resetRows(PackedRows rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_rowNumbers.clear();
     if (m_columns > 0)
         m_rows.truncateColumns(m_columns);
     endResetModel();
@@ -115,7 +155,46 @@ void GridModel::appendRow(const QStringList& cells)
     const int row = rowCount();
     beginInsertRows({}, row, row);
     m_rows.append(cells.mid(0, m_columns));
+    if (!rowsAreInArrivalOrder())
+        m_rowNumbers.push_back(row + 1);
     endInsertRows();
+}
+
+void GridModel::appendRows(PackedRows rows)
+{
+    if (rows.isEmpty()) {
+        m_rows.append(std::move(rows)); // its blocks may hold bytes of rows already here
+        return;
+    }
+    const int first = rowCount();
+    const int count = rows.size();
+    beginInsertRows({}, first, first + count - 1);
+    m_rows.append(std::move(rows));
+    for (int row = first; !rowsAreInArrivalOrder() && row < first + count; ++row)
+        m_rowNumbers.push_back(row + 1);
+    endInsertRows();
+}
+
+void GridModel::removeRowInArrivalOrder(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    if (rowsAreInArrivalOrder()) {
+        // Every later row moves up one place, and so does its number.
+        beginRemoveRows({}, row, row);
+        m_rows.erase(row);
+        endRemoveRows();
+        return;
+    }
+    beginResetModel();
+    std::vector<int> arrival(m_rowNumbers.size());
+    for (std::size_t i = 0; i < m_rowNumbers.size(); ++i)
+        arrival[static_cast<std::size_t>(m_rowNumbers[i] - 1)] = static_cast<int>(i);
+    const int removed = m_rowNumbers[static_cast<std::size_t>(row)] - 1;
+    m_rows.reorder(arrival);
+    m_rows.erase(removed);
+    m_rowNumbers.clear();
+    endResetModel();
 }
 
 void GridModel::removeDataRow(int row)
@@ -124,6 +203,12 @@ void GridModel::removeDataRow(int row)
         return;
     beginRemoveRows({}, row, row);
     m_rows.erase(row);
+    if (!rowsAreInArrivalOrder()) {
+        const int gone = m_rowNumbers[static_cast<std::size_t>(row)];
+        m_rowNumbers.erase(m_rowNumbers.begin() + row);
+        for (int& number : m_rowNumbers)
+            number -= number > gone ? 1 : 0;
+    }
     endRemoveRows();
 }
 
@@ -152,6 +237,10 @@ void GridModel::reorderRows(const std::vector<int>& order)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     m_rows.reorder(order);
+    std::vector<int> numbers(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        numbers[i] = rowNumber(order[i]);
+    m_rowNumbers = std::move(numbers);
     std::vector<int> newPosition(order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         newPosition[static_cast<std::size_t>(order[i])] = static_cast<int>(i);

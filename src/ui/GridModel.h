@@ -23,17 +23,34 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void setColumnCount(int columns);
+    // The column that shows each row's number in the order the rows arrived (1 for the
+    // first); it moves with its row in a sort and is never stored. -1 for none.
+    void setRowNumberColumn(int column);
+    int rowNumberColumn() const { return m_rowNumberColumn; }
+    int rowNumber(int row) const;
     void setDataRowCount(int rows);
     QString header(int column) const;
     void setHeader(int column, const QString& text);
     QString text(int row, int column) const;
+    // A stored cell's UTF-8 bytes, valid until the row changes (not for the row
+    // number column).
+    QByteArrayView textBytes(int row, int column) const;
     void setText(int row, int column, const QString& text);
+    // Several cells of one row as one change.
+    void setTexts(int row, const std::vector<std::pair<int, QString>>& cells);
     // Replaces every data row at once (the fast way to fill a large grid).
     void resetRows(std::vector<QStringList> rows);
     // The same for rows already packed (the way to fill a grid of a million rows).
     void resetRows(PackedRows rows);
     void appendRow(const QStringList& cells);
+    // Adds rows at the end as one change (the way large results arrive).
+    void appendRows(PackedRows rows);
+    // Gives back spare room once no more rows are coming.
+    void squeezeRows() { m_rows.squeeze(); }
     void removeDataRow(int row);
+    // Removes one row and puts the others back in the order they arrived, numbered
+    // afresh, as one change.
+    void removeRowInArrivalOrder(int row);
 
     // Reorders the data rows; lessThan compares two rows' cell texts of the column.
     void sortRows(int column, bool descending, const std::function<bool(const QString&, const QString&)>& lessThan);
@@ -41,7 +58,12 @@ public:
     void reorderRows(const std::vector<int>& order);
 
 private:
+    bool rowsAreInArrivalOrder() const { return m_rowNumbers.empty(); }
+
     int m_columns = 0;
+    int m_rowNumberColumn = -1;
+    // Each row's number after a reorder; empty while the rows are in arrival order.
+    std::vector<int> m_rowNumbers;
     QStringList m_headers;
     PackedRows m_rows;
 };

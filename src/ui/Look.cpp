@@ -89,12 +89,18 @@ void nameControl(QWidget* control, QLabel* label)
     QString name = label->text();
     name.remove(u'&');
     name.remove(u':');
-    control->setAccessibleName(name.simplified());
+    nameControl(control, name.simplified());
 }
 
 void nameControl(QWidget* control, const QString& accessibleName)
 {
     control->setAccessibleName(accessibleName);
+    // A composite control (a picker: tick box and editor) is announced through the
+    // parts that take the focus, so they carry its name.
+    for (QWidget* part : control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->focusPolicy() != Qt::NoFocus && part->accessibleName().isEmpty())
+            part->setAccessibleName(accessibleName);
+    }
 }
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "ui/MessageBox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 
 namespace ui {
@@ -10,6 +11,7 @@ struct Recorder {
     bool on = false;
     QQueue<MessageBox::Answer> answers;
     QList<MessageBox::Shown> shown;
+    MessageBox::UnansweredHandler unanswered;
 };
 
 Recorder& recorder()
@@ -18,9 +20,41 @@ Recorder& recorder()
     return r;
 }
 
-MessageBox::Answer defaultAnswer(MessageBox::Buttons buttons)
+MessageBox::Answer negativeAnswer(MessageBox::Buttons buttons)
 {
-    return buttons == MessageBox::Buttons::YesNo ? MessageBox::Answer::Yes : MessageBox::Answer::Ok;
+    switch (buttons) {
+    case MessageBox::Buttons::Ok:
+        return MessageBox::Answer::Ok;
+    case MessageBox::Buttons::OkCancel:
+        return MessageBox::Answer::Cancel;
+    case MessageBox::Buttons::YesNo:
+        break;
+    }
+    return MessageBox::Answer::No;
+}
+
+bool offers(MessageBox::Buttons buttons, MessageBox::Answer answer)
+{
+    switch (buttons) {
+    case MessageBox::Buttons::Ok:
+        return answer == MessageBox::Answer::Ok;
+    case MessageBox::Buttons::OkCancel:
+        return answer == MessageBox::Answer::Ok || answer == MessageBox::Answer::Cancel;
+    case MessageBox::Buttons::YesNo:
+        break;
+    }
+    return answer == MessageBox::Answer::Yes || answer == MessageBox::Answer::No;
+}
+
+MessageBox::Answer recordedAnswer(Recorder& r, const MessageBox::Shown& box)
+{
+    if (box.buttons == MessageBox::Buttons::Ok)
+        return MessageBox::Answer::Ok;
+    if (!r.answers.isEmpty() && offers(box.buttons, r.answers.head()))
+        return r.answers.dequeue();
+    if (r.unanswered)
+        r.unanswered(box);
+    return negativeAnswer(box.buttons);
 }
 
 MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
@@ -43,6 +77,11 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
         dialog.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         dialog.setDefaultButton(QMessageBox::Yes);
         break;
+    case MessageBox::Buttons::SaveAnywayCancel:
+        dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        dialog.button(QMessageBox::Ok)->setText(QStringLiteral("Save anyway"));
+        dialog.setDefaultButton(QMessageBox::Cancel);
+        break;
     }
     switch (dialog.exec()) {
     case QMessageBox::Ok:
@@ -53,7 +92,7 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
         return MessageBox::Answer::No;
     default:
         // Closing the box counts as its negative answer.
-        return box.buttons == MessageBox::Buttons::YesNo ? MessageBox::Answer::No : MessageBox::Answer::Cancel;
+        return negativeAnswer(box.buttons);
     }
 }
 
@@ -67,7 +106,7 @@ MessageBox::Answer present(QWidget* parent, const MessageBox::Shown& box)
     if (!r.on)
         return runRealBox(parent, box);
     r.shown.append(box);
-    return r.answers.isEmpty() ? defaultAnswer(box.buttons) : r.answers.dequeue();
+    return recordedAnswer(r, box);
 }
 
 } // namespace
@@ -103,6 +142,16 @@ bool MessageBox::isRecording()
 void MessageBox::setNextAnswer(Answer answer)
 {
     recorder().answers.enqueue(answer);
+}
+
+void MessageBox::setUnansweredHandler(UnansweredHandler handler)
+{
+    recorder().unanswered = std::move(handler);
+}
+
+int MessageBox::pendingAnswers()
+{
+    return static_cast<int>(recorder().answers.size());
 }
 
 const QList<MessageBox::Shown>& MessageBox::shown()

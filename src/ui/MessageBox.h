@@ -2,17 +2,22 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
 namespace ui {
 
 // Modal message boxes with the application's title. Tests switch on recording:
-// then no box is built, every prompt is kept for reading, and the answer is the next
-// queued one (or OK / Yes when none is queued).
+// then no box is built and every prompt is kept for reading. A question (OK/Cancel,
+// Yes/No) takes the next queued answer; a plain message needs none and leaves the
+// queue alone. A question with no queued answer, or with one its buttons do not offer,
+// gets its negative answer and is reported as unanswered, so a test never goes on
+// down the path of a question it did not mean to answer.
 class MessageBox {
 public:
-    enum class Buttons { Ok, OkCancel, YesNo };
+    // SaveAnywayCancel answers Ok for "Save anyway".
+    enum class Buttons { Ok, OkCancel, YesNo, SaveAnywayCancel };
     enum class Answer { Ok, Cancel, Yes, No };
     enum class Icon { None, Critical };
 
@@ -33,9 +38,14 @@ public:
     static void error(QWidget* parent, const QString& text);
     static void error(QWidget* parent, const QString& text, const QString& detail);
 
+    using UnansweredHandler = std::function<void(const Shown&)>;
+
     static void setRecording(bool on);
     static bool isRecording();
     static void setNextAnswer(Answer answer);
+    static void setUnansweredHandler(UnansweredHandler handler);
+    // Answers queued but not yet taken by a question.
+    static int pendingAnswers();
     static const QList<Shown>& shown();
     static QString lastText();
     static void clearShown();

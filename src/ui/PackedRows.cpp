@@ -137,6 +137,30 @@ template <typename Cell, typename Reserve> const char* storeCells(const Cell* ce
     return start;
 }
 
+// The bytes a stored row takes.
+std::size_t rowBytes(const char* row)
+{
+    const char* in = row;
+    std::size_t count = 0;
+    in = readLength(in, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t length = 0;
+        in = readLength(in, length);
+        in += length;
+    }
+    return static_cast<std::size_t>(in - row);
+}
+
+QString decodeUtf8(const char* bytes, qsizetype length)
+{
+    // QString::fromUtf8 drops a byte order mark at the start; a cell keeps every
+    // character it was given.
+    if (length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
+        static_cast<unsigned char>(bytes[2]) == 0xBF)
+        return QChar(0xFEFF) + QString::fromUtf8(bytes + 3, length - 3);
+    return QString::fromUtf8(bytes, length);
+}
+
 } // namespace
 
 void PackedRows::clear()
@@ -185,6 +209,51 @@ void PackedRows::append(const QString* cells, int count)
     m_rows.push_back(store(cells, count));
 }
 
+void PackedRows::append(PackedRows&& rows)
+{
+    if (m_rows.empty() && m_blocks.empty()) {
+        *this = std::move(rows);
+        return;
+    }
+    // The other set's blocks join this one's; new rows keep going into this set's
+    // current block.
+    for (auto& block : rows.m_blocks)
+        m_blocks.push_back(std::move(block));
+    m_blockBytes += rows.m_blockBytes;
+    m_unusedBytes += rows.m_unusedBytes + rows.m_blockFree;
+    m_rows.insert(m_rows.end(), rows.m_rows.begin(), rows.m_rows.end());
+    rows.clear();
+}
+
+PackedRows PackedRows::takeRowsKeepingOpenBlock()
+{
+    PackedRows taken;
+    taken.m_rows = std::move(m_rows);
+    m_rows = {};
+    std::unique_ptr<char[]> open;
+    if (m_blockFree > 0 && !m_blocks.empty()) {
+        open = std::move(m_blocks.back());
+        m_blocks.pop_back();
+    }
+    const bool keepsOpenBlock = open != nullptr;
+    std::size_t openBytes = 0;
+    for (auto& block : m_blocks)
+        taken.m_blocks.push_back(std::move(block));
+    m_blocks.clear();
+    if (open) {
+        openBytes = static_cast<std::size_t>(m_blockNext - open.get()) + m_blockFree;
+        m_blocks.push_back(std::move(open));
+    }
+    taken.m_blockBytes = m_blockBytes - openBytes;
+    m_blockBytes = openBytes;
+    taken.m_nextBlockSize = m_nextBlockSize;
+    if (!keepsOpenBlock) {
+        m_blockNext = nullptr;
+        m_blockFree = 0;
+    }
+    return taken;
+}
+
 void PackedRows::resize(int rows)
 {
     m_rows.resize(static_cast<std::size_t>(std::max(rows, 0)), kEmptyRow);
@@ -192,6 +261,9 @@ void PackedRows::resize(int rows)
 
 void PackedRows::erase(int row)
 {
+    const char* gone = m_rows[static_cast<std::size_t>(row)];
+    if (gone != kEmptyRow)
+        m_unusedBytes += rowBytes(gone);
     m_rows.erase(m_rows.begin() + row);
 }
 
@@ -206,7 +278,23 @@ QString PackedRows::cell(int row, int column) const
         std::size_t length = 0;
         in = readLength(in, length);
         if (i == column)
-            return QString::fromUtf8(in, static_cast<qsizetype>(length));
+            return decodeUtf8(in, static_cast<qsizetype>(length));
+        in += length;
+    }
+}
+
+QByteArrayView PackedRows::cellBytes(int row, int column) const
+{
+    const char* in = m_rows[static_cast<std::size_t>(row)];
+    std::size_t count = 0;
+    in = readLength(in, count);
+    if (column < 0 || static_cast<std::size_t>(column) >= count)
+        return QByteArrayView("", 0);
+    for (int i = 0;; ++i) {
+        std::size_t length = 0;
+        in = readLength(in, length);
+        if (i == column)
+            return QByteArrayView(in, static_cast<qsizetype>(length));
         in += length;
     }
 }
@@ -221,7 +309,7 @@ QStringList PackedRows::cells(int row) const
     for (std::size_t i = 0; i < count; ++i) {
         std::size_t length = 0;
         in = readLength(in, length);
-        result << QString::fromUtf8(in, static_cast<qsizetype>(length));
+        result << decodeUtf8(in, static_cast<qsizetype>(length));
         in += length;
     }
     return result;
@@ -229,11 +317,61 @@ QStringList PackedRows::cells(int row) const
 
 void PackedRows::setCell(int row, int column, const QString& text)
 {
-    QStringList all = cells(row);
-    if (all.size() <= column)
-        all.resize(column + 1);
-    all[column] = text;
-    m_rows[static_cast<std::size_t>(row)] = store(all.constData(), static_cast<int>(all.size()));
+    setCells(row, {{column, text}});
+}
+
+void PackedRows::setCells(int row, const std::vector<std::pair<int, QString>>& cells)
+{
+    QStringList all = this->cells(row);
+    for (const auto& [column, text] : cells) {
+        if (column < 0)
+            continue;
+        if (all.size() <= column)
+            all.resize(column + 1);
+        all[column] = text;
+    }
+    replaceRow(row, all);
+}
+
+void PackedRows::replaceRow(int row, const QStringList& cells)
+{
+    const char*& stored = m_rows[static_cast<std::size_t>(row)];
+    const std::size_t oldBytes = stored == kEmptyRow ? 0 : rowBytes(stored);
+    // Written into the row's own bytes when it fits there: editing a client's row over
+    // and over takes no more memory.
+    char* own = const_cast<char*>(stored);
+    bool fits = false;
+    const char* written = storeCells(cells.constData(), static_cast<int>(cells.size()), [&](std::size_t bytes) {
+        fits = bytes <= oldBytes;
+        if (fits) {
+            m_unusedBytes += oldBytes - bytes;
+            return own;
+        }
+        m_unusedBytes += oldBytes;
+        return reserveBytes(bytes);
+    });
+    if (written == kEmptyRow)
+        m_unusedBytes += oldBytes;
+    stored = written;
+    if (m_unusedBytes > 1024 * 1024 && m_unusedBytes > m_blockBytes / 4)
+        packAfresh();
+}
+
+void PackedRows::packAfresh()
+{
+    PackedRows fresh;
+    fresh.reserve(size());
+    for (const char* row : m_rows) {
+        const std::size_t bytes = row == kEmptyRow ? 0 : rowBytes(row);
+        if (bytes == 0) {
+            fresh.m_rows.push_back(kEmptyRow);
+            continue;
+        }
+        char* copy = fresh.reserveBytes(bytes);
+        std::memcpy(copy, row, bytes);
+        fresh.m_rows.push_back(copy);
+    }
+    *this = std::move(fresh);
 }
 
 void PackedRows::truncateColumns(int columns)
@@ -244,10 +382,8 @@ void PackedRows::truncateColumns(int columns)
         if (count <= static_cast<std::size_t>(columns))
             continue;
         QStringList all = cells(row);
-        {
-            all.resize(columns);
-            m_rows[static_cast<std::size_t>(row)] = store(all.constData(), static_cast<int>(all.size()));
-        }
+        all.resize(columns);
+        replaceRow(row, all);
     }
 }
 

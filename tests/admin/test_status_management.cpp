@@ -2,6 +2,7 @@
 #include "admin/frmstatusaddremove.h"
 #include "app/ScreenCatalog.h"
 #include "data/Lookups.h"
+#include "support/GridInput.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
@@ -18,9 +19,7 @@ using admin::frmOptions;
 
 void doubleClickRow(ui::Grid* grid, int row)
 {
-    const QRect cell = grid->visualRect(grid->gridModel()->index(row - 1, frmOptions::StatusNameCol));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    doubleClickGridCell(grid, row, frmOptions::StatusNameCol);
 }
 
 int rowOfStatus(const ui::Grid* grid, const QString& name)

@@ -183,6 +183,7 @@ void UserAccountsTest::lastAdministratorKeepsType()
         QCOMPARE(storedType(db, QStringLiteral("admin")), QStringLiteral("Administrator"));
     }
     editUser(screen, QStringLiteral("admin"));
+    ui::MessageBox::setNextAnswer(Answer::Yes);
     save(screen, QStringLiteral("chief"), QString(), QStringLiteral("Administrator"));
     QCOMPARE(ui::MessageBox::lastText(), kAskSave);
     QCOMPARE(storedType(db, QStringLiteral("chief")), QStringLiteral("Administrator"));
@@ -191,6 +192,7 @@ void UserAccountsTest::lastAdministratorKeepsType()
     addAccount(db, QStringLiteral("ravi"), QStringLiteral("pw"), QStringLiteral("Administrator"));
     frmUserAccounts reopened;
     editUser(reopened, QStringLiteral("chief"));
+    ui::MessageBox::setNextAnswer(Answer::Yes);
     save(reopened, QStringLiteral("chief"), QString(), normal);
     QCOMPARE(ui::MessageBox::lastText(), kAskSave);
     QCOMPARE(storedType(db, QStringLiteral("chief")), normal);
@@ -260,12 +262,14 @@ void UserAccountsTest::emptyPasswordKeepsStoredOneTypedOneReplacesIt()
 
     for (const QString& left : {QString(), QStringLiteral("   ")}) {
         editUser(screen, QStringLiteral("admin"));
+        ui::MessageBox::setNextAnswer(Answer::Yes);
         save(screen, QStringLiteral("  admin "), left, QStringLiteral("Administrator"));
         QCOMPARE(ui::MessageBox::lastText(), kAskSave);
         QCOMPARE(storedHash(db, QStringLiteral("admin")), original);
     }
 
     editUser(screen, QStringLiteral("admin"));
+    ui::MessageBox::setNextAnswer(Answer::Yes);
     save(screen, QStringLiteral("admin"), QStringLiteral(" n3w-pass "), QStringLiteral("Administrator"));
     const QString replaced = storedHash(db, QStringLiteral("admin"));
     QVERIFY(replaced != original);
@@ -299,6 +303,7 @@ void UserAccountsTest::saveWritesOnlyTheShownAccount()
     QVERIFY(!screen.isEditing());
 
     QTest::mouseClick(screen.cmdEditUser(), Qt::LeftButton);
+    ui::MessageBox::setNextAnswer(Answer::Yes);
     save(screen, QStringLiteral("zoe2"), QString(), QStringLiteral("Normal User"));
     QCOMPARE(db.count(QStringLiteral("select count(*) from logindata where Username in ('zoe2', 'meera', 'admin')")),
              3);
@@ -355,6 +360,7 @@ void UserAccountsTest::addStoresTrimmedAccountThatCanLogIn()
     TestDatabase db;
     frmUserAccounts screen;
     const QString shownBefore = screen.txtUsername()->text();
+    ui::MessageBox::setNextAnswer(Answer::Yes);
     add(screen, QStringLiteral("  bob "), QStringLiteral(" pass word "), QStringLiteral(" Normal User  "));
     QCOMPARE(ui::MessageBox::lastText(), kAskAdd);
     QCOMPARE(ui::MessageBox::shown().constLast().buttons, ui::MessageBox::Buttons::YesNo);
@@ -376,6 +382,7 @@ void UserAccountsTest::addStoresTrimmedAccountThatCanLogIn()
     // A second "bob" could not be told from the first at login: it is refused, and
     // what was typed stays for a new name.
     QCOMPARE(screen.txtAddUsername()->maxLength(), 255);
+    ui::MessageBox::setNextAnswer(Answer::Yes);
     add(screen, QStringLiteral("bob"), QStringLiteral("another"), QStringLiteral("Administrator"));
     QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("This user name already exists. Please enter a new user name"));
     QCOMPARE(db.count(QStringLiteral("select count(*) from logindata where Username = 'bob'")), 1);

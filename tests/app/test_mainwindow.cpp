@@ -157,9 +157,12 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
         menuBar << entry;
     }
     QCOMPARE(menuBar, (QStringList{
-                          QStringLiteral("mnuclient=Client submnuAddclient=Add Client submnusearch=Search Client"),
+                          QStringLiteral("mnuclient=Client submnuAddclient=Add Client submnusearch=Search Client "
+                                         "submnuImport=Import Clients…"),
                           QStringLiteral("mnuevents=Today's Followups"),
-                          QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts"),
+                          QStringLiteral("mnuPipeline=Pipeline"),
+                          QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts "
+                                         "submnuBackup=Back Up Database… submnuRestore=Restore…"),
                           QStringLiteral("mnuHelp=Help submnuAbout=About"),
                           QStringLiteral("mnuExit=Exit mnuLogout=Logout mnuclose=Close"),
                       }));

@@ -26,7 +26,7 @@ QList<QByteArray> readAll(const data::SearchFilter& filter)
     data::ConnectionScope connection;
     data::readClientResults(filter, [&](const data::ClientResultTexts& row) {
         QByteArray line;
-        for (int field = 0; field < data::ResultField::Count; ++field)
+        for (int field = 0; field < data::ResultColumn::Count; ++field)
             line += (row[field].data() ? row[field].toByteArray() : QByteArray("<null>")) + '|';
         rows << line;
     });
@@ -57,9 +57,11 @@ void ClientResultsTest::bothDriversReadTheSameTexts()
     const QList<QByteArray> rows =
         readAll({{{data::SearchField::ClientName, data::SearchMatch::Contains, {QStringLiteral("O'Brien")}}}});
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first(), QStringLiteral("1|Zoë O'Brien|Ñandú & Co|New Lead|2007-03-05|<null>|<null>|<null>|<null>|"
-                                          "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|")
-                               .toUtf8());
+    // In grid order; the blank and row-number columns are not read.
+    QCOMPARE(rows.first(),
+             QStringLiteral("<null>|<null>|1|Zoë O'Brien|Ñandú & Co|New Lead|2007-03-05|<null>|<null>|<null>|<null>|"
+                            "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|")
+                 .toUtf8());
 }
 
 void ClientResultsTest::prefixSearchesUseAnIndex_data()

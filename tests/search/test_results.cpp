@@ -1,7 +1,9 @@
 #include "core/Clock.h"
 #include "data/SearchFilter.h"
 #include "search/DetailsPanel.h"
+#include "search/ResultsLoad.h"
 #include "search/frmResults.h"
+#include "support/GridInput.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
@@ -36,6 +38,9 @@ private slots:
     void headerSortsByColumnKind_data();
     void headerSortsByColumnKind();
     void selectedRowFollowsTheShownClientAfterASort();
+    void resultsComeInClientIdOrder();
+    void rowsArriveAfterTheWindowIsUp();
+    void closingDuringALoadStopsIt();
 
 private:
     qint64 addClient(const QVariantMap& columns);
@@ -57,6 +62,7 @@ qint64 ResultsTest::addClient(const QVariantMap& columns)
 std::unique_ptr<frmResults> ResultsTest::open()
 {
     auto screen = std::make_unique<frmResults>();
+    watchGridModel(screen->grid());
     screen->show();
     return screen;
 }
@@ -157,6 +163,14 @@ void ResultsTest::storedDateAndTimeFormsShowAlike_data()
                           << "12:00:00"
                           << "01/01/2000"
                           << "12:00 PM";
+    QTest::newRow("impossible day and minute stay empty") << "2007-02-30"
+                                                          << "10:75:00"
+                                                          << ""
+                                                          << "";
+    QTest::newRow("impossible month and second, with time parts") << "2007-13-01 00:00:00"
+                                                                  << "1899-12-30 09:05:61"
+                                                                  << ""
+                                                                  << "";
     QTest::newRow("unreadable stays empty") << "soon"
                                             << "later"
                                             << ""
@@ -197,9 +211,8 @@ void ResultsTest::clickFillsThePanelInViewMode()
                                  {"Comments", "COMMENTS ADDED BY :admin\r\nline two"},
                                  {"CompanyDescription", "Makes things"}});
     auto screen = open();
-    emit screen->grid()->cellClicked(2, Col::ClientName);
-    screen->grid()->setCurrentRow(2);
-    emit screen->grid()->cellClicked(2, Col::ClientName);
+    clickGridCell(screen->grid(), 2, Col::ClientName);
+    clickGridCell(screen->grid(), 2, Col::ClientName);
 
     const search::DetailsPanel* d = screen->details();
     QCOMPARE(d->txtEditClientid()->text(), QString::number(id));
@@ -332,6 +345,8 @@ void ResultsTest::headerSortsByColumnKind_data()
         << QStringList{"2008-11-02", "2008-02-11", "2007-12-30"} << QList<int>{2, 1, 0};
     QTest::newRow("numbers as numbers, then text") << QStringLiteral("CompanySize") << int(Col::CompanySize)
                                                    << QStringList{"100", "9", "large", "1a"} << QList<int>{1, 0, 3, 2};
+    QTest::newRow("nan and inf sort as text") << QStringLiteral("CompanySize") << int(Col::CompanySize)
+                                              << QStringList{"2", "nan", "1", "inf"} << QList<int>{2, 0, 3, 1};
     QTest::newRow("text alphabetically") << QStringLiteral("Company") << int(Col::Company)
                                          << QStringList{"beta", "Alpha", "gamma"} << QList<int>{1, 0, 2};
 }
@@ -355,9 +370,11 @@ void ResultsTest::headerSortsByColumnKind()
             names << grid->textMatrix(row, Col::ClientName).mid(1).toInt();
         return names;
     };
-    emit screen->grid()->cellClicked(0, gridCol);
+    // A hidden column's header takes a click only once it is shown; its sort is what counts here.
+    screen->grid()->setColumnHidden(gridCol, false);
+    clickGridCell(screen->grid(), 0, gridCol);
     QCOMPARE(order(), ascending);
-    emit screen->grid()->cellClicked(0, gridCol);
+    clickGridCell(screen->grid(), 0, gridCol);
     QList<int> descending(ascending.rbegin(), ascending.rend());
     QCOMPARE(order(), descending);
     QVERIFY(!frmResults::state().sortDescending);
@@ -370,11 +387,10 @@ void ResultsTest::selectedRowFollowsTheShownClientAfterASort()
     addClient({{"ClientName", "Bob"}});
     auto screen = open();
     ui::Grid* grid = screen->grid();
-    grid->setCurrentRow(1);
-    emit grid->cellClicked(1, Col::ClientName);
+    clickGridCell(grid, 1, Col::ClientName);
     QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Carol"));
 
-    emit grid->cellClicked(0, Col::ClientName);
+    clickGridCell(grid, 0, Col::ClientName);
     QCOMPARE(grid->textMatrix(3, Col::ClientName), QStringLiteral("Carol"));
     QCOMPARE(frmResults::state().selectedRow, 3);
     QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Carol"));
@@ -383,6 +399,83 @@ void ResultsTest::selectedRowFollowsTheShownClientAfterASort()
     screen = open();
     QCOMPARE(frmResults::state().selectedRow, 3);
     QVERIFY(frmResults::state().sortDescending);
+}
+
+void ResultsTest::resultsComeInClientIdOrder()
+{
+    // The company index would hand these over alphabetically.
+    addClient({{"ClientName", "first"}, {"Company", "Acme Zeta"}});
+    addClient({{"ClientName", "second"}, {"Company", "Acme Alpha"}});
+    addClient({{"ClientName", "third"}, {"Company", "acme Mid"}});
+    data::currentSearchFilter() = {QStringLiteral("Company like ?"), {QStringLiteral("acme%")}};
+    auto screen = open();
+    QCOMPARE(screen->grid()->rows(), 4);
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(screen->grid()->textMatrix(row, Col::ClientName), (QStringList{"first", "second", "third"}[row - 1]));
+}
+
+namespace {
+
+void addManyClients(TestDatabase& db, int count)
+{
+    db.execute(QStringLiteral("insert into ClientDetails (ClientName, Company, StatusID, City) "
+                              "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                              "select 'client ' || i, 'Company ' || i, 1, 20 from n"),
+               {count});
+}
+
+// Rows arrive on their own while these live.
+struct ArrivingRows {
+    ArrivingRows()
+    {
+        search::ResultsLoad::waitForWholeLoads(false);
+        search::ResultsLoad::setFirstRowsWait(std::chrono::milliseconds(0));
+    }
+    ~ArrivingRows()
+    {
+        search::ResultsLoad::waitForWholeLoads(true);
+        search::ResultsLoad::setFirstRowsWait(std::chrono::milliseconds(80));
+    }
+};
+
+} // namespace
+
+void ResultsTest::rowsArriveAfterTheWindowIsUp()
+{
+    addManyClients(*m_db, 20000);
+    ArrivingRows arriving;
+    auto screen = open();
+    ui::Grid* grid = screen->grid();
+    if (screen->isLoading()) {
+        QVERIFY(screen->lblSearchresults()->text().startsWith(QStringLiteral("Searching...")));
+        // A header clicked meanwhile sorts the whole result once it is in.
+        emit grid->cellClicked(0, Col::ClientId);
+    } else {
+        grid->sortByColumn(Col::ClientId, false);
+        frmResults::state().sortDescending = true;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
+    QCOMPARE(grid->rows(), 20001);
+    QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("20000 Results Found"));
+    QCOMPARE(grid->textMatrix(1, Col::ClientName), QStringLiteral("client 1"));
+    QCOMPARE(grid->textMatrix(20000, Col::ClientName), QStringLiteral("client 20000"));
+    QCOMPARE(grid->textMatrix(20000, Col::Serial), QStringLiteral("20000"));
+    QCOMPARE(grid->currentRow(), 1);
+    QVERIFY(frmResults::state().sortDescending);
+    QVERIFY(ui::MessageBox::shown().isEmpty());
+}
+
+void ResultsTest::closingDuringALoadStopsIt()
+{
+    addManyClients(*m_db, 20000);
+    {
+        ArrivingRows arriving;
+        for (int i = 0; i < 3; ++i)
+            open(); // closed again at once, mid-load or not
+    }
+    auto screen = open();
+    QCOMPARE(screen->grid()->rows(), 20001);
+    QVERIFY(ui::MessageBox::shown().isEmpty());
 }
 
 QTEST_MAIN(ResultsTest)

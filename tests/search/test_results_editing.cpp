@@ -8,6 +8,7 @@
 #include "search/ResultsEditing.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
+#include "support/GridInput.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using search::frmResults;
@@ -60,6 +62,7 @@ private slots:
     void interactionCloseBoxChangesNothing();
     void deleteOneOfFive();
     void deleteTheOnlyClient();
+    void deleteInASortedGridShowsArrivalOrder();
     void deleteCancelled();
     void deleteOfAClientGoneMeanwhile();
     void failedDeleteLeavesEverything();
@@ -118,8 +121,7 @@ frmResults* ResultsEditingTest::openResults()
 
 void ResultsEditingTest::clickRow(int row)
 {
-    results()->grid()->setCurrentRow(row);
-    emit results()->grid()->cellClicked(row, Col::ClientName);
+    clickGridCell(results()->grid(), row, Col::ClientName);
 }
 
 void ResultsEditingTest::pressEditDetails()
@@ -466,6 +468,7 @@ void ResultsEditingTest::deleteOneOfFive()
     frmResults* screen = openResults();
     clickRow(3);
     pressEditDetails();
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
 
     QCOMPARE(ui::MessageBox::shown().last().text, QStringLiteral("Do you want to delete the record"));
@@ -497,6 +500,7 @@ void ResultsEditingTest::deleteTheOnlyClient()
     frmResults* screen = openResults();
     clickRow(1);
     pressEditDetails();
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
     frmResults* fresh = results();
     QCOMPARE(fresh->grid()->rows(), 1);
@@ -507,6 +511,34 @@ void ResultsEditingTest::deleteTheOnlyClient()
         QVERIFY(!button->isEnabled());
     QVERIFY(fresh->cmdSearchagain()->isEnabled());
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 0);
+}
+
+void ResultsEditingTest::deleteInASortedGridShowsArrivalOrder()
+{
+    for (const char* name : {"Cid", "Ann", "Eve", "Bob", "Dee"})
+        addClient(QLatin1String(name));
+    frmResults* screen = openResults();
+    ui::Grid* grid = screen->grid();
+    emit grid->cellClicked(0, Col::ClientName); // Ann Bob Cid Dee Eve
+    QCOMPARE(grid->textMatrix(1, Col::Serial), QStringLiteral("2"));
+    clickRow(4); // Dee
+    pressEditDetails();
+    QSignalSpy cellWrites(grid->gridModel(), &QAbstractItemModel::dataChanged);
+    screen->cmdDelete()->click();
+
+    // As a fresh load would show them, the rest in the order they arrived, numbered
+    // afresh, without a cell being rewritten.
+    QCOMPARE(results(), screen);
+    const QStringList expected{"Cid", "Ann", "Eve", "Bob"};
+    QCOMPARE(grid->rows(), 5);
+    for (int row = 1; row <= 4; ++row) {
+        QCOMPARE(grid->textMatrix(row, Col::ClientName), expected[row - 1]);
+        QCOMPARE(grid->textMatrix(row, Col::Serial), QString::number(row));
+    }
+    QCOMPARE(cellWrites.size(), 0);
+    QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("4 Results Found"));
+    QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Cid"));
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientName='Dee'")), 0);
 }
 
 void ResultsEditingTest::deleteCancelled()
@@ -534,6 +566,7 @@ void ResultsEditingTest::deleteOfAClientGoneMeanwhile()
     clickRow(2);
     pressEditDetails();
     m_db->execute(QStringLiteral("delete from ClientDetails where ClientID=?"), {bob}); // another window
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
 
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("no longer in the database")));
@@ -552,6 +585,7 @@ void ResultsEditingTest::failedDeleteLeavesEverything()
     clickRow(2);
     pressEditDetails();
     m_db->refuseWrites(QStringLiteral("delete"), QStringLiteral("refused by the test"));
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
 
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("refused by the test")));

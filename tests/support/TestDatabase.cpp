@@ -3,6 +3,8 @@
 #include "DatabaseBuilder.h"
 #include "data/Connection.h"
 #include "data/Sql.h"
+#include "search/ResultsLoad.h"
+#include "support/StrictAnswers.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
@@ -289,6 +291,9 @@ qint64 TestDatabase::addClient(const QString& name, const QString& company, qint
 void prepareWidgetTests()
 {
     ui::MessageBox::setRecording(true);
+    failOnUnansweredQuestions();
     // Modal screens are shown without blocking; the test acts on them and hides them.
     ui::Screens::setModalRunner([](QWidget* screen) { screen->show(); });
+    // A results screen is complete once built; the tests of arriving rows say otherwise.
+    search::ResultsLoad::waitForWholeLoads(true);
 }

@@ -1,6 +1,7 @@
 #include "ui/GridModel.h"
 #include "ui/PackedRows.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 class PackedRowsTest : public QObject {
@@ -10,6 +11,9 @@ private slots:
     void cellsRoundTrip();
     void changesReorderingAndRemovalKeepOtherRows();
     void modelKeepsItsApiOverPackedRows();
+    void editsRewriteARowInPlaceAsOneChange();
+    void arrivingRowsAndRemovalKeepTheRowNumbers();
+    void batchesHandedOverKeepEveryCell();
 };
 
 void PackedRowsTest::cellsRoundTrip_data()
@@ -19,6 +23,8 @@ void PackedRowsTest::cellsRoundTrip_data()
     QTest::newRow("empty cells between and at the end") << QStringList{"", "x", "", "", ""};
     QTest::newRow("accents, CJK and a character outside the BMP")
         << QStringList{QStringLiteral("Zoë Ñandú"), QStringLiteral("東京"), QStringLiteral("a\U0001F600b")};
+    QTest::newRow("byte order mark leading a cell and inside one")
+        << QStringList{QStringLiteral("\uFEFFAsha"), QStringLiteral("a\uFEFFb"), QStringLiteral("\uFEFF")};
     QTest::newRow("long cell and line breaks")
         << QStringList{QString(20000, u'x'), QStringLiteral("080 1\r\n080 2"), QString(200, u'é')};
 }
@@ -76,6 +82,108 @@ void PackedRowsTest::modelKeepsItsApiOverPackedRows()
     QCOMPARE(model.text(1, 2), QString());
     model.appendRow({"c", "1"});
     QCOMPARE(model.text(2, 0), QStringLiteral("c"));
+}
+
+void PackedRowsTest::editsRewriteARowInPlaceAsOneChange()
+{
+    ui::GridModel model;
+    model.setColumnCount(4);
+    ui::PackedRows rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.append(QStringList{QString::number(i), QStringLiteral("client %1").arg(i), "Acme", "CTO"});
+    model.resetRows(std::move(rows));
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setTexts(7, {{1, QStringLiteral("Zoë")}, {3, QStringLiteral("\uFEFFCEO")}});
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().at(0).toModelIndex(), model.index(7, 1));
+    QCOMPARE(changes.first().at(1).toModelIndex(), model.index(7, 3));
+    QCOMPARE(model.text(7, 3), QStringLiteral("\uFEFFCEO"));
+    QCOMPARE(model.text(7, 2), QStringLiteral("Acme"));
+    model.setTexts(7, {{2, QStringLiteral("Acme")}});
+    QCOMPARE(changes.size(), 1); // the same text again is no change
+
+    // Typing into a client's box rewrites its row at every key: memory stays bounded.
+    ui::PackedRows packed;
+    for (int i = 0; i < 20000; ++i)
+        packed.append(QStringList{QString::number(i), QStringLiteral("client %1").arg(i), "Acme", "CTO"});
+    const std::size_t before = packed.memoryUsed();
+    QString typed;
+    for (int i = 0; i < 100000; ++i) {
+        typed = i % 2 ? QStringLiteral("short") : QStringLiteral("a much longer name %1").arg(i);
+        packed.setCell(i % 50, 1, typed);
+    }
+    QVERIFY2(packed.memoryUsed() < before + 1536 * 1024, qPrintable(QString::number(packed.memoryUsed() - before)));
+    QCOMPARE(packed.cell(99999 % 50, 1), typed);
+    QCOMPARE(packed.cell(51, 1), QStringLiteral("client 51"));
+    QCOMPARE(packed.cell(19999, 3), QStringLiteral("CTO"));
+}
+
+void PackedRowsTest::arrivingRowsAndRemovalKeepTheRowNumbers()
+{
+    ui::GridModel model;
+    model.setColumnCount(2);
+    model.setRowNumberColumn(0);
+    const auto batch = [](std::initializer_list<const char*> names) {
+        ui::PackedRows rows;
+        for (const char* name : names)
+            rows.append(QStringList{QString(), QString::fromLatin1(name)});
+        return rows;
+    };
+    model.appendRows(batch({"c", "a"}));
+    model.appendRows(batch({"d", "b"}));
+    const auto column = [&model](int col) {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.text(row, col);
+        return texts;
+    };
+    QCOMPARE(column(1), (QStringList{"c", "a", "d", "b"}));
+    QCOMPARE(column(0), (QStringList{"1", "2", "3", "4"}));
+
+    model.reorderRows({1, 3, 0, 2}); // by name
+    QCOMPARE(column(0), (QStringList{"2", "4", "1", "3"}));
+    model.appendRows(batch({"e"}));
+    QCOMPARE(column(0), (QStringList{"2", "4", "1", "3", "5"}));
+
+    // Removing a row of a reordered grid puts the rest back in arrival order, as a
+    // fresh load would show them, in one change.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.removeRowInArrivalOrder(2); // "c"
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(column(1), (QStringList{"a", "d", "b", "e"}));
+    QCOMPARE(column(0), (QStringList{"1", "2", "3", "4"}));
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    model.removeRowInArrivalOrder(0);
+    QCOMPARE(removals.size(), 1);
+    QCOMPARE(column(1), (QStringList{"d", "b", "e"}));
+    QCOMPARE(column(0), (QStringList{"1", "2", "3"}));
+}
+
+void PackedRowsTest::batchesHandedOverKeepEveryCell()
+{
+    // Rows packed on one side and handed over in batches, the block being filled
+    // staying behind until the last hand-over.
+    ui::PackedRows packing;
+    ui::PackedRows received;
+    int next = 0;
+    for (int batch : {1, 7, 300, 5000, 0, 20000}) {
+        for (int i = 0; i < batch; ++i, ++next)
+            packing.append(QStringList{QString::number(next), QString(next % 97, u'é')});
+        received.append(packing.takeRowsKeepingOpenBlock());
+        QCOMPARE(packing.size(), 0);
+    }
+    received.setCell(3, 1, QStringLiteral("edited while more rows arrive"));
+    packing.append(QStringList{QStringLiteral("last")});
+    received.append(std::move(packing));
+    received.squeeze();
+    QCOMPARE(received.size(), next + 1);
+    for (int row = 0; row < next; ++row) {
+        QCOMPARE(received.cell(row, 0), QString::number(row));
+        if (row != 3)
+            QCOMPARE(received.cell(row, 1), QString(row % 97, u'é'));
+    }
+    QCOMPARE(received.cell(3, 1), QStringLiteral("edited while more rows arrive"));
+    QCOMPARE(received.cell(next, 0), QStringLiteral("last"));
 }
 
 QTEST_GUILESS_MAIN(PackedRowsTest)

@@ -1,0 +1,367 @@
+#include "clients/frmImport.h"
+
+#include "core/Clock.h"
+#include "core/ImportSources.h"
+#include "data/CurrentUser.h"
+#include "data/DbError.h"
+#include "ui/Failures.h"
+#include "ui/MessageBox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace clients {
+namespace {
+
+const int kPreviewRows = 10;
+// The summary lists this many refused rows and duplicates; the counts cover them all.
+const int kListedRows = 500;
+
+QComboBox* namedCombo(const QString& name)
+{
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    return combo;
+}
+
+QComboBox* unknownEntryBox(const QString& name, const QString& defaultCaption, bool mayAdd)
+{
+    QComboBox* combo = namedCombo(name);
+    combo->addItem(QStringLiteral("Refuse the row"), int(UnknownEntry::Refuse));
+    combo->addItem(defaultCaption, int(UnknownEntry::UseDefault));
+    if (mayAdd)
+        combo->addItem(QStringLiteral("Add it to the list"), int(UnknownEntry::Add));
+    return combo;
+}
+
+template <typename Rows, typename Describe>
+void listRows(QStringList& lines, const QString& heading, const Rows& rows, Describe describe)
+{
+    if (rows.empty())
+        return;
+    lines << QString() << heading;
+    int listed = 0;
+    for (const auto& row : rows) {
+        const QString text = describe(row);
+        if (text.isEmpty())
+            continue;
+        if (listed++ == kListedRows) {
+            lines << QStringLiteral("  …");
+            break;
+        }
+        lines << QStringLiteral("  Line %1: %2").arg(row.line).arg(text);
+    }
+}
+
+} // namespace
+
+frmImport::frmImport(bool mayAddEntries, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("Import Clients"));
+    buildControls(mayAddEntries);
+}
+
+void frmImport::buildControls(bool mayAddEntries)
+{
+    lblFile = new QLabel(QStringLiteral("No file chosen"));
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    auto* cmdChoose = new QPushButton(QStringLiteral("Choose File…"));
+    cmdChoose->setObjectName(QStringLiteral("cmdChoose"));
+    connect(cmdChoose, &QPushButton::clicked, this, &frmImport::chooseFile);
+
+    cmbEncoding = namedCombo(QStringLiteral("cmbEncoding"));
+    for (FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Windows1252, FileEncoding::Latin1})
+        cmbEncoding->addItem(encodingCaption(encoding), int(encoding));
+    cmbSeparator = namedCombo(QStringLiteral("cmbSeparator"));
+    for (QChar separator : {QChar(u','), QChar(u';'), QChar(u'\t')})
+        cmbSeparator->addItem(separatorCaption(separator), separator);
+    connect(cmbEncoding, &QComboBox::currentIndexChanged, this, &frmImport::reparse);
+    connect(cmbSeparator, &QComboBox::currentIndexChanged, this, &frmImport::reparse);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(cmdChoose);
+    fileRow->addWidget(lblFile, 1);
+    fileRow->addWidget(new QLabel(QStringLiteral("Encoding:")));
+    fileRow->addWidget(cmbEncoding);
+    fileRow->addWidget(new QLabel(QStringLiteral("Separator:")));
+    fileRow->addWidget(cmbSeparator);
+
+    tblPreview = new QTableWidget;
+    tblPreview->setObjectName(QStringLiteral("tblPreview"));
+    tblPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblPreview->setMinimumHeight(160);
+
+    auto* mapping = new QGroupBox(QStringLiteral("Columns"));
+    auto* mappingGrid = new QGridLayout(mapping);
+    for (int i = 0; i < kImportFieldCount; ++i) {
+        const auto field = static_cast<ImportField>(i);
+        QComboBox* box = namedCombo(QStringLiteral("cmbField%1").arg(i));
+        connect(box, &QComboBox::currentIndexChanged, this, &frmImport::invalidatePlan);
+        m_fieldBoxes[i] = box;
+        auto* label = new QLabel(importFieldCaption(field) + QStringLiteral(":"));
+        label->setBuddy(box);
+        mappingGrid->addWidget(label, i / 3, (i % 3) * 2);
+        mappingGrid->addWidget(box, i / 3, (i % 3) * 2 + 1);
+    }
+
+    cmbUnknownStatus =
+        unknownEntryBox(QStringLiteral("cmbUnknownStatus"), QStringLiteral("Use the first status"), mayAddEntries);
+    cmbUnknownCity =
+        unknownEntryBox(QStringLiteral("cmbUnknownCity"), QStringLiteral("Use the default city"), mayAddEntries);
+    cmbDuplicates = namedCombo(QStringLiteral("cmbDuplicates"));
+    cmbDuplicates->addItem(QStringLiteral("Skip them"), false);
+    cmbDuplicates->addItem(QStringLiteral("Add them anyway"), true);
+    for (QComboBox* box : {cmbUnknownStatus, cmbUnknownCity})
+        connect(box, &QComboBox::currentIndexChanged, this, &frmImport::invalidatePlan);
+    // Skipping or adding duplicates changes only the counts, not the check.
+    connect(cmbDuplicates, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_plan.clients.empty())
+            txtSummary->setPlainText(summary());
+    });
+    auto* options = new QFormLayout;
+    options->addRow(QStringLiteral("Unknown status:"), cmbUnknownStatus);
+    options->addRow(QStringLiteral("Unknown city or country:"), cmbUnknownCity);
+    options->addRow(QStringLiteral("Likely duplicates:"), cmbDuplicates);
+
+    txtSummary = new QPlainTextEdit;
+    txtSummary->setObjectName(QStringLiteral("txtSummary"));
+    txtSummary->setReadOnly(true);
+
+    cmdCheck = new QPushButton(QStringLiteral("Check Rows"));
+    cmdCheck->setObjectName(QStringLiteral("cmdCheck"));
+    cmdCheck->setEnabled(false);
+    cmdImport = new QPushButton(QStringLiteral("Import"));
+    cmdImport->setObjectName(QStringLiteral("cmdImport"));
+    cmdImport->setEnabled(false);
+    auto* cmdClose = new QPushButton(QStringLiteral("Close"));
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    connect(cmdCheck, &QPushButton::clicked, this, &frmImport::checkRows);
+    connect(cmdImport, &QPushButton::clicked, this, [this] { importClients(); });
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdCheck);
+    buttons->addWidget(cmdImport);
+    buttons->addWidget(cmdClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fileRow);
+    layout->addWidget(tblPreview, 1);
+    layout->addWidget(mapping);
+    layout->addLayout(options);
+    layout->addWidget(txtSummary, 1);
+    layout->addLayout(buttons);
+    resize(900, 700);
+}
+
+void frmImport::chooseFile()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Import Clients"), QString(),
+                                     QStringLiteral("Spreadsheet text (*.csv *.tsv *.txt);;All files (*)"));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+bool frmImport::openFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ui::MessageBox::show(this, QStringLiteral("The file %1 cannot be read.\n\n%2")
+                                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ui::MessageBox::show(this, QStringLiteral("The file %1 could not be read to its end.\n\n%2")
+                                       .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return false;
+    }
+    if (const auto refusal = refuseAsText(bytes)) {
+        ui::MessageBox::show(this, *refusal);
+        return false;
+    }
+    m_bytes = std::move(bytes);
+    lblFile->setText(QFileInfo(path).fileName());
+    lblFile->setToolTip(QDir::toNativeSeparators(path));
+    const FileEncoding encoding = detectEncoding(m_bytes);
+    m_filling = true;
+    cmbEncoding->setCurrentIndex(cmbEncoding->findData(int(encoding)));
+    cmbSeparator->setCurrentIndex(cmbSeparator->findData(detectSeparator(decodeText(m_bytes, encoding))));
+    m_filling = false;
+    reparse();
+    return !m_table.header.isEmpty();
+}
+
+void frmImport::reparse()
+{
+    if (m_filling || m_bytes.isEmpty())
+        return;
+    const auto encoding = static_cast<FileEncoding>(cmbEncoding->currentData().toInt());
+    const QChar separator = cmbSeparator->currentData().toChar();
+    ParsedTable parsed = parseTable(decodeText(m_bytes, encoding), separator);
+    m_table = parsed.failure.isEmpty() ? std::move(parsed.table) : ImportTable{};
+    showPreview();
+    fillMappingBoxes();
+    invalidatePlan();
+    cmdCheck->setEnabled(!m_table.header.isEmpty());
+    if (!parsed.failure.isEmpty())
+        ui::MessageBox::show(this, parsed.failure);
+}
+
+void frmImport::showPreview()
+{
+    tblPreview->clear();
+    tblPreview->setColumnCount(static_cast<int>(m_table.header.size()));
+    tblPreview->setHorizontalHeaderLabels(m_table.header);
+    const int rows = std::min<int>(kPreviewRows, static_cast<int>(m_table.rows.size()));
+    tblPreview->setRowCount(rows);
+    for (int r = 0; r < rows; ++r) {
+        const ImportRow& row = m_table.rows[r];
+        tblPreview->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(row.line)));
+        for (int c = 0; c < std::min<int>(tblPreview->columnCount(), static_cast<int>(row.cells.size())); ++c)
+            tblPreview->setItem(r, c, new QTableWidgetItem(row.cells[c].left(200)));
+    }
+}
+
+void frmImport::fillMappingBoxes()
+{
+    const ColumnMapping guess = guessMapping(m_table.header, loadRememberedColumns());
+    m_filling = true;
+    for (int i = 0; i < kImportFieldCount; ++i) {
+        QComboBox* box = m_fieldBoxes[i];
+        box->clear();
+        box->addItem(QStringLiteral("(none)"), kNoColumn);
+        for (int column = 0; column < m_table.header.size(); ++column)
+            box->addItem(m_table.header[column].trimmed(), column);
+        box->setCurrentIndex(box->findData(guess.column(static_cast<ImportField>(i))));
+    }
+    m_filling = false;
+}
+
+ColumnMapping frmImport::chosenMapping() const
+{
+    ColumnMapping mapping;
+    for (int i = 0; i < kImportFieldCount; ++i)
+        mapping.setColumn(static_cast<ImportField>(i), m_fieldBoxes[i]->currentData().toInt());
+    return mapping;
+}
+
+ImportOptions frmImport::chosenOptions() const
+{
+    return {static_cast<UnknownEntry>(cmbUnknownStatus->currentData().toInt()),
+            static_cast<UnknownEntry>(cmbUnknownCity->currentData().toInt())};
+}
+
+bool frmImport::addDuplicates() const
+{
+    return cmbDuplicates->currentData().toBool();
+}
+
+void frmImport::invalidatePlan()
+{
+    if (m_filling)
+        return;
+    m_plan = {};
+    cmdImport->setEnabled(false);
+    txtSummary->clear();
+}
+
+void frmImport::planAgain()
+{
+    m_plan = planImport(m_table, chosenMapping(), *m_lookups, *m_stored, chosenOptions());
+}
+
+void frmImport::checkRows()
+{
+    if (m_table.header.isEmpty())
+        return;
+    const bool loaded = ui::runReportingFailures(this, [this] {
+        m_lookups = loadImportLookups();
+        m_stored = loadStoredClients();
+    });
+    if (!loaded)
+        return;
+    planAgain();
+    txtSummary->setPlainText(summary());
+    cmdImport->setEnabled(!m_plan.clients.empty());
+}
+
+QString frmImport::summary() const
+{
+    const auto duplicates = static_cast<qsizetype>(m_plan.duplicates);
+    const qsizetype toAdd = static_cast<qsizetype>(m_plan.clients.size()) - (addDuplicates() ? 0 : duplicates);
+    QStringList lines;
+    lines << QStringLiteral("%1 rows read, %2 clients to add.").arg(m_table.rows.size()).arg(toAdd);
+    lines << QStringLiteral("%1 rows refused.").arg(m_plan.refused.size());
+    lines << QStringLiteral("%1 likely duplicates (%2).")
+                 .arg(duplicates)
+                 .arg(addDuplicates() ? QStringLiteral("they will be added") : QStringLiteral("they will be skipped"));
+    if (!m_plan.newStatuses.isEmpty())
+        lines << QStringLiteral("Statuses to add: %1.").arg(m_plan.newStatuses.join(QStringLiteral(", ")));
+    if (!m_plan.newCities.empty()) {
+        QStringList cities;
+        for (const NewCity& city : m_plan.newCities)
+            cities << QStringLiteral("%1 (%2)").arg(city.name, m_lookups->countryNames.value(city.countryId));
+        lines << QStringLiteral("Cities to add: %1.").arg(cities.join(QStringLiteral(", ")));
+    }
+    listRows(lines, QStringLiteral("Refused rows:"), m_plan.refused, [](const RefusedRow& row) { return row.reason; });
+    listRows(lines, QStringLiteral("Likely duplicates:"), m_plan.clients, [](const PlannedClient& client) {
+        return client.duplicate ? describeDuplicate(*client.duplicate) : QString();
+    });
+    return lines.join(u'\n');
+}
+
+ImportOutcome frmImport::importClients()
+{
+    if (m_plan.clients.empty())
+        return {};
+    // New statuses and cities come first; the rows then find them like any other entry.
+    if (!m_plan.newStatuses.isEmpty() || !m_plan.newCities.empty()) {
+        const bool added = ui::runReportingFailures(this, [this] {
+            addNewEntries(m_plan);
+            m_lookups = loadImportLookups();
+        });
+        if (!added)
+            return {};
+        planAgain();
+    }
+    const LogStamp stamp = stampAt(data::CurrentUser().userName, core::Clock::now());
+    const std::vector<data::NewClient> rows = clientsToWrite(m_plan, addDuplicates(), stamp);
+
+    QProgressDialog progress(QStringLiteral("Importing clients…"), QStringLiteral("Cancel"), 0,
+                             static_cast<int>(rows.size()), this);
+    progress.setObjectName(QStringLiteral("importProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    const ImportOutcome outcome = writeClients(rows, [&progress](qint64 added) {
+        progress.setValue(static_cast<int>(added));
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    saveRememberedColumns(rememberMapping(m_table.header, chosenMapping()));
+    if (outcome.failure.isEmpty())
+        ui::MessageBox::show(this, describeOutcome(outcome, static_cast<qint64>(rows.size())));
+    else
+        ui::MessageBox::error(this, describeOutcome(outcome, static_cast<qint64>(rows.size())));
+    // What is stored now counts as stored for the next check.
+    invalidatePlan();
+    return outcome;
+}
+
+} // namespace clients

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/ImportFile.h"
+#include "core/ImportMapping.h"
+#include "core/ImportPlan.h"
+#include "core/ImportWriter.h"
+
+#include <QDialog>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace clients {
+
+// Brings clients in from a spreadsheet saved as CSV or tab-separated text: the file's
+// encoding and separator (guessed, changeable), a preview, which column fills which
+// field, and a check of every row before anything is stored. The import itself goes
+// in whole batches with a progress dialog that can be cancelled.
+class frmImport : public QDialog {
+    Q_OBJECT
+public:
+    // Administrators may have unknown statuses and cities added to the lists.
+    explicit frmImport(bool mayAddEntries, QWidget* parent = nullptr);
+
+    // Reads the file and shows it; false (after telling the user) when it cannot be imported.
+    bool openFile(const QString& path);
+    // The dry run: fills the summary and enables Import when some row can be added.
+    void checkRows();
+    // Stores the checked rows; returns how the import ended.
+    ImportOutcome importClients();
+
+    const ImportPlan& plan() const { return m_plan; }
+    QString summary() const;
+    QComboBox* encodingBox() const { return cmbEncoding; }
+    QComboBox* separatorBox() const { return cmbSeparator; }
+    QComboBox* fieldBox(ImportField field) const { return m_fieldBoxes[static_cast<int>(field)]; }
+    QComboBox* unknownStatusBox() const { return cmbUnknownStatus; }
+    QComboBox* unknownCityBox() const { return cmbUnknownCity; }
+    QComboBox* duplicatesBox() const { return cmbDuplicates; }
+    QTableWidget* preview() const { return tblPreview; }
+
+private:
+    void buildControls(bool mayAddEntries);
+    void chooseFile();
+    void reparse();
+    void showPreview();
+    void fillMappingBoxes();
+    ColumnMapping chosenMapping() const;
+    ImportOptions chosenOptions() const;
+    bool addDuplicates() const;
+    void planAgain();
+    void invalidatePlan();
+
+    QLabel* lblFile;
+    QComboBox* cmbEncoding;
+    QComboBox* cmbSeparator;
+    QTableWidget* tblPreview;
+    QComboBox* m_fieldBoxes[kImportFieldCount] = {};
+    QComboBox* cmbUnknownStatus;
+    QComboBox* cmbUnknownCity;
+    QComboBox* cmbDuplicates;
+    QPlainTextEdit* txtSummary;
+    QPushButton* cmdCheck;
+    QPushButton* cmdImport;
+
+    QByteArray m_bytes;
+    ImportTable m_table;
+    ImportPlan m_plan;
+    std::optional<ImportLookups> m_lookups;
+    std::optional<DuplicateIndex> m_stored;
+    bool m_filling = false;
+};
+
+} // namespace clients

@@ -1,0 +1,70 @@
+#include "core/ImportSources.h"
+
+#include "data/ClientImport.h"
+#include "data/Connection.h"
+#include "data/Lookups.h"
+
+namespace clients {
+namespace {
+
+const QString kDefaultCity = QStringLiteral("Bangalore");
+const QString kDefaultCountry = QStringLiteral("India");
+const qint16 kDefaultStatusId = 1;
+
+} // namespace
+
+ImportLookups loadImportLookups()
+{
+    data::ConnectionScope connection;
+    ImportLookups lookups;
+    const auto statuses = data::readStatuses();
+    for (const data::LookupEntry& status : statuses)
+        lookups.statuses.insert(lookupKey(status.name), status.id);
+    const bool hasDefaultStatus = std::any_of(statuses.cbegin(), statuses.cend(),
+                                              [](const data::LookupEntry& s) { return s.id == kDefaultStatusId; });
+    lookups.defaultStatusId = hasDefaultStatus || statuses.empty() ? kDefaultStatusId : statuses.front().id;
+
+    qint16 defaultCountry = -1;
+    for (const data::LookupEntry& country : data::readCountries()) {
+        lookups.countries.insert(lookupKey(country.name), country.id);
+        lookups.countryNames.insert(country.id, country.name);
+        if (lookupKey(country.name) == lookupKey(kDefaultCountry))
+            defaultCountry = country.id;
+    }
+    const auto cities = data::readAllCities();
+    for (const data::CityRow& city : cities) {
+        lookups.cities.insert(lookupKey(city.name), {city.id, city.countryId});
+        if (city.countryId == defaultCountry && lookupKey(city.name) == lookupKey(kDefaultCity)) {
+            lookups.defaultCityId = city.id;
+            lookups.defaultCityName = city.name;
+        }
+    }
+    if (lookups.defaultCityName.isEmpty() && !cities.empty()) {
+        lookups.defaultCityId = cities.front().id;
+        lookups.defaultCityName = cities.front().name;
+    }
+    return lookups;
+}
+
+DuplicateIndex loadStoredClients()
+{
+    data::ConnectionScope connection;
+    DuplicateIndex index;
+    data::forEachClientKey([&index](const data::ClientKeyRow& row) {
+        index.add(duplicateKeys(row.clientName, row.company, row.email, row.phone), row.clientId);
+    });
+    return index;
+}
+
+void addNewEntries(const ImportPlan& plan)
+{
+    if (plan.newStatuses.isEmpty() && plan.newCities.empty())
+        return;
+    std::vector<std::pair<QString, qint16>> cities;
+    for (const NewCity& city : plan.newCities)
+        cities.emplace_back(city.name, city.countryId);
+    data::ConnectionScope connection;
+    data::addStatusesAndCities(plan.newStatuses, cities);
+}
+
+} // namespace clients

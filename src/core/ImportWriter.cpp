@@ -1,0 +1,42 @@
+#include "core/ImportWriter.h"
+
+#include "data/ClientImport.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+
+namespace clients {
+
+ImportOutcome writeClients(const std::vector<data::NewClient>& clients,
+                           const std::function<bool(qint64 added)>& keepGoing, std::size_t batchSize)
+{
+    ImportOutcome outcome;
+    for (std::size_t first = 0; first < clients.size(); first += batchSize) {
+        try {
+            data::ConnectionScope connection;
+            data::addClients(clients, first, batchSize);
+        } catch (const data::DbError& error) {
+            outcome.failure = error.message();
+            return outcome;
+        }
+        outcome.added += static_cast<qint64>(std::min(batchSize, clients.size() - first));
+        if (!keepGoing(outcome.added) && outcome.added < static_cast<qint64>(clients.size())) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+    }
+    return outcome;
+}
+
+QString describeOutcome(const ImportOutcome& outcome, qint64 planned)
+{
+    const QString added = QStringLiteral("%1 of %2 clients were added.").arg(outcome.added).arg(planned);
+    if (!outcome.failure.isEmpty())
+        return QStringLiteral("The import stopped because the database refused a batch; none of that batch "
+                              "was kept. ") +
+               added + QStringLiteral("\n\n") + outcome.failure;
+    if (outcome.cancelled)
+        return QStringLiteral("The import was cancelled after a whole batch. ") + added;
+    return added;
+}
+
+} // namespace clients

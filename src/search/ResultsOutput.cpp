@@ -1,0 +1,215 @@
+#include "search/ResultsOutput.h"
+
+#include "core/Clock.h"
+#include "search/ResultsGrid.h"
+#include "search/frmResults.h"
+#include "ui/Grid.h"
+#include "ui/LogView.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableView>
+
+namespace search {
+namespace {
+
+QString captionOf(const QTableView* view, int column)
+{
+    return view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QString suffixFor(ExportFormat format)
+{
+    return format == ExportFormat::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+}
+
+QString filterFor(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::CsvSemicolon:
+        return QStringLiteral("CSV, semicolon separated (*.csv)");
+    case ExportFormat::CsvComma:
+        return QStringLiteral("CSV, comma separated (*.csv)");
+    case ExportFormat::Xlsx:
+        return QStringLiteral("Excel workbook (*.xlsx)");
+    }
+    return {};
+}
+
+} // namespace
+
+ExportTable tableFromView(const QTableView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    const QHeaderView* header = view->horizontalHeader();
+    auto columns = std::make_shared<std::vector<int>>();
+    ExportTable table;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (view->isColumnHidden(column))
+            continue;
+        columns->push_back(column);
+        table.captions << captionOf(view, column);
+    }
+    auto rows = std::make_shared<std::vector<int>>();
+    const int rowCount = model->rowCount();
+    rows->reserve(static_cast<std::size_t>(rowCount));
+    for (int row = 0; row < rowCount; ++row)
+        if (!view->isRowHidden(row))
+            rows->push_back(row);
+    table.rows = static_cast<qint64>(rows->size());
+    table.cell = [model, rows, columns](qint64 row, int column) {
+        return model->index((*rows)[static_cast<std::size_t>(row)], (*columns)[static_cast<std::size_t>(column)])
+            .data(Qt::DisplayRole)
+            .toString();
+    };
+    return table;
+}
+
+QList<std::pair<QString, QString>> cardDetails(const QTableView* view, int modelRow)
+{
+    QList<std::pair<QString, QString>> details;
+    const QAbstractItemModel* model = view->model();
+    for (int column = 0; column < model->columnCount(); ++column) {
+        const QString caption = captionOf(view, column).trimmed();
+        if (!caption.isEmpty())
+            details.append({caption, model->index(modelRow, column).data(Qt::DisplayRole).toString()});
+    }
+    return details;
+}
+
+bool exportWithProgress(QWidget* parent, const ExportTable& table, const QString& path, ExportFormat format)
+{
+    QProgressDialog progress(QStringLiteral("Exporting %1 clients…").arg(table.rows), QStringLiteral("Cancel"), 0,
+                             static_cast<int>(std::min<qint64>(table.rows, INT_MAX)), parent);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const ExportOutcome outcome = exportTable(table, path, format, [&progress](qint64 written) {
+        progress.setValue(static_cast<int>(written));
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (outcome.cancelled)
+        ui::MessageBox::show(parent, QStringLiteral("The export was cancelled; no file was written."));
+    else if (!outcome.written)
+        ui::MessageBox::error(parent, QStringLiteral("The file %1 could not be written.\n\n%2")
+                                          .arg(QDir::toNativeSeparators(path), outcome.failure));
+    else
+        ui::MessageBox::show(
+            parent,
+            QStringLiteral("%1 clients were exported to %2.").arg(table.rows).arg(QDir::toNativeSeparators(path)));
+    return outcome.written;
+}
+
+ResultsOutput::ResultsOutput(frmResults* results) : QWidget(results), m_results(results)
+{
+    setObjectName(QStringLiteral("resultsOutput"));
+    auto* exportButton = new QPushButton(QStringLiteral("Export…"), this);
+    exportButton->setObjectName(QStringLiteral("cmdExport"));
+    auto* exportMenu = new QMenu(exportButton);
+    for (ExportFormat format : {ExportFormat::CsvSemicolon, ExportFormat::CsvComma, ExportFormat::Xlsx})
+        connect(exportMenu->addAction(filterFor(format).section(u'(', 0, 0).trimmed() + QStringLiteral("…")),
+                &QAction::triggered, this, [this, format] { exportList(format); });
+    exportButton->setMenu(exportMenu);
+
+    auto* printButton = new QPushButton(QStringLiteral("Print…"), this);
+    printButton->setObjectName(QStringLiteral("cmdPrint"));
+    auto* printMenu = new QMenu(printButton);
+    const std::pair<const char*, Destination> destinations[] = {
+        {"Print", Destination::Printer}, {"Print Preview", Destination::Preview}, {"Save as PDF", Destination::Pdf}};
+    for (const auto& [caption, destination] : destinations)
+        connect(printMenu->addAction(QStringLiteral("%1: Results List…").arg(QLatin1String(caption))),
+                &QAction::triggered, this, [this, destination] { printList(destination); });
+    printMenu->addSeparator();
+    for (const auto& [caption, destination] : destinations)
+        connect(printMenu->addAction(QStringLiteral("%1: Client Card…").arg(QLatin1String(caption))),
+                &QAction::triggered, this, [this, destination] { printClientCard(destination); });
+    printButton->setMenu(printMenu);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(exportButton);
+    layout->addWidget(printButton);
+}
+
+void ResultsOutput::exportList(ExportFormat format)
+{
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Results"),
+                                                QStringLiteral("clients") + suffixFor(format), filterFor(format));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(suffixFor(format), Qt::CaseInsensitive))
+        path += suffixFor(format);
+    exportWithProgress(this, tableFromView(m_results->grid()), path, format);
+}
+
+void ResultsOutput::printList(Destination destination)
+{
+    const ExportTable table = tableFromView(m_results->grid());
+    print(destination, QStringLiteral("Search results: %1 clients").arg(table.rows), [table](QPrinter* printer) {
+        printer->setPageOrientation(QPageLayout::Landscape);
+        printTable(printer, table, {QStringLiteral("Search results: %1 clients").arg(table.rows), core::Clock::now()});
+    });
+}
+
+void ResultsOutput::printClientCard(Destination destination)
+{
+    const QModelIndex current = m_results->grid()->currentIndex();
+    if (!current.isValid()) {
+        ui::MessageBox::show(this, QStringLiteral("Pick a client in the list first."));
+        return;
+    }
+    const auto details = cardDetails(m_results->grid(), current.row());
+    const QString log = m_results->txtComments()->logText();
+    const QString name = m_results->grid()->model()->index(current.row(), ResultCol::ClientName).data().toString();
+    print(destination, QStringLiteral("Client card"), [details, log, name](QPrinter* printer) {
+        printer->setPageOrientation(QPageLayout::Portrait);
+        printCard(printer, details, QStringLiteral("Interactions"), log,
+                  {QStringLiteral("Client: %1").arg(name), core::Clock::now()});
+    });
+}
+
+void ResultsOutput::print(Destination destination, const QString& title, const std::function<void(QPrinter*)>& paint)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    switch (destination) {
+    case Destination::Printer: {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted)
+            paint(&printer);
+        return;
+    }
+    case Destination::Preview: {
+        QPrintPreviewDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, paint);
+        dialog.exec();
+        return;
+    }
+    case Destination::Pdf: {
+        QString path = QFileDialog::getSaveFileName(this, title, QStringLiteral("clients.pdf"),
+                                                    QStringLiteral("PDF file (*.pdf)"));
+        if (path.isEmpty())
+            return;
+        if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+            path += QStringLiteral(".pdf");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        paint(&printer);
+        return;
+    }
+    }
+}
+
+} // namespace search

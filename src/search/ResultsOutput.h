@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/TableExport.h"
+#include "search/TablePrinter.h"
+
+#include <QWidget>
+
+class QPrinter;
+class QTableView;
+
+namespace search {
+
+class frmResults;
+
+// The rows of a grid as the user sees them: its order, rows not hidden, visible
+// columns in their on-screen order with their captions. The view must outlive it.
+ExportTable tableFromView(const QTableView* view);
+
+// The label-value lines of one row of the grid (every captioned column).
+QList<std::pair<QString, QString>> cardDetails(const QTableView* view, int modelRow);
+
+// Writes the table with a progress dialog that can cancel; tells the user how it
+// ended. Returns true when the file was written.
+bool exportWithProgress(QWidget* parent, const ExportTable& table, const QString& path, ExportFormat format);
+
+// The results screen's "Export" and "Print" buttons with their menus: the list to
+// CSV or Excel; the list or the picked client's card to the printer, a preview or PDF.
+class ResultsOutput : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResultsOutput(frmResults* results);
+
+    void exportList(ExportFormat format);
+    // Where: 0 printer, 1 preview, 2 PDF file.
+    enum class Destination { Printer, Preview, Pdf };
+    void printList(Destination destination);
+    void printClientCard(Destination destination);
+
+private:
+    void print(Destination destination, const QString& title, const std::function<void(QPrinter*)>& paint);
+
+    frmResults* m_results;
+};
+
+} // namespace search

@@ -1,0 +1,171 @@
+#include "admin/BackupCommands.h"
+#include "data/Backup.h"
+#include "support/TestDatabase.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+// A SQLite file made by someone else, with the statements given.
+void makeSqliteFile(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot create %s", qPrintable(path));
+        QSqlQuery q(db);
+        for (const QString& statement : statements)
+            if (!q.exec(statement))
+                qFatal("statement failed: %s", qPrintable(statement));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+}
+
+} // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void backupWhileRunningThenRestoreKeepsThePreviousData();
+    void declinedRestoreChangesNothing();
+    void damagedOrForeignFilesAreRefused_data();
+    void damagedOrForeignFilesAreRefused();
+    void backupToAFolderThatCannotBeWrittenSaysSo();
+
+private:
+    qint64 clients() { return m_db->count(QStringLiteral("select count(*) from ClientDetails")); }
+    QString backupPath() const { return m_db->folder() + QStringLiteral("/copy.db"); }
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void BackupTest::init()
+{
+    m_db.reset();
+    m_db = std::make_unique<TestDatabase>();
+    prepareWidgetTests();
+    if (data::backupTarget().engine != data::BackupEngine::SqliteFile)
+        QSKIP("The database is not a SQLite file");
+    m_db->addClient(QStringLiteral("Ann"), QStringLiteral("Acme"));
+    m_db->addClient(QStringLiteral("Bob"), QStringLiteral("Bee"));
+}
+
+void BackupTest::backupWhileRunningThenRestoreKeepsThePreviousData()
+{
+    QVERIFY(admin::backUpTo(nullptr, backupPath()));
+    QCOMPARE(data::checkBackupFile(backupPath()), std::nullopt);
+    m_db->addClient(QStringLiteral("Carl"), QStringLiteral("Cee"));
+    QCOMPARE(clients(), 3);
+
+    ui::MessageBox::clearShown();
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Yes);
+    QVERIFY(admin::restoreFrom(nullptr, backupPath()));
+    QCOMPARE(ui::MessageBox::shown().size(), 2);
+    QCOMPARE(ui::MessageBox::shown()[0].buttons, ui::MessageBox::Buttons::YesNo);
+    QCOMPARE(clients(), 2);
+
+    // The replaced data lies beside the database, whole.
+    const QFileInfo database(m_db->databaseFile());
+    const QStringList kept =
+        database.dir().entryList({database.fileName() + QStringLiteral(".before-restore-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    const QString keptPath = database.dir().filePath(kept.first());
+    QVERIFY(ui::MessageBox::lastText().contains(QDir::toNativeSeparators(keptPath)));
+    QCOMPARE(data::checkBackupFile(keptPath), std::nullopt);
+    QVERIFY(admin::restoreFrom(nullptr, keptPath));
+    QCOMPARE(clients(), 3);
+}
+
+void BackupTest::declinedRestoreChangesNothing()
+{
+    QVERIFY(admin::backUpTo(nullptr, backupPath()));
+    m_db->addClient(QStringLiteral("Carl"), QStringLiteral("Cee"));
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::No);
+    QVERIFY(!admin::restoreFrom(nullptr, backupPath()));
+    QCOMPARE(clients(), 3);
+}
+
+void BackupTest::damagedOrForeignFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text file") << "text"
+                               << "not a database";
+    QTest::newRow("missing") << "missing"
+                             << "does not exist";
+    QTest::newRow("pages overwritten") << "damaged"
+                                       << "cannot be restored";
+    QTest::newRow("cut short") << "truncated"
+                               << "cannot be restored";
+    QTest::newRow("another program's database") << "foreign"
+                                                << "not one of this program";
+    QTest::newRow("made by a newer program") << "newer"
+                                             << "newer version of the program";
+}
+
+void BackupTest::damagedOrForeignFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString path = m_db->folder() + QStringLiteral("/candidate.db");
+    if (kind == QLatin1String("text")) {
+        writeBytes(path, "Name,Company\nAnn,Acme\n");
+    } else if (kind == QLatin1String("damaged") || kind == QLatin1String("truncated")) {
+        QVERIFY(admin::backUpTo(nullptr, path));
+        QByteArray bytes = readBytes(path);
+        QVERIFY(bytes.size() > 4 * 4096);
+        if (kind == QLatin1String("damaged"))
+            bytes.replace(2 * 4096, bytes.size() - 3 * 4096, QByteArray(bytes.size() - 3 * 4096, '\x55'));
+        else
+            bytes.truncate(bytes.size() / 2);
+        writeBytes(path, bytes);
+    } else if (kind == QLatin1String("foreign")) {
+        makeSqliteFile(path, {QStringLiteral("create table Notes (Text)")});
+    } else if (kind == QLatin1String("newer")) {
+        QVERIFY(admin::backUpTo(nullptr, path));
+        makeSqliteFile(
+            path, {QStringLiteral("create table SchemaVersion (Version integer)"),
+                   QStringLiteral("insert into SchemaVersion values (%1)").arg(data::kNewestRestorableSchema + 1)});
+    }
+    ui::MessageBox::clearShown();
+    QVERIFY(!admin::restoreFrom(nullptr, path));
+    QCOMPARE(ui::MessageBox::shown().size(), 1); // refused before the confirmation
+    QVERIFY2(ui::MessageBox::lastText().contains(message), qPrintable(ui::MessageBox::lastText()));
+    QCOMPARE(clients(), 2);
+    const QFileInfo database(m_db->databaseFile());
+    QVERIFY(database.dir().entryList({database.fileName() + QStringLiteral(".before-restore-*")}).isEmpty());
+}
+
+void BackupTest::backupToAFolderThatCannotBeWrittenSaysSo()
+{
+    ui::MessageBox::clearShown();
+    QVERIFY(!admin::backUpTo(nullptr, m_db->folder() + QStringLiteral("/no-such-folder/copy.db")));
+    QVERIFY2(ui::MessageBox::lastText().contains(QStringLiteral("could not be backed up")),
+             qPrintable(ui::MessageBox::lastText()));
+}
+
+QTEST_MAIN(BackupTest)
+#include "test_backup.moc"

@@ -1,0 +1,205 @@
+#include "clients/frmImport.h"
+#include "core/Clock.h"
+#include "core/ImportWriter.h"
+#include "data/Connection.h"
+#include "data/CurrentUser.h"
+#include "support/TestDatabase.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+std::vector<data::NewClient> numberedClients(int count)
+{
+    std::vector<data::NewClient> clients(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        clients[i].clientName = QStringLiteral("Client %1").arg(i);
+        clients[i].company = QStringLiteral("Company %1").arg(i);
+        clients[i].cityId = 20;
+    }
+    return clients;
+}
+
+// Makes the database refuse any client named "poison", the way a locked or full
+// database refuses a statement in the middle of a batch.
+void refusePoison(TestDatabase& db)
+{
+    bool postgres = false;
+    {
+        data::ConnectionScope connection;
+        postgres = data::currentDialect().engine() == data::Engine::PostgreSQL;
+    }
+    if (postgres) {
+        db.execute(QStringLiteral("create function refuse_poison() returns trigger as $$ begin "
+                                  "if new.clientname = 'poison' then raise exception 'refused by a test'; end if; "
+                                  "return new; end $$ language plpgsql"));
+        db.execute(QStringLiteral("create trigger refuse_poison before insert on ClientDetails "
+                                  "for each row execute function refuse_poison()"));
+    } else {
+        db.execute(
+            QStringLiteral("create trigger refuse_poison before insert on ClientDetails "
+                           "when new.ClientName = 'poison' begin select raise(abort, 'refused by a test'); end"));
+    }
+}
+
+QString writeFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder + u'/' + name;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+} // namespace
+
+class ImportWritingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void failureHalfwayKeepsWholeBatchesOnly();
+    void cancelStopsAfterAWholeBatch();
+    void screenChecksThenImportsThenFindsDuplicates();
+    void screenRefusesFilesItCannotRead_data();
+    void screenRefusesFilesItCannotRead();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void ImportWritingTest::init()
+{
+    m_db.reset();
+    m_db = std::make_unique<TestDatabase>();
+    prepareWidgetTests();
+    data::CurrentUser().userName = QStringLiteral("importer");
+    core::Clock::setFixed(QDateTime(QDate(2027, 1, 4), QTime(9, 30, 0)));
+}
+
+void ImportWritingTest::failureHalfwayKeepsWholeBatchesOnly()
+{
+    refusePoison(*m_db);
+    std::vector<data::NewClient> clients = numberedClients(350);
+    clients[250].clientName = QStringLiteral("poison");
+    QList<qint64> heard;
+    const clients::ImportOutcome outcome = clients::writeClients(
+        clients, [&heard](qint64 added) { return heard.append(added), true; }, 100);
+
+    QCOMPARE(outcome.added, 200);
+    QVERIFY(!outcome.cancelled);
+    QVERIFY2(outcome.failure.contains(QStringLiteral("refused by a test")), qPrintable(outcome.failure));
+    QCOMPARE(heard, (QList<qint64>{100, 200}));
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 200);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Client 249'")), 0);
+    QVERIFY(!data::isConnectionOpen());
+    QVERIFY(clients::describeOutcome(outcome, 350).contains(QStringLiteral("200 of 350 clients were added")));
+}
+
+void ImportWritingTest::cancelStopsAfterAWholeBatch()
+{
+    const clients::ImportOutcome outcome = clients::writeClients(
+        numberedClients(250), [](qint64 added) { return added < 100; }, 100);
+    QCOMPARE(outcome.added, 100);
+    QVERIFY(outcome.cancelled);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 100);
+
+    // A cancel after the last batch changes nothing: everything is stored.
+    const clients::ImportOutcome whole = clients::writeClients(
+        numberedClients(100), [](qint64) { return false; }, 100);
+    QCOMPARE(whole.added, 100);
+    QVERIFY(!whole.cancelled);
+}
+
+void ImportWritingTest::screenChecksThenImportsThenFindsDuplicates()
+{
+    const QString path = writeFile(
+        m_db->folder(), QStringLiteral("leads.csv"),
+        "\xEF\xBB\xBF"
+        "Name;Company;E-mail;Phone;Status;City;Country;Notes\r\n"
+        "Ann Smith;Acme;ann@acme.test;+91 80 5550 1001;Contacted;Delhi;India;\"Met at the fair;\r\nwants a demo\"\r\n"
+        "Bob Jones;Bee Ltd;;;;;;\r\n"
+        ";Nameless Co;;;;;;\r\n"
+        "Carl Diaz;Cee;carl@cee.test;;Hibernating;Nowhereville;India;\r\n"
+        "ANN SMITH;ACME;;;;;;\r\n");
+    clients::frmImport screen(true);
+    QVERIFY(screen.openFile(path));
+    QCOMPARE(screen.encodingBox()->currentText(), QStringLiteral("UTF-8"));
+    QCOMPARE(screen.separatorBox()->currentData().toChar(), QChar(u';'));
+    QCOMPARE(screen.preview()->rowCount(), 5);
+    QCOMPARE(screen.fieldBox(clients::ImportField::Comments)->currentText(), QStringLiteral("Notes"));
+
+    screen.checkRows();
+    QCOMPARE(screen.plan().refused.size(), 2u); // no name; unknown status
+    QCOMPARE(screen.plan().duplicates, 1);      // line 7 repeats line 2
+    QVERIFY2(screen.summary().contains(QStringLiteral("Line 5: Client Name is mandatory")),
+             qPrintable(screen.summary()));
+    QVERIFY(screen.summary().contains(QStringLiteral("Line 7: same company and client name as line 2 of the file")));
+    QVERIFY(screen.summary().contains(QStringLiteral("2 clients to add")));
+    screen.duplicatesBox()->setCurrentIndex(screen.duplicatesBox()->findData(true));
+    QVERIFY(screen.findChild<QPlainTextEdit*>(QStringLiteral("txtSummary"))
+                ->toPlainText()
+                .contains(QStringLiteral("3 clients to add")));
+    screen.duplicatesBox()->setCurrentIndex(screen.duplicatesBox()->findData(false));
+
+    // An administrator has the unknown status and city added.
+    screen.unknownStatusBox()->setCurrentIndex(screen.unknownStatusBox()->findData(int(clients::UnknownEntry::Add)));
+    screen.unknownCityBox()->setCurrentIndex(screen.unknownCityBox()->findData(int(clients::UnknownEntry::Add)));
+    screen.checkRows();
+    QCOMPARE(screen.plan().refused.size(), 1u);
+    QVERIFY(screen.summary().contains(QStringLiteral("Statuses to add: Hibernating.")));
+    QVERIFY(screen.summary().contains(QStringLiteral("Cities to add: Nowhereville (India).")));
+
+    ui::MessageBox::clearShown();
+    const clients::ImportOutcome outcome = screen.importClients();
+    QCOMPARE(outcome.added, 3);
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("3 of 3 clients were added."));
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 3);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from Status where Status = 'Hibernating'")), 1);
+    data::RecordSet ann = m_db->query(QStringLiteral("select Comments, Phone, City from ClientDetails where Email = ?"),
+                                      {QStringLiteral("ann@acme.test")});
+    QCOMPARE(ann.text(QStringLiteral("Phone")), QStringLiteral("+91 80 5550 1001"));
+    QCOMPARE(ann.field(QStringLiteral("City")).toLongLong(),
+             m_db->count(QStringLiteral("select CityID from City where CityName = 'Delhi'")));
+    QCOMPARE(ann.text(QStringLiteral("Comments")),
+             QStringLiteral("CLIENT ADDED BY :importer\r\nDATE :04 Jan 2027     TIME : 9:30:00 AM\r\n"
+                            "Follow Up date:     Follow Up Time : \r\nMet at the fair;\r\nwants a demo\r\n\r\n"));
+
+    // The same file again: every client it would add is already stored.
+    QVERIFY(screen.openFile(path));
+    screen.checkRows();
+    QCOMPARE(screen.plan().duplicates, static_cast<int>(screen.plan().clients.size()));
+    QCOMPARE(screen.plan().clients.size(), 4u);
+}
+
+void ImportWritingTest::screenRefusesFilesItCannotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: the file does not exist
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << QByteArray() << "cannot be read";
+    QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << "NUL bytes";
+    QTest::newRow("header only") << QByteArray("Name,Company\n") << "header line but no clients";
+}
+
+void ImportWritingTest::screenRefusesFilesItCannotRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    const QString path = bytes.isEmpty() ? m_db->folder() + QStringLiteral("/gone.csv")
+                                         : writeFile(m_db->folder(), QStringLiteral("bad.csv"), bytes);
+    clients::frmImport screen(false);
+    ui::MessageBox::clearShown();
+    QVERIFY(!screen.openFile(path));
+    QVERIFY2(ui::MessageBox::lastText().contains(message), qPrintable(ui::MessageBox::lastText()));
+    screen.checkRows();
+    QVERIFY(screen.plan().clients.empty());
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 0);
+}
+
+QTEST_MAIN(ImportWritingTest)
+#include "test_import_writing.moc"
