@@ -80,6 +80,19 @@ QString Dialect::tableCountQuery() const
     return QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = lower(?)");
 }
 
+QString Dialect::continueNumberingStatement(const QString& table, const QString& column) const
+{
+    if (m_engine != Engine::PostgreSQL) {
+        // SQLite's AUTOINCREMENT notes the largest key ever stored, copied ones included.
+        return {};
+    }
+    // The serial column's sequence hands out the stored maximum + 1 next (1 for an empty
+    // table). pg_get_serial_sequence reads the table's name as an identifier (folding
+    // its case) but the column's literally, as the server stores it: in lower case.
+    return QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce(max(%2), 0) + 1, false) from %1")
+        .arg(table, column);
+}
+
 bool Dialect::isUniqueViolation(const QSqlError& error) const
 {
     const QString text = error.databaseText();

@@ -33,6 +33,11 @@ public:
     QString schemaLockStatement() const;
     // Counts the tables of the given name (any letter case) in the database in use.
     QString tableCountQuery() const;
+    // Makes the table's auto-numbered key continue after the largest stored key, for
+    // rows that were added with keys of their own (copied from elsewhere). Its two
+    // values are the table's name and the column's name in lower case; empty where
+    // the engine keeps count by itself.
+    QString continueNumberingStatement(const QString& table, const QString& column) const;
 
     // Whether the statement failed on a unique index: a name that another row (of
     // this user or another one) already has.

@@ -200,12 +200,15 @@ int readSchemaVersion(QSqlDatabase& db, const Dialect& dialect)
     return hasTable(db, dialect, QStringLiteral("ClientDetails")) ? 1 : 0;
 }
 
-SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase)
+SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase,
+                           const NewDatabaseFiller& whenCurrent)
 {
     if (!db.transaction())
         throw DbError(QStringLiteral("Could not start a transaction: %1").arg(db.lastError().text()));
     try {
         const SchemaChange change = changeInTransaction(db, dialect, fillNewDatabase);
+        if (whenCurrent)
+            whenCurrent(db);
         if (!db.commit())
             throw DbError(QStringLiteral("Could not save the changes: %1").arg(db.lastError().text()));
         return change;

@@ -26,11 +26,14 @@ struct SchemaChange {
 
 // Fills an empty database: the tables and indexes, the version, and whatever
 // fillNewDatabase adds (seed rows, the first account). Brings a database of an older
-// version up to the current one through each upgrade step in turn. Either happens in
-// one transaction: on any failure nothing is changed. A newer database throws
-// NewerSchemaError; an empty one with no fillNewDatabase given throws DbError.
+// version up to the current one through each upgrade step in turn. Then runs
+// whenCurrent, if given, on the database with the current tables, whatever it held
+// before. All of it happens in one transaction: on any failure nothing is changed. A
+// newer database throws NewerSchemaError; an empty one with no fillNewDatabase given
+// throws DbError.
 using NewDatabaseFiller = std::function<void(QSqlDatabase& db)>;
-SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase = {});
+SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase = {},
+                           const NewDatabaseFiller& whenCurrent = {});
 
 // The program's own check when it opens a database: an older one is upgraded (one
 // transaction), a newer or an empty one is refused with DbError. Each database is

@@ -1,5 +1,7 @@
 #include "DatabaseBuilder.h"
 
+#include "FileSnapshot.h"
+#include "SeedRows.h"
 #include "ServerAddress.h"
 #include "data/DbError.h"
 #include "data/Dialect.h"
@@ -17,56 +19,25 @@ namespace {
 
 const QString kConnection = QStringLiteral("quorvendale-initdb");
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw data::DbError(QStringLiteral("cannot read %1").arg(path));
-    return QString::fromUtf8(file.readAll());
-}
-
-QStringList seedLines(const QString& path)
-{
-    QStringList lines;
-    for (const QString& line : readText(path).split(u'\n')) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty() && !trimmed.startsWith(u'#'))
-            lines << trimmed;
-    }
-    return lines;
-}
-
-// Adds one row and reads the identifier the database gave it on the same connection.
-qint64 insertRow(QSqlDatabase& db, const data::Dialect& dialect, const QString& sql, const QVariantList& values)
-{
-    data::runStatement(db, sql, values);
-    return data::queryValue(db, dialect.lastInsertIdQuery()).toLongLong();
-}
-
-void insertSeedRows(QSqlDatabase& db, const data::Dialect& dialect, const QString& seedDir)
+void insertSeedRows(QSqlDatabase& db, const data::Dialect& dialect, const SeedRows& seed)
 {
     QHash<QString, qint64> countryIds;
-    for (const QString& country : seedLines(seedDir + QStringLiteral("/countries.txt"))) {
-        if (countryIds.contains(country))
-            throw data::DbError(QStringLiteral("country listed twice: %1").arg(country));
-        countryIds.insert(
-            country, insertRow(db, dialect, QStringLiteral("insert into Country (CountryName) values (?)"), {country}));
+    for (const QString& country : seed.countries) {
+        data::runStatement(db, QStringLiteral("insert into Country (CountryName) values (?)"), {country});
+        countryIds.insert(country, data::queryValue(db, dialect.lastInsertIdQuery()).toLongLong());
     }
-    for (const QString& line : seedLines(seedDir + QStringLiteral("/cities.tsv"))) {
-        const QStringList fields = line.split(u'\t');
-        if (fields.size() != 2 || !countryIds.contains(fields.at(0).trimmed()))
-            throw data::DbError(QStringLiteral("bad city line: %1").arg(line));
+    for (const auto& [country, city] : seed.cities) {
         data::runStatement(db, QStringLiteral("insert into City (CityName, CountryID) values (?, ?)"),
-                           {fields.at(1).trimmed(), countryIds.value(fields.at(0).trimmed())});
+                           {city, countryIds.value(country)});
     }
-    for (const QString& status : seedLines(seedDir + QStringLiteral("/statuses.txt")))
+    for (const QString& status : seed.statuses)
         data::runStatement(db, QStringLiteral("insert into Status (Status) values (?)"), {status});
 }
 
 void fillNewDatabase(QSqlDatabase& db, const data::Dialect& dialect, const BuildOptions& options)
 {
     if (options.withSeedRows)
-        insertSeedRows(db, dialect, options.sourceDir + QStringLiteral("/seed"));
+        insertSeedRows(db, dialect, readSeedRows(options.sourceDir + QStringLiteral("/seed")));
     data::runStatement(
         db, QStringLiteral("insert into logindata (Username, Password, Usertype) values (?, ?, ?)"),
         {options.adminUserName, data::hashPassword(options.adminPassword), QStringLiteral("Administrator")});
@@ -97,8 +68,26 @@ Target targetOf(const BuildOptions& options)
     return {QStringLiteral("QODBC"), *odbc, data::Engine::PostgreSQL};
 }
 
-data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOptions& options)
+// Statements after a copy find the rows faster once the server has looked at them.
+void refreshStatistics(QSqlDatabase& db, const Target& target)
 {
+    if (target.engine != data::Engine::PostgreSQL)
+        return;
+    try {
+        data::runStatement(db, QStringLiteral("analyze"));
+    } catch (const data::DbError&) {
+        // The server's own upkeep does it a little later.
+    }
+}
+
+data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOptions& options, BuildOutcome& outcome)
+{
+    if (!options.copyFrom.isEmpty() && target.engine != data::Engine::PostgreSQL)
+        throw data::DbError(QStringLiteral("a file is copied onto a PostgreSQL server only"));
+    // The file is read first: its problems are reported before the target is touched.
+    std::optional<FileSnapshot> source;
+    if (!options.copyFrom.isEmpty())
+        source.emplace(options.copyFrom);
     if (!db.open())
         throw data::DbError(db.lastError().text());
     const data::Dialect dialect(target.engine);
@@ -107,7 +96,28 @@ data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOp
         // Readers and one writer side by side: the journal mode is a property of the file.
         data::runStatement(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     }
-    return data::prepareSchema(db, dialect, [&](QSqlDatabase& newDb) { fillNewDatabase(newDb, dialect, options); });
+    const auto fillNew = [&](QSqlDatabase& newDb) {
+        // A copied file brings its own rows and accounts.
+        if (!source)
+            fillNewDatabase(newDb, dialect, options);
+    };
+    const auto whenCurrent = [&](QSqlDatabase& current) {
+        if (source) {
+            QSqlDatabase file = source->database();
+            outcome.copied = copyIntoFreshDatabase(current, dialect, file,
+                                                   readSeedRows(options.sourceDir + QStringLiteral("/seed")));
+            outcome.copiedFileVersion = source->fileVersion();
+            outcome.tablesLeftInFile = source->otherTables();
+        }
+        if (target.engine == data::Engine::PostgreSQL) {
+            grantDeskRole(current, options.deskRole);
+            outcome.deskRoleGranted = true;
+        }
+    };
+    const data::SchemaChange change = data::prepareSchema(db, dialect, fillNew, whenCurrent);
+    if (source)
+        refreshStatistics(db, target);
+    return change;
 }
 
 } // namespace
@@ -131,10 +141,11 @@ BuildOutcome buildDatabase(const BuildOptions& options)
             const Target target = targetOf(options);
             db = QSqlDatabase::addDatabase(target.qtDriver, kConnection);
             db.setDatabaseName(target.databaseName);
-            const data::SchemaChange change = prepare(db, target, options);
+            const data::SchemaChange change = prepare(db, target, options, outcome);
             outcome.fromVersion = change.fromVersion;
             outcome.toVersion = change.toVersion;
         } catch (const data::DbError& error) {
+            outcome = BuildOutcome{};
             outcome.failure = error.message();
         }
         db.close();

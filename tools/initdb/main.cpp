@@ -2,14 +2,21 @@
 // to date.
 //
 //   quorvendale-initdb [--source DIR] [--no-seed] DATABASE_FILE
-//   quorvendale-initdb [--source DIR] [--no-seed] --dsn DATA_SOURCE
-//   quorvendale-initdb [--source DIR] [--no-seed] "host=... dbname=... user=..."
+//   quorvendale-initdb [--source DIR] [--no-seed] [--desk-role NAME] --dsn DATA_SOURCE
+//   quorvendale-initdb [--source DIR] [--no-seed] [--desk-role NAME] "host=... dbname=... user=..."
+//   quorvendale-initdb [--desk-role NAME] --copy-from FILE (--dsn DATA_SOURCE | "host=...")
 //   quorvendale-initdb --set-password USER DATABASE_FILE
 //
 // The first account is "admin" of type Administrator. Its password is taken from
 // QUORVENDALE_ADMIN_PASSWORD; when that is unset a random one is generated and
 // printed once, here, and nowhere else. A database that already holds the tables is
 // upgraded when older and otherwise left as it is; its accounts are never touched.
+// On a PostgreSQL server, run with the rights of the database's owner, it also makes
+// the role the desks work through (quorvendale_desk unless --desk-role names
+// another) and grants it the rights on the program's tables.
+// --copy-from moves a single-user database file onto an empty server database (or
+// one this tool just made): every row with its identifiers, the file's accounts
+// instead of a first one.
 // --set-password gives an account of an existing database file a new password (from
 // QUORVENDALE_ADMIN_PASSWORD, or asked for on the terminal): the package makes its
 // shared database with a password nobody has seen.
@@ -21,12 +28,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 
 namespace {
 
-const char* const kUsage = "usage: quorvendale-initdb [--source DIR] [--no-seed] "
-                           "DATABASE_FILE | --dsn DATA_SOURCE | POSTGRESQL_CONNECTION_STRING";
+const char* const kUsage = "usage: quorvendale-initdb [--source DIR] [--no-seed] [--desk-role NAME] "
+                           "[--copy-from FILE] DATABASE_FILE | --dsn DATA_SOURCE | POSTGRESQL_CONNECTION_STRING";
 
 bool looksLikeConnectionString(const QString& argument)
 {
@@ -50,6 +58,38 @@ int setPasswordCommand(const QString& databaseFile, const QString& userName)
     }
     QTextStream(stdout) << "The password of \"" << userName << "\" was changed." << Qt::endl;
     return 0;
+}
+
+void reportSchema(QTextStream& out, const QString& target, const BuildOutcome& outcome)
+{
+    if (outcome.created())
+        out << "Created " << target << Qt::endl;
+    else if (outcome.fromVersion == outcome.toVersion)
+        out << target.front().toUpper() << target.mid(1) << " is already up to date (version " << outcome.toVersion
+            << "); its tables were left unchanged." << Qt::endl;
+    else
+        out << "Upgraded " << target << " from version " << outcome.fromVersion << " to " << outcome.toVersion << "."
+            << Qt::endl;
+}
+
+void reportCopy(QTextStream& out, const QString& file, const BuildOutcome& outcome)
+{
+    QStringList counts;
+    const QHash<QString, QString> rowsOf{{QStringLiteral("Country"), QStringLiteral("countries")},
+                                         {QStringLiteral("City"), QStringLiteral("cities")},
+                                         {QStringLiteral("Status"), QStringLiteral("statuses")},
+                                         {QStringLiteral("logindata"), QStringLiteral("accounts")},
+                                         {QStringLiteral("ClientDetails"), QStringLiteral("clients")}};
+    for (const CopiedTable& table : outcome.copied->tables)
+        counts << QStringLiteral("%1 %2").arg(table.rows).arg(rowsOf.value(table.table, table.table));
+    out << "Copied " << file << " (version " << outcome.copiedFileVersion << "): " << counts.join(QStringLiteral(", "))
+        << "; every identifier kept." << Qt::endl;
+    if (!outcome.copied->accountsWithoutPassword.isEmpty())
+        out << "These accounts had no valid stored password and need a new one from an administrator: "
+            << outcome.copied->accountsWithoutPassword.join(QStringLiteral(", ")) << Qt::endl;
+    if (!outcome.tablesLeftInFile.isEmpty())
+        out << "Tables of the file that Quorvendale does not use were not copied: "
+            << outcome.tablesLeftInFile.join(QStringLiteral(", ")) << Qt::endl;
 }
 
 } // namespace
@@ -76,6 +116,10 @@ int main(int argc, char* argv[])
             passwordFor = args.takeFirst();
         else if (flag == QLatin1String("--no-seed"))
             options.withSeedRows = false;
+        else if (flag == QLatin1String("--copy-from") && !args.isEmpty())
+            options.copyFrom = QFileInfo(args.takeFirst()).absoluteFilePath();
+        else if (flag == QLatin1String("--desk-role") && !args.isEmpty())
+            options.deskRole = args.takeFirst();
         else {
             err << "unknown option " << flag << Qt::endl;
             return 2;
@@ -99,6 +143,16 @@ int main(int argc, char* argv[])
             options.databaseFile = QFileInfo(args.first()).absoluteFilePath();
     }
 
+    if (!options.copyFrom.isEmpty() && !options.databaseFile.isEmpty()) {
+        err << "--copy-from moves a file onto a PostgreSQL server: give --dsn DATA_SOURCE or a connection string."
+            << Qt::endl;
+        return 2;
+    }
+    if (const QString problem = deskRoleNameProblem(options.deskRole); !problem.isEmpty()) {
+        err << "--desk-role: " << problem << "." << Qt::endl;
+        return 2;
+    }
+
     const QByteArray fromEnvironment = qgetenv("QUORVENDALE_ADMIN_PASSWORD");
     const bool generated = fromEnvironment.isEmpty();
     options.adminPassword = generated ? data::generatePassword() : QString::fromUtf8(fromEnvironment);
@@ -106,24 +160,22 @@ int main(int argc, char* argv[])
     const QString target = describeTarget(options);
     const BuildOutcome outcome = buildDatabase(options);
     if (!outcome.failure.isEmpty()) {
-        err << "Could not prepare " << target << ": " << outcome.failure << Qt::endl;
+        err << "Could not prepare " << target << ": " << outcome.failure << (outcome.failure.endsWith(u'.') ? "" : ".")
+            << Qt::endl;
         if (!options.databaseFile.isEmpty() && QFileInfo::exists(options.databaseFile))
             err << "The file was left unchanged." << Qt::endl;
+        else if (options.databaseFile.isEmpty())
+            err << "Nothing was changed." << Qt::endl;
         return 1;
     }
-    if (!outcome.created()) {
-        if (outcome.fromVersion == outcome.toVersion)
-            out << target.front().toUpper() << target.mid(1) << " is already up to date (version " << outcome.toVersion
-                << "); it was left unchanged." << Qt::endl;
-        else
-            out << "Upgraded " << target << " from version " << outcome.fromVersion << " to " << outcome.toVersion
-                << "." << Qt::endl;
-        return 0;
-    }
-    out << "Created " << target << Qt::endl;
-    if (generated) {
+    reportSchema(out, target, outcome);
+    if (outcome.copied)
+        reportCopy(out, options.copyFrom, outcome);
+    else if (outcome.created() && generated)
         out << "First account: user name \"" << options.adminUserName << "\", password \"" << options.adminPassword
             << "\". Note it now: it is not shown again." << Qt::endl;
-    }
+    if (outcome.deskRoleGranted)
+        out << "The desks log in as members of the role " << options.deskRole << " (CREATE ROLE name LOGIN IN ROLE "
+            << options.deskRole << ")." << Qt::endl;
     return 0;
 }
