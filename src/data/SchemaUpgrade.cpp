@@ -20,6 +20,13 @@ QString describe(const QSqlQuery& q, const QString& sql)
 void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
     q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        // Qt's PostgreSQL driver prepares through the server's PREPARE, which takes no
+        // statement that changes the tables; without values nothing needs preparing.
+        if (!q.exec(sql))
+            throw DbError(describe(q, sql));
+        return;
+    }
     if (!q.prepare(sql))
         throw DbError(describe(q, sql));
     for (const QVariant& value : values)

@@ -1,0 +1,319 @@
+#include "DeskRole.h"
+#include "data/CityTable.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/NewClient.h"
+#include "data/Schema.h"
+#include "data/SchemaUpgrade.h"
+#include "data/Sql.h"
+#include "data/StatusTable.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+// The desks of a team server log in as their own login roles, members of the role
+// quorvendale-initdb makes: they work with the rows and nothing else.
+
+namespace {
+
+QString environment(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString uniqueName(const QString& prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// Roles of the server made for one test: they belong to the whole server, so they are
+// dropped after the test's database (declare this before it).
+class ServerRoles {
+public:
+    ~ServerRoles()
+    {
+        for (const QString& role : m_roles) {
+            try {
+                TestDatabase::runOnServer(QStringLiteral("drop role if exists %1").arg(role));
+            } catch (const std::exception& error) {
+                qWarning("%s", error.what());
+            }
+        }
+    }
+    // A login role, a member of the given role unless that is empty.
+    QString addLogin(const QString& memberOf = QString::fromLatin1(kDefaultDeskRole))
+    {
+        const QString role = dropLater(uniqueName(QStringLiteral("qv_login_")));
+        TestDatabase::runOnServer(QStringLiteral("create role %1 login password '%2'%3")
+                                      .arg(role, password(), memberOf.isEmpty() ? QString() : " in role " + memberOf));
+        return role;
+    }
+    QString dropLater(const QString& role)
+    {
+        m_roles << role;
+        return role;
+    }
+    static QString password() { return QStringLiteral("desk-pass-1"); }
+
+private:
+    QStringList m_roles;
+};
+
+// Points the data source at the test database as the given login role, its password in
+// a password file of its own as the README tells each desk to keep it.
+void logInAs(const TestDatabase& db, const QTemporaryDir& home, const QString& role)
+{
+    const QString host = environment("QV_TEST_PGHOST", QStringLiteral("127.0.0.1"));
+    const QString port = environment("QV_TEST_PGPORT", QStringLiteral("5432"));
+    QFile passwords(home.filePath(QStringLiteral("pgpass")));
+    QVERIFY(passwords.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    passwords.write(QStringLiteral("%1:%2:*:%3:%4\n").arg(host, port, role, ServerRoles::password()).toUtf8());
+    passwords.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    passwords.close();
+    qputenv("PGPASSFILE", QFile::encodeName(passwords.fileName()));
+
+    QFile dataSource(db.systemIniFile());
+    QVERIFY(dataSource.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dataSource.write(QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\n"
+                                    "Username=%4\nSSLmode=prefer\n")
+                         .arg(host, port, db.serverDatabase(), role)
+                         .toUtf8());
+    dataSource.close();
+    TestDatabase::reloadOdbcConfiguration();
+    data::configureConnection({});
+}
+
+QString failureOf(const std::function<void()>& work)
+{
+    try {
+        data::ConnectionScope connection;
+        work();
+    } catch (const data::DbError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+int versionOf(const TestDatabase& db)
+{
+    const QString name = QStringLiteral("desk-test-version");
+    int version = -1;
+    {
+        QSqlDatabase direct = db.separateConnection(name);
+        version = data::readSchemaVersion(direct, data::Dialect(data::Engine::PostgreSQL));
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return version;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QString output;
+};
+
+ToolRun runInitdb(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(qEnvironmentVariable("QV_INITDB"), arguments);
+    ToolRun run;
+    if (!tool.waitForFinished(120000))
+        return run;
+    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    run.output = QString::fromUtf8(tool.readAll());
+    return run;
+}
+
+} // namespace
+
+class DeskRoleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void roleNames_data();
+    void roleNames();
+    void deskMemberWorksWithClients();
+    void deskMemberCannotChangeTheTables_data();
+    void deskMemberCannotChangeTheTables();
+    void outOfDateTablesSendTheDeskToTheOwner();
+    void toolMakesTheNamedRoleOnce();
+    void roleThatCanLogInIsRefusedUnchanged();
+
+private:
+    QTemporaryDir m_home;
+};
+
+void DeskRoleTest::init()
+{
+    if (!TestDatabase::onPostgreSql() && QLatin1String(QTest::currentTestFunction()) != QLatin1String("roleNames"))
+        QSKIP("needs the suite's PostgreSQL server");
+}
+
+void DeskRoleTest::cleanup()
+{
+    qunsetenv("PGPASSFILE");
+}
+
+void DeskRoleTest::roleNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("default") << QString::fromLatin1(kDefaultDeskRole) << true;
+    QTest::newRow("digits and _") << "_sales_desk2" << true;
+    QTest::newRow("63 characters") << QString(63, u'd') << true;
+    QTest::newRow("64 characters") << QString(64, u'd') << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("capitals") << "Desk" << false;
+    QTest::newRow("blank") << "sales desk" << false;
+    QTest::newRow("quote and statement") << "x\"; drop table ClientDetails; --" << false;
+    QTest::newRow("leading digit") << "1desk" << false;
+    QTest::newRow("server's own") << "pg_desk" << false;
+}
+
+void DeskRoleTest::roleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, usable);
+    QCOMPARE(deskRoleNameProblem(name).isEmpty(), usable);
+}
+
+void DeskRoleTest::deskMemberWorksWithClients()
+{
+    ServerRoles roles;
+    TestDatabase db;
+    const QString alice = roles.addLogin();
+    logInAs(db, m_home, alice);
+
+    data::NewClient client;
+    client.clientName = QStringLiteral("Asha Rao");
+    client.company = QStringLiteral("Acme");
+    client.comments = QStringLiteral("first call");
+    client.cityId = 20;
+    const qint64 id = data::addClient(client);
+    QCOMPARE(failureOf([&] {
+                 QCOMPARE(data::query(QStringLiteral("select current_user")).field(0).toString(), alice);
+                 QCOMPARE(data::execute(QStringLiteral("update ClientDetails set Comments = ? where ClientID = ?"),
+                                        {QStringLiteral("second call"), id}),
+                          1);
+                 QCOMPARE(data::query(QStringLiteral("select Comments from ClientDetails where ClientID = ?"), {id})
+                              .text(QStringLiteral("Comments")),
+                          QStringLiteral("second call"));
+                 QVERIFY(data::addCity(1, QStringLiteral("Mysuru")) > 0);
+                 QVERIFY(data::addStatus(QStringLiteral("Signed at the desk")) > 0);
+                 QCOMPARE(data::execute(QStringLiteral("delete from ClientDetails where ClientID = ?"), {id}), 1);
+             }),
+             QString());
+}
+
+void DeskRoleTest::deskMemberCannotChangeTheTables_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("create table") << "create table Notes (NoteID integer)";
+    QTest::newRow("drop table") << "drop table ClientDetails";
+    QTest::newRow("add column") << "alter table ClientDetails add column Extra text";
+    QTest::newRow("create index") << "create index ix_extra on ClientDetails (Email)";
+    QTest::newRow("truncate") << "truncate ClientDetails";
+    QTest::newRow("change the version") << "update SchemaVersion set Version = 99";
+    QTest::newRow("make a role") << "create role mallory login";
+}
+
+void DeskRoleTest::deskMemberCannotChangeTheTables()
+{
+    QFETCH(QString, statement);
+    ServerRoles roles;
+    TestDatabase db;
+    db.addClient(QStringLiteral("Kept"), QStringLiteral("Initech"));
+    logInAs(db, m_home, roles.addLogin());
+
+    // Straight to the server, as a desk could type it into any client program.
+    const QString failure = failureOf([&] {
+        QSqlQuery q(data::sharedDatabase());
+        if (!q.exec(statement))
+            throw data::DbError(q.lastError().databaseText());
+    });
+    QVERIFY2(failure.contains(QLatin1String("permission denied")) || failure.contains(QLatin1String("must be owner")),
+             qPrintable(failure));
+    QCOMPARE(failureOf([] {
+                 QCOMPARE(data::count(QStringLiteral("select count(*) from ClientDetails")), 1);
+                 QCOMPARE(data::count(QStringLiteral("select max(Version) from SchemaVersion")),
+                          qint64{data::schema::kCurrentVersion});
+             }),
+             QString());
+}
+
+void DeskRoleTest::outOfDateTablesSendTheDeskToTheOwner()
+{
+    ServerRoles roles;
+    TestDatabase db({.createFile = false});
+    const QString bob = roles.addLogin(QString());
+    // Tables of before the version was recorded, with every row right a desk could want.
+    const QString name = QStringLiteral("desk-test-old-tables");
+    {
+        QSqlDatabase direct = db.separateConnection(name);
+        QSqlQuery q(direct);
+        for (const QString& statement :
+             {QStringLiteral("create table Country (CountryID serial primary key, CountryName varchar(255) not null)"),
+              QStringLiteral("create table ClientDetails (ClientID serial primary key, ClientName text)"),
+              QStringLiteral("grant select, insert, update, delete on all tables in schema public to %1").arg(bob),
+              QStringLiteral("grant usage, select on all sequences in schema public to %1").arg(bob)})
+            QVERIFY2(q.exec(statement), qPrintable(statement));
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QCOMPARE(versionOf(db), 1);
+
+    logInAs(db, m_home, bob);
+    const QString failure = failureOf([] {});
+    QVERIFY2(failure.contains(QLatin1String("the database owner runs quorvendale-initdb")), qPrintable(failure));
+    QCOMPARE(versionOf(db), 1);
+}
+
+void DeskRoleTest::toolMakesTheNamedRoleOnce()
+{
+    ServerRoles roles;
+    TestDatabase db({.createFile = false});
+    const QString desk = roles.dropLater(uniqueName(QStringLiteral("qv_desk_")));
+    const ToolRun first = runInitdb({QStringLiteral("--desk-role"), desk, db.serverAddress()});
+    QVERIFY2(first.exitCode == 0, qPrintable(first.output));
+    QVERIFY2(first.output.contains(QStringLiteral("members of the role ") + desk), qPrintable(first.output));
+    const ToolRun again = runInitdb({QStringLiteral("--desk-role"), desk, db.serverAddress()});
+    QVERIFY2(again.exitCode == 0, qPrintable(again.output));
+
+    const auto may = [&](const QString& object, const QString& right) {
+        return db.query("select has_table_privilege(?, ?, ?)", {desk, object, right}).field(0).toBool();
+    };
+    QCOMPARE(db.count("select count(*) from pg_roles where rolname = ? and not rolcanlogin", {desk}), 1);
+    QVERIFY(may(QStringLiteral("ClientDetails"), QStringLiteral("INSERT")));
+    QVERIFY(may(QStringLiteral("logindata"), QStringLiteral("DELETE")));
+    QVERIFY(may(QStringLiteral("SchemaVersion"), QStringLiteral("SELECT")));
+    QVERIFY(!may(QStringLiteral("SchemaVersion"), QStringLiteral("UPDATE")));
+    QVERIFY(!may(QStringLiteral("ClientDetails"), QStringLiteral("TRUNCATE")));
+    QVERIFY(
+        db.query("select has_sequence_privilege(?, pg_get_serial_sequence(?, ?), ?)", {desk, "City", "cityid", "USAGE"})
+            .field(0)
+            .toBool());
+}
+
+void DeskRoleTest::roleThatCanLogInIsRefusedUnchanged()
+{
+    ServerRoles roles;
+    TestDatabase db({.createFile = false});
+    const QString login = roles.addLogin(QString());
+    const ToolRun run = runInitdb({QStringLiteral("--desk-role"), login, db.serverAddress()});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.output.contains(QStringLiteral("can log in")), qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("Nothing was changed.")), qPrintable(run.output));
+    QCOMPARE(versionOf(db), 0);
+}
+
+QTEST_GUILESS_MAIN(DeskRoleTest)
+#include "test_desk_role.moc"
