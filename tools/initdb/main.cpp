@@ -81,7 +81,7 @@ void reportCopy(QTextStream& out, const QString& file, const BuildOutcome& outco
                                          {QStringLiteral("logindata"), QStringLiteral("accounts")},
                                          {QStringLiteral("ClientDetails"), QStringLiteral("clients")}};
     for (const CopiedTable& table : outcome.copied->tables)
-        counts << QStringLiteral("%1 %2").arg(table.rows).arg(rowsOf.value(table.table, table.table));
+        counts << QStringLiteral("%1 %2").arg(rowsOf.value(table.table, table.table)).arg(table.rows);
     out << "Copied " << file << " (version " << outcome.copiedFileVersion << "): " << counts.join(QStringLiteral(", "))
         << "; every identifier kept." << Qt::endl;
     if (!outcome.copied->accountsWithoutPassword.isEmpty())
