@@ -1,0 +1,317 @@
+// Measures the results screen on a PostgreSQL server against psql:
+//
+//   PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... quorvendale-bench-server CLIENTS WORK_FOLDER
+//
+// The server and database come from libpq's own variables, which psql reads too. An
+// empty database is filled once: the generated single-user file
+// WORK_FOLDER/clients-CLIENTS.mdb (made once, as the other benchmarks make it) is
+// moved onto it the way quorvendale-initdb --copy-from does. For each search it
+// prints one table row: the time from pressing "Search" to the first rows painted and
+// to the grid holding every row, psql's time for the same statement with the same
+// values printing every row to /dev/null (from its start to its exit), the same less
+// what starting and connecting cost psql (its time for a bare "select 1"; the program
+// keeps its connection open), the ratios of the full load to both, the rows and the
+// machine's load; then the server's plan for each search. Each time is the median of
+// three runs after one unmeasured run of each side.
+
+#include "ClientGenerator.h"
+#include "DatabaseBuilder.h"
+#include "app/ScreenCatalog.h"
+#include "data/ClientResults.h"
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/NativePostgres.h"
+#include "data/Sql.h"
+#include "search/frmResults.h"
+#include "search/frmSearch.h"
+#include "ui/Grid.h"
+#include "ui/MessageBox.h"
+#include "ui/Screens.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+struct Search {
+    QString name;
+    QString company;
+    QString comments;
+};
+
+struct Timing {
+    double firstRows = 0;
+    double fullLoad = 0;
+    int rows = 0;
+};
+
+QString server(const char* variable, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString connectionString()
+{
+    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+        .arg(server("PGHOST", QStringLiteral("127.0.0.1")), server("PGPORT", QStringLiteral("5432")),
+             server("PGUSER", QStringLiteral("postgres")), server("PGDATABASE", QStringLiteral("quorvendale_bench")));
+}
+
+void writeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(text.toUtf8());
+}
+
+// A data source of our own in the work folder that names the server as a desk's does;
+// the machine's ODBC files are not touched.
+void writeOdbcConfiguration(const QDir& work)
+{
+    QString driver = QStringLiteral("psqlodbcw.so");
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
+        if (QFileInfo::exists(QString::fromLatin1(dir) + QStringLiteral("/psqlodbcw.so")))
+            driver = QString::fromLatin1(dir) + QStringLiteral("/psqlodbcw.so");
+    }
+    writeFile(work.filePath(QStringLiteral("odbcinst.ini")),
+              QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\n").arg(driver));
+    writeFile(work.filePath(QStringLiteral("odbc.ini")),
+              QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nUsername=%3\n"
+                             "Database=%4\n")
+                  .arg(server("PGHOST", QStringLiteral("127.0.0.1")), server("PGPORT", QStringLiteral("5432")),
+                       server("PGUSER", QStringLiteral("postgres")),
+                       server("PGDATABASE", QStringLiteral("quorvendale_bench"))));
+    writeFile(work.filePath(QStringLiteral("user-odbc.ini")), QString());
+    qputenv("ODBCSYSINI", QFile::encodeName(work.path()));
+    qputenv("ODBCINI", QFile::encodeName(work.filePath(QStringLiteral("user-odbc.ini"))));
+}
+
+QString generatedFile(const QDir& work, int clients)
+{
+    const QString file = work.absoluteFilePath(QStringLiteral("clients-%1.mdb").arg(clients));
+    if (QFileInfo::exists(file))
+        return file;
+    BuildOptions build;
+    build.databaseFile = file;
+    build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
+    build.adminPassword = QStringLiteral("bench-only-password");
+    QString failure = buildDatabase(build).failure;
+    if (failure.isEmpty())
+        failure = generateClients(file, clients);
+    if (!failure.isEmpty()) {
+        QFile::remove(file);
+        qFatal("%s", qPrintable(failure));
+    }
+    return file;
+}
+
+qint64 storedClients()
+{
+    try {
+        data::ConnectionScope connection;
+        return data::count(QStringLiteral("select count(*) from ClientDetails"));
+    } catch (const data::DbError&) {
+        return -1; // no tables yet
+    }
+}
+
+// Fills an empty server database from the generated file, as --copy-from does.
+void fillServer(const QDir& work, int clients)
+{
+    const qint64 stored = storedClients();
+    if (stored == clients)
+        return;
+    if (stored > 0)
+        qFatal("the database holds %lld clients, not %d: give an empty one", stored, clients);
+    BuildOptions copy;
+    copy.connectionString = connectionString();
+    copy.copyFrom = generatedFile(work, clients);
+    copy.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
+    QElapsedTimer timer;
+    timer.start();
+    const BuildOutcome outcome = buildDatabase(copy);
+    if (!outcome.failure.isEmpty())
+        qFatal("%s", qPrintable(outcome.failure));
+    QTextStream(stdout) << "copied " << clients << " clients onto the server (as --copy-from does) in "
+                        << timer.elapsed() / 1000.0 << " s\n";
+    data::configureConnection({});
+}
+
+// psql runs the results screen's statement, prepared with the same values, and prints
+// every row unaligned (its cheapest output) to /dev/null; `explain` shows the plan.
+QStringList psqlArguments(const data::BoundSql& statement, bool explain)
+{
+    QStringList values;
+    for (const QVariant& value : statement.values)
+        values << u'\'' + value.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    const QString execute =
+        QStringLiteral("EXECUTE results") + (values.isEmpty() ? QString() : u'(' + values.join(u',') + u')');
+    return {QStringLiteral("-X"), QStringLiteral("-q"),
+            QStringLiteral("-A"), QStringLiteral("-t"),
+            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+            QStringLiteral("-c"), QStringLiteral("PREPARE results AS ") + data::numberedPlaceholders(statement.text),
+            QStringLiteral("-c"), explain ? QStringLiteral("EXPLAIN (COSTS OFF) ") + execute : execute};
+}
+
+double psqlSeconds(const QStringList& arguments)
+{
+    QProcess psql;
+    psql.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    psql.start(QStringLiteral("psql"), arguments);
+    psql.waitForFinished(-1);
+    if (psql.exitCode() != 0)
+        qFatal("psql: %s", psql.readAllStandardError().constData());
+    return timer.nsecsElapsed() / 1e9;
+}
+
+QString plan(const data::BoundSql& statement)
+{
+    QProcess psql;
+    psql.start(QStringLiteral("psql"), psqlArguments(statement, true));
+    psql.waitForFinished(-1);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(psql.readAllStandardOutput()).split(u'\n')) {
+        if (line.contains(QLatin1String("clientdetails"), Qt::CaseInsensitive) ||
+            line.contains(QLatin1String("Index"), Qt::CaseInsensitive) || line.contains(QLatin1String("Cond:")) ||
+            line.contains(QLatin1String("Filter:")))
+            lines << line.trimmed();
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+// Lets the event loop turn until `running` no longer holds.
+void waitWhile(const std::function<bool()>& running)
+{
+    while (running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+Timing runSearch(const Search& search)
+{
+    ui::Screens::close(QStringLiteral("frmResults"));
+    ui::Screens::close(QStringLiteral("frmSearch"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(QStringLiteral("frmSearch")));
+    screen->txtCompany()->setText(search.company);
+    screen->txtComments()->setText(search.comments);
+    QCoreApplication::processEvents();
+
+    Timing timing;
+    QElapsedTimer timer;
+    timer.start();
+    screen->cmdFindresult()->click();
+    QCoreApplication::processEvents(); // the grid painted with its first rows
+    timing.firstRows = timer.nsecsElapsed() / 1e9;
+    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    waitWhile([results] { return results->isLoading(); });
+    timing.fullLoad = timer.nsecsElapsed() / 1e9;
+    timing.rows = results->grid()->rows() - 1;
+    return timing;
+}
+
+template <typename T> T median(std::vector<T> values, const std::function<double(const T&)>& key)
+{
+    std::sort(values.begin(), values.end(), [&](const T& a, const T& b) { return key(a) < key(b); });
+    return values.at(values.size() / 2);
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = application.arguments();
+    if (args.size() != 3) {
+        QTextStream(stderr) << "usage: PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... "
+                               "quorvendale-bench-server CLIENTS WORK_FOLDER\n";
+        return 2;
+    }
+    const int clients = args.at(1).toInt();
+    QDir work(args.at(2));
+    work.mkpath(QStringLiteral("."));
+    writeOdbcConfiguration(work);
+    data::configureConnection({});
+    fillServer(work, clients);
+    ui::MessageBox::setRecording(true);
+    app::defineScreens();
+
+    QMainWindow window;
+    auto* workspace = new QMdiArea;
+    window.setCentralWidget(workspace);
+    window.resize(1280, 900);
+    window.show();
+    ui::Screens::setWorkspace(workspace);
+
+    const QList<Search> searches = {
+        {QStringLiteral("all clients"), {}, {}},
+        {QStringLiteral("company prefix \"Acme\""), QStringLiteral("Acme"), {}},
+        {QStringLiteral("company prefix \"Acme Zenith\""), QStringLiteral("Acme Zenith"), {}},
+        {QStringLiteral("comments containing \"references\""), {}, QStringLiteral("references")},
+        {QStringLiteral("comments containing \"05 Mar 2009\""), {}, QStringLiteral("05 Mar 2009")}};
+    std::vector<double> connecting;
+    for (int run = 0; run < 3; ++run)
+        connecting.push_back(
+            psqlSeconds({QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                         QStringLiteral("-c"), QStringLiteral("select 1")}));
+    const double connect = median<double>(connecting, [](const double& t) { return t; });
+    QStringList plans;
+    for (const Search& search : searches) {
+        runSearch(search); // warms the server's cache and the connection
+        const data::BoundSql statement = data::clientResultsStatement(data::currentSearchFilter());
+        const QStringList arguments = psqlArguments(statement, false);
+        psqlSeconds(arguments);
+        std::vector<Timing> program;
+        std::vector<double> reference;
+        const double loadBefore = loadAverage();
+        for (int run = 0; run < 3; ++run) {
+            program.push_back(runSearch(search));
+            reference.push_back(psqlSeconds(arguments));
+        }
+        const Timing typical = median<Timing>(program, [](const Timing& t) { return t.fullLoad; });
+        const double psql = median<double>(reference, [](const double& t) { return t; });
+        const double psqlWork = std::max(psql - connect, 0.001);
+        out << QStringLiteral("| %1 | %2 | %3 s | %4 s | %5 s | %6 s | %7× | %8× | %9 | %10–%11 |\n")
+                   .arg(clients)
+                   .arg(search.name)
+                   .arg(typical.firstRows, 0, 'f', 3)
+                   .arg(typical.fullLoad, 0, 'f', 3)
+                   .arg(psql, 0, 'f', 3)
+                   .arg(psqlWork, 0, 'f', 3)
+                   .arg(typical.fullLoad / psql, 0, 'f', 2)
+                   .arg(typical.fullLoad / psqlWork, 0, 'f', 2)
+                   .arg(typical.rows)
+                   .arg(loadBefore, 0, 'f', 1)
+                   .arg(loadAverage(), 0, 'f', 1);
+        out.flush();
+        plans << search.name + QStringLiteral(": ") + plan(statement);
+    }
+    out << QStringLiteral("psql starting, connecting and running \"select 1\": %1 s\n").arg(connect, 0, 'f', 3);
+    for (const QString& line : plans)
+        out << line << '\n';
+    ui::Screens::closeAll();
+    return 0;
+}
