@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Every typed value travels bound to a placeholder, never inside the statement.
     const data::SearchFilter& filter = *request.filter;
-    for (const data::Dialect& dialect : {data::Dialect(data::Engine::SQLite), data::Dialect(data::Engine::PostgreSQL)}) {
+    for (const data::Dialect& dialect :
+         {data::Dialect(data::Engine::SQLite), data::Dialect(data::Engine::PostgreSQL)}) {
         const data::BoundSql bound = data::searchCondition(filter, dialect);
         FUZZ_CHECK(bound.text.count(u'?') == bound.values.size());
     }
