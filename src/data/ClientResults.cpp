@@ -1,8 +1,8 @@
 #include "data/ClientResults.h"
 
 #include "data/Connection.h"
-#include "data/NativePostgres.h"
 #include "data/DbError.h"
+#include "data/NativePostgres.h"
 #include "data/NativeSqlite.h"
 #include "data/Sql.h"
 
@@ -108,7 +108,9 @@ void readClientResults(const SearchFilter& filter, const std::function<void(cons
 {
     const BoundSql statement = clientResultsStatement(filter);
     RowSpreader spreader;
-    const auto visitTexts = [&](const Utf8Row& row) { visitUtf8Row(row, spreader, visit); };
+    const auto visitTexts = [&](const Utf8Row& row) {
+        visitUtf8Row(row, spreader, visit);
+    };
     if (forEachNativeSqliteRow(statement.text, statement.values, visitTexts) ||
         forEachNativePostgresRow(statement.text, statement.values, visitTexts))
         return;

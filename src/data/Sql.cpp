@@ -3,8 +3,8 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "data/WriteErrors.h"
 #include "data/StatementWatch.h"
+#include "data/WriteErrors.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

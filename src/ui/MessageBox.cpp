@@ -26,6 +26,7 @@ MessageBox::Answer negativeAnswer(MessageBox::Buttons buttons)
     case MessageBox::Buttons::Ok:
         return MessageBox::Answer::Ok;
     case MessageBox::Buttons::OkCancel:
+    case MessageBox::Buttons::SaveAnywayCancel:
         return MessageBox::Answer::Cancel;
     case MessageBox::Buttons::YesNo:
         break;
@@ -39,6 +40,7 @@ bool offers(MessageBox::Buttons buttons, MessageBox::Answer answer)
     case MessageBox::Buttons::Ok:
         return answer == MessageBox::Answer::Ok;
     case MessageBox::Buttons::OkCancel:
+    case MessageBox::Buttons::SaveAnywayCancel:
         return answer == MessageBox::Answer::Ok || answer == MessageBox::Answer::Cancel;
     case MessageBox::Buttons::YesNo:
         break;
