@@ -17,12 +17,12 @@ QString describe(const QSqlQuery& q, const QString& sql)
     return QStringLiteral("%1 (%2)").arg(text.trimmed(), sql);
 }
 
+// Schema statements take no values and run directly (the native PostgreSQL driver
+// prepares through PREPARE, which takes no DDL).
 void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
     q.setForwardOnly(true);
     if (values.isEmpty()) {
-        // Qt's PostgreSQL driver prepares through the server's PREPARE, which takes no
-        // statement that changes the tables; without values nothing needs preparing.
         if (!q.exec(sql))
             throw DbError(describe(q, sql));
         return;
