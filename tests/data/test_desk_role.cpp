@@ -1,5 +1,6 @@
 #include "DeskRole.h"
 #include "data/CityTable.h"
+#include "data/ClientResults.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/NewClient.h"
@@ -207,6 +208,12 @@ void DeskRoleTest::deskMemberWorksWithClients()
                  QCOMPARE(data::query(QStringLiteral("select Comments from ClientDetails where ClientID = ?"), {id})
                               .text(QStringLiteral("Comments")),
                           QStringLiteral("second call"));
+                 // The results grid's own reader, with its joins.
+                 QStringList companies;
+                 data::readClientResults({}, [&](const data::ClientResultTexts& row) {
+                     companies << QString::fromUtf8(row[data::ResultColumn::Company]);
+                 });
+                 QCOMPARE(companies, QStringList{QStringLiteral("Acme")});
                  QVERIFY(data::addCity(1, QStringLiteral("Mysuru")) > 0);
                  QVERIFY(data::addStatus(QStringLiteral("Signed at the desk")) > 0);
                  QCOMPARE(data::execute(QStringLiteral("delete from ClientDetails where ClientID = ?"), {id}), 1);
