@@ -42,7 +42,7 @@ std::vector<DueFollowUp> followUpsDueBy(const QDateTime& moment)
 
 SearchFilter clientFilter(qint64 clientId)
 {
-    return SearchFilter{QStringLiteral("ClientDetails.ClientID = ?"), {clientId}};
+    return SearchFilter{{{SearchField::ClientId, SearchMatch::Equals, {clientId}}}};
 }
 
 } // namespace data
