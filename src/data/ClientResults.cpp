@@ -1,8 +1,8 @@
 #include "data/ClientResults.h"
 
 #include "data/Connection.h"
-#include "data/NativePostgres.h"
 #include "data/DbError.h"
+#include "data/NativePostgres.h"
 #include "data/NativeSqlite.h"
 #include "data/Sql.h"
 
@@ -104,11 +104,14 @@ BoundSql clientResultsStatement(const SearchFilter& filter)
     return statement;
 }
 
-void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
+namespace {
+
+void readResultRows(const BoundSql& statement, const std::function<void(const ClientResultTexts&)>& visit)
 {
-    const BoundSql statement = clientResultsStatement(filter);
     RowSpreader spreader;
-    const auto visitTexts = [&](const Utf8Row& row) { visitUtf8Row(row, spreader, visit); };
+    const auto visitTexts = [&](const Utf8Row& row) {
+        visitUtf8Row(row, spreader, visit);
+    };
     if (forEachNativeSqliteRow(statement.text, statement.values, visitTexts) ||
         forEachNativePostgresRow(statement.text, statement.values, visitTexts))
         return;
@@ -126,6 +129,24 @@ void readClientResults(const SearchFilter& filter, const std::function<void(cons
         }
         visit(spreader.texts());
     });
+}
+
+} // namespace
+
+void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    readResultRows(clientResultsStatement(filter), visit);
+}
+
+bool readClientResult(qint64 clientId, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    bool found = false;
+    readResultRows({selectFromJoins() + QStringLiteral(" WHERE ClientDetails.ClientID = ?"), {clientId}},
+                   [&](const ClientResultTexts& row) {
+                       found = true;
+                       visit(row);
+                   });
+    return found;
 }
 
 struct ClientResultsStream::Running {

@@ -84,6 +84,15 @@ void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
         createIndex(db, dialect, QLatin1String(name));
 }
 
+// Version 3: each client row counts its changes and names who made the last one and
+// when, so that a save over someone else's newer change is noticed instead of
+// silently undoing it. Existing rows start at change 0, by nobody known.
+void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
+{
+    for (const char* column : {"RowVersion", "ChangedBy", "ChangedAt"})
+        runStatement(db, schema::addColumnStatement(QStringLiteral("ClientDetails"), QLatin1String(column), dialect));
+}
+
 struct UpgradeStep {
     int toVersion;
     void (*apply)(QSqlDatabase& db, const Dialect& dialect);
@@ -94,6 +103,7 @@ struct UpgradeStep {
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames},
+    {3, trackClientChanges},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&

@@ -3,8 +3,8 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
-#include "data/WriteErrors.h"
 #include "data/StatementWatch.h"
+#include "data/WriteErrors.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -35,6 +35,8 @@ void run(QSqlQuery& q, const QString& sql, const QVariantList& params)
     if (!q.exec()) {
         if (currentDialect().isUniqueViolation(q.lastError()))
             throw DuplicateError(describe(q));
+        if (currentDialect().isConcurrentWriteConflict(q.lastError()))
+            throw ConcurrentWriteError(describe(q));
         throw DbError(describe(q));
     }
 }
@@ -92,10 +94,20 @@ qint64 count(const QString& sql, const QVariantList& params)
 
 qint64 execute(const QString& sql, const QVariantList& params)
 {
-    const StatementWatch watch;
-    QSqlQuery q(sharedDatabase());
-    run(q, sql, params);
-    return q.numRowsAffected();
+    qint64 changed = 0;
+    const auto write = [&] {
+        const StatementWatch watch;
+        QSqlQuery q(sharedDatabase());
+        run(q, sql, params);
+        changed = q.numRowsAffected();
+    };
+    // A statement of its own is its own transaction, so it can simply run again; inside
+    // a transaction only the whole transaction can (runTransaction).
+    if (isTransactionOpen())
+        write();
+    else
+        retryConcurrentWrite(write);
+    return changed;
 }
 
 qint64 insertRow(const QString& table, const QStringList& columns, const QVariantList& values)
