@@ -75,7 +75,7 @@ QString ensureDatabase(const QDir& work, int clients)
     build.databaseFile = databaseFile;
     build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
     build.adminPassword = QStringLiteral("bench-only-password");
-    QString failure = buildDatabase(build);
+    QString failure = buildDatabase(build).failure;
     if (failure.isEmpty())
         failure = generateClients(databaseFile, clients);
     if (!failure.isEmpty()) {

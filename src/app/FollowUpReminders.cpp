@@ -1,9 +1,9 @@
 #include "app/FollowUpReminders.h"
 
 #include "app/ReminderSink.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
-#include "core/Clock.h"
 #include "ui/Screens.h"
 
 #include <QSettings>

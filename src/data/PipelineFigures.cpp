@@ -26,7 +26,7 @@ std::vector<FollowUpsOnDay> countFollowUpsPerDay(const QDate& first, int days)
 
 SearchFilter statusFilter(qint16 statusId)
 {
-    return SearchFilter{{{SearchField::StatusId, SearchMatch::Equals, {statusId}}}};
+    return SearchFilter{{{SearchField::StatusId, SearchMatch::In, {statusId}}}};
 }
 
 } // namespace data

@@ -112,7 +112,7 @@ void Grid::sortByColumn(int col, bool descending)
             std::reverse(order.begin(), order.end());
     } else {
         order = core::sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending,
-                               [this, col](int row) { return m_model->textBytes(row, col); });
+                                     [this, col](int row) { return m_model->textBytes(row, col); });
     }
     m_model->reorderRows(order);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/GridModel.h"
 #include "core/SortKeys.h"
+#include "ui/GridModel.h"
 
 #include <QHash>
 #include <QTableView>

@@ -26,7 +26,7 @@ MessageBox::Answer negativeAnswer(MessageBox::Buttons buttons)
     case MessageBox::Buttons::Ok:
         return MessageBox::Answer::Ok;
     case MessageBox::Buttons::OkCancel:
-        return MessageBox::Answer::Cancel;
+    case MessageBox::Buttons::SaveAnywayCancel:
     case MessageBox::Buttons::ReloadOverwriteCancel:
         return MessageBox::Answer::Cancel;
     case MessageBox::Buttons::YesNo:
@@ -41,6 +41,7 @@ bool offers(MessageBox::Buttons buttons, MessageBox::Answer answer)
     case MessageBox::Buttons::Ok:
         return answer == MessageBox::Answer::Ok;
     case MessageBox::Buttons::OkCancel:
+    case MessageBox::Buttons::SaveAnywayCancel:
         return answer == MessageBox::Answer::Ok || answer == MessageBox::Answer::Cancel;
     case MessageBox::Buttons::ReloadOverwriteCancel:
         return answer == MessageBox::Answer::Reload || answer == MessageBox::Answer::Overwrite ||

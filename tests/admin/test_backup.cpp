@@ -95,6 +95,7 @@ void BackupTest::backupWhileRunningThenRestoreKeepsThePreviousData()
     const QString keptPath = database.dir().filePath(kept.first());
     QVERIFY(ui::MessageBox::lastText().contains(QDir::toNativeSeparators(keptPath)));
     QCOMPARE(data::checkBackupFile(keptPath), std::nullopt);
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Yes);
     QVERIFY(admin::restoreFrom(nullptr, keptPath));
     QCOMPARE(clients(), 3);
 }
@@ -147,7 +148,7 @@ void BackupTest::damagedOrForeignFilesAreRefused()
     } else if (kind == QLatin1String("newer")) {
         QVERIFY(admin::backUpTo(nullptr, path));
         makeSqliteFile(
-            path, {QStringLiteral("create table SchemaVersion (Version integer)"),
+            path, {QStringLiteral("delete from SchemaVersion"),
                    QStringLiteral("insert into SchemaVersion values (%1)").arg(data::kNewestRestorableSchema + 1)});
     }
     ui::MessageBox::clearShown();

@@ -1,12 +1,12 @@
 #include "app/FollowUpReminders.h"
 #include "app/ReminderSink.h"
 #include "app/ScreenCatalog.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/FollowUpReminders.h"
 #include "data/SearchFilter.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "core/Clock.h"
 #include "ui/Screens.h"
 
 #include <QDBusAbstractAdaptor>

@@ -26,7 +26,7 @@ QStringList sorted(const QStringList& cells, CellOrder order, bool descending)
     for (const QString& cell : cells)
         bytes.push_back(cell.toUtf8());
     const std::vector<int> rows = core::sortedRowOrder(static_cast<int>(cells.size()), order, descending,
-                                                     [&bytes](int row) { return QByteArrayView(bytes[row]); });
+                                                       [&bytes](int row) { return QByteArrayView(bytes[row]); });
     QStringList result;
     for (int row : rows)
         result << cells.at(row);
@@ -145,7 +145,7 @@ void SortKeysTest::equalCellsKeepTheirOrderBothWays()
     std::vector<QByteArray> cells{"b", "a", "b", "7", "a", "7.0"};
     const auto rows = [&cells](bool descending) {
         return core::sortedRowOrder(static_cast<int>(cells.size()), CellOrder::Generic, descending,
-                                  [&cells](int row) { return QByteArrayView(cells[row]); });
+                                    [&cells](int row) { return QByteArrayView(cells[row]); });
     };
     QCOMPARE(rows(false), (std::vector<int>{3, 5, 1, 4, 0, 2}));
     QCOMPARE(rows(true), (std::vector<int>{0, 2, 1, 4, 3, 5}));

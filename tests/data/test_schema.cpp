@@ -79,7 +79,8 @@ QString openFailure()
     try {
         data::ConnectionScope connection;
     } catch (const data::DbError& error) {
-        return error.message();
+        // What the user reads: the program's explanation, then the detail.
+        return data::failureMessage(error.failure()) + u'\n' + error.message();
     }
     return {};
 }

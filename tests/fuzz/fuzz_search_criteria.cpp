@@ -2,6 +2,8 @@
 // what the search refuses and what it hands to the database.
 #include "FuzzSupport.h"
 #include "core/SearchCriteria.h"
+#include "data/Dialect.h"
+#include "data/SearchFilter.h"
 
 namespace {
 
@@ -66,7 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Every typed value travels bound to a placeholder, never inside the statement.
     const data::SearchFilter& filter = *request.filter;
-    FUZZ_CHECK(filter.condition.count(u'?') == filter.values.size());
+    for (const data::Dialect& dialect :
+         {data::Dialect(data::Engine::SQLite), data::Dialect(data::Engine::PostgreSQL)}) {
+        const data::BoundSql bound = data::searchCondition(filter, dialect);
+        FUZZ_CHECK(bound.text.count(u'?') == bound.values.size());
+    }
     const bool anyCriterion = !c.clientId.isEmpty() || !c.clientName.isEmpty() || !c.company.isEmpty() ||
                               !c.companyType.isEmpty() || !c.companySize.isEmpty() || !c.designation.isEmpty() ||
                               !c.email.isEmpty() || !c.phone.isEmpty() || !c.comments.isEmpty() ||

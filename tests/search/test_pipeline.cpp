@@ -1,4 +1,5 @@
 #include "app/ScreenCatalog.h"
+#include "core/Clock.h"
 #include "data/Connection.h"
 #include "data/FollowUpRows.h"
 #include "data/PipelineFigures.h"
@@ -7,7 +8,6 @@
 #include "search/frmPipeline.h"
 #include "search/frmResults.h"
 #include "support/TestDatabase.h"
-#include "core/Clock.h"
 #include "ui/Screens.h"
 
 #include <QBarSeries>

@@ -407,7 +407,7 @@ void ResultsTest::resultsComeInClientIdOrder()
     addClient({{"ClientName", "first"}, {"Company", "Acme Zeta"}});
     addClient({{"ClientName", "second"}, {"Company", "Acme Alpha"}});
     addClient({{"ClientName", "third"}, {"Company", "acme Mid"}});
-    data::currentSearchFilter() = {QStringLiteral("Company like ?"), {QStringLiteral("acme%")}};
+    data::currentSearchFilter() = {{{data::SearchField::Company, data::SearchMatch::Prefix, {QStringLiteral("acme")}}}};
     auto screen = open();
     QCOMPARE(screen->grid()->rows(), 4);
     for (int row = 1; row <= 3; ++row)

@@ -634,6 +634,7 @@ void ResultsEditingTest::deleteInASortedGridShowsArrivalOrder()
     clickRow(4); // Dee
     pressEditDetails();
     QSignalSpy cellWrites(grid->gridModel(), &QAbstractItemModel::dataChanged);
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
     screen->cmdDelete()->click();
 
     // As a fresh load would show them, the rest in the order they arrived, numbered
