@@ -93,6 +93,19 @@ QString Dialect::tableCountQuery() const
     return QStringLiteral("select count(*) from sqlite_master where type = 'table' and lower(name) = lower(?)");
 }
 
+QString Dialect::columnCountQuery() const
+{
+    switch (m_engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("select count(*) from information_schema.columns where table_schema = current_schema() "
+                              "and lower(table_name) = lower(?) and lower(column_name) = lower(?)");
+    case Engine::SQLite:
+    case Engine::Other:
+        break;
+    }
+    return QStringLiteral("select count(*) from pragma_table_info(?) where lower(name) = lower(?)");
+}
+
 bool Dialect::isUniqueViolation(const QSqlError& error) const
 {
     const QString text = error.databaseText();

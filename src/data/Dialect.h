@@ -37,6 +37,8 @@ public:
     QString writeIsolationStatement() const;
     // Counts the tables of the given name (any letter case) in the database in use.
     QString tableCountQuery() const;
+    // Counts the columns of the given name (any letter case) in the given table.
+    QString columnCountQuery() const;
 
     // Whether the statement failed on a unique index: a name that another row (of
     // this user or another one) already has.

@@ -89,8 +89,12 @@ void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
 // silently undoing it. Existing rows start at change 0, by nobody known.
 void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
 {
-    for (const char* column : {"RowVersion", "ChangedBy", "ChangedAt"})
-        runStatement(db, schema::addColumnStatement(QStringLiteral("ClientDetails"), QLatin1String(column), dialect));
+    const QString table = QStringLiteral("ClientDetails");
+    for (const char* column : {"RowVersion", "ChangedBy", "ChangedAt"}) {
+        // A file whose version record was lost may have them already.
+        if (queryValue(db, dialect.columnCountQuery(), {table, QLatin1String(column)}).toLongLong() == 0)
+            runStatement(db, schema::addColumnStatement(table, QLatin1String(column), dialect));
+    }
 }
 
 struct UpgradeStep {
