@@ -16,7 +16,6 @@ namespace data {
 namespace {
 
 const int kPagesPerStep = 256;
-const int kBusyWaitMs = 10000;
 const QStringList kProgramTables{QStringLiteral("ClientDetails"), QStringLiteral("City"), QStringLiteral("Country"),
                                  QStringLiteral("Status"), QStringLiteral("logindata")};
 
@@ -27,7 +26,7 @@ public:
     {
         m_status = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
         if (m_db)
-            sqlite3_busy_timeout(m_db, kBusyWaitMs);
+            sqlite3_busy_timeout(m_db, kDataSourceTimeoutMs);
     }
     ~SqliteHandle() { sqlite3_close(m_db); }
     SqliteHandle(const SqliteHandle&) = delete;

@@ -25,7 +25,7 @@ struct ConnectionSettings {
     int statementTimeoutSeconds = 30;
     // How long a statement on a database file waits for another program's write to
     // finish before it gives up with "database is locked".
-    int busyTimeoutMs = 10000;
+    int busyTimeoutMs = kDataSourceTimeoutMs;
 };
 
 void configureConnection(const ConnectionSettings& settings);

@@ -17,8 +17,9 @@ inline QString dataSourceDriver()
 // The database file as it lies in the given folder.
 QString databaseFileIn(const QString& folder);
 
-// Busy timeout written into an added data source: long enough to ride out another
-// program's short write, short enough that a stuck lock is reported.
+// How long a statement on a database file waits for another program's write (written
+// into an added data source, used by every connection of the program's own): long
+// enough to ride out a short write, short enough that a stuck lock is reported.
 constexpr int kDataSourceTimeoutMs = 10000;
 
 enum class DataSourceOutcome {

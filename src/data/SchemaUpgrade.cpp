@@ -17,9 +17,16 @@ QString describe(const QSqlQuery& q, const QString& sql)
     return QStringLiteral("%1 (%2)").arg(text.trimmed(), sql);
 }
 
+// Schema statements take no values and run directly (the native PostgreSQL driver
+// prepares through PREPARE, which takes no DDL).
 void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
 {
     q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(describe(q, sql));
+        return;
+    }
     if (!q.prepare(sql))
         throw DbError(describe(q, sql));
     for (const QVariant& value : values)

@@ -23,16 +23,24 @@ QString describe(const QSqlQuery& q)
 }
 
 // Prepares and runs a statement; forward-only, since every caller reads each row once.
+// A statement without values runs directly: the native PostgreSQL driver prepares
+// through PREPARE, which takes no DDL.
 void run(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(describe(q));
-    for (const QVariant& value : params) {
-        refuseUnstorableText(value);
-        q.addBindValue(value);
+    bool ran = false;
+    if (params.isEmpty()) {
+        ran = q.exec(sql);
+    } else {
+        if (!q.prepare(sql))
+            throw DbError(describe(q));
+        for (const QVariant& value : params) {
+            refuseUnstorableText(value);
+            q.addBindValue(value);
+        }
+        ran = q.exec();
     }
-    if (!q.exec()) {
+    if (!ran) {
         if (currentDialect().isUniqueViolation(q.lastError()))
             throw DuplicateError(describe(q));
         if (currentDialect().isConcurrentWriteConflict(q.lastError()))

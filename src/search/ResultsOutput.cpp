@@ -128,13 +128,13 @@ ResultsOutput::ResultsOutput(frmResults* results) : QWidget(results), m_results(
     auto* printMenu = new QMenu(printButton);
     const std::pair<const char*, Destination> destinations[] = {
         {"Print", Destination::Printer}, {"Print Preview", Destination::Preview}, {"Save as PDF", Destination::Pdf}};
-    for (const auto& [caption, destination] : destinations)
+    for (const auto& [caption, where] : destinations)
         connect(printMenu->addAction(QStringLiteral("%1: Results List…").arg(QLatin1String(caption))),
-                &QAction::triggered, this, [this, destination] { printList(destination); });
+                &QAction::triggered, this, [this, destination = where] { printList(destination); });
     printMenu->addSeparator();
-    for (const auto& [caption, destination] : destinations)
+    for (const auto& [caption, where] : destinations)
         connect(printMenu->addAction(QStringLiteral("%1: Client Card…").arg(QLatin1String(caption))),
-                &QAction::triggered, this, [this, destination] { printClientCard(destination); });
+                &QAction::triggered, this, [this, destination = where] { printClientCard(destination); });
     printButton->setMenu(printMenu);
 
     auto* layout = new QHBoxLayout(this);

@@ -94,11 +94,6 @@ void Grid::setColumnSortKind(int col, SortKind kind)
     m_sortKinds.insert(col, kind);
 }
 
-bool Grid::lessThan(SortKind kind, const QString& left, const QString& right)
-{
-    return core::cellLess(kind, left, right);
-}
-
 void Grid::sortByColumn(int col, bool descending)
 {
     const BusyCursor busy; // a sort of many rows takes a moment

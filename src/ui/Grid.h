@@ -44,9 +44,6 @@ public:
 
     void setWholeRowSelection(bool wholeRows);
 
-    // The comparison behind sortByColumn, for tests and other sorters.
-    static bool lessThan(SortKind kind, const QString& left, const QString& right);
-
 signals:
     // A click on a cell; a header click gives row 0.
     void cellClicked(int row, int col);

@@ -1,7 +1,6 @@
 #include "ui/GridModel.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace ui {
 
@@ -150,16 +149,6 @@ void GridModel::resetRows(PackedRows rows)
     endResetModel();
 }
 
-void GridModel::appendRow(const QStringList& cells)
-{
-    const int row = rowCount();
-    beginInsertRows({}, row, row);
-    m_rows.append(cells.mid(0, m_columns));
-    if (!rowsAreInArrivalOrder())
-        m_rowNumbers.push_back(row + 1);
-    endInsertRows();
-}
-
 void GridModel::appendRows(PackedRows rows)
 {
     if (rows.isEmpty()) {
@@ -195,39 +184,6 @@ void GridModel::removeRowInArrivalOrder(int row)
     m_rows.erase(removed);
     m_rowNumbers.clear();
     endResetModel();
-}
-
-void GridModel::removeDataRow(int row)
-{
-    if (row < 0 || row >= rowCount())
-        return;
-    beginRemoveRows({}, row, row);
-    m_rows.erase(row);
-    if (!rowsAreInArrivalOrder()) {
-        const int gone = m_rowNumbers[static_cast<std::size_t>(row)];
-        m_rowNumbers.erase(m_rowNumbers.begin() + row);
-        for (int& number : m_rowNumbers)
-            number -= number > gone ? 1 : 0;
-    }
-    endRemoveRows();
-}
-
-void GridModel::sortRows(int column, bool descending,
-                         const std::function<bool(const QString&, const QString&)>& lessThan)
-{
-    // Each cell is unpacked once, not at every comparison.
-    std::vector<QString> keys(static_cast<std::size_t>(m_rows.size()));
-    for (int row = 0; row < m_rows.size(); ++row)
-        keys[static_cast<std::size_t>(row)] = m_rows.cell(row, column);
-    std::vector<int> order(keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const QString& left = keys[static_cast<std::size_t>(a)];
-        const QString& right = keys[static_cast<std::size_t>(b)];
-        return descending ? lessThan(right, left) : lessThan(left, right);
-    });
-    keys = {};
-    reorderRows(order);
 }
 
 void GridModel::reorderRows(const std::vector<int>& order)

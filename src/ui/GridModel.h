@@ -42,18 +42,14 @@ public:
     void resetRows(std::vector<QStringList> rows);
     // The same for rows already packed (the way to fill a grid of a million rows).
     void resetRows(PackedRows rows);
-    void appendRow(const QStringList& cells);
     // Adds rows at the end as one change (the way large results arrive).
     void appendRows(PackedRows rows);
     // Gives back spare room once no more rows are coming.
     void squeezeRows() { m_rows.squeeze(); }
-    void removeDataRow(int row);
     // Removes one row and puts the others back in the order they arrived, numbered
     // afresh, as one change.
     void removeRowInArrivalOrder(int row);
 
-    // Reorders the data rows; lessThan compares two rows' cell texts of the column.
-    void sortRows(int column, bool descending, const std::function<bool(const QString&, const QString&)>& lessThan);
     // Puts the data rows in a new order: row i becomes the old row order[i].
     void reorderRows(const std::vector<int>& order);
 

@@ -53,7 +53,8 @@ public:
     // Keeps only the first columns of every row.
     void truncateColumns(int columns);
 
-    // Row i of the result is the old row order[i].
+    // Row i of the result is the old row order[i]. Each old row may appear once at
+    // most: rows share no bytes, so an edit made in place shows in its row only.
     void reorder(const std::vector<int>& order);
 
     // Bytes held for the rows (blocks and row pointers), for measuring.

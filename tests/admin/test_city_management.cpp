@@ -248,6 +248,8 @@ void CityManagementTest::addWaitsForAnotherWriterAndExplainsALockThatOutlastsThe
 
 void CityManagementTest::addWaitsForAnotherWriterAndExplainsALockThatOutlastsTheWait()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("how a database file is locked");
     QFETCH(int, lockMs);
     QFETCH(int, busyTimeoutMs);
     TestDatabase db;

@@ -401,7 +401,9 @@ void ClientUpdatesTest::followUpRowsOfOneDay()
     addFollowUp(QStringLiteral("Yesterday"), QStringLiteral("2007-03-11"), noText, 1, noText);
     addFollowUp(QStringLiteral("Untimed"), QStringLiteral("2007-03-12"), noText, 999, noText);
     addFollowUp(QStringLiteral("Tomorrow"), QStringLiteral("2007-03-13"), noText, 1, noText);
-    addFollowUp(QStringLiteral("With time of day"), QStringLiteral("2007-03-12 10:00:00"), noText, 1, noText);
+    // A date column on the server cannot hold a time of day; a database file can.
+    if (!TestDatabase::onPostgreSql())
+        addFollowUp(QStringLiteral("With time of day"), QStringLiteral("2007-03-12 10:00:00"), noText, 1, noText);
 
     std::vector<data::FollowUpRow> rows;
     {

@@ -124,6 +124,8 @@ void ConnectionTest::missingDatabaseFileFailsWithoutCreatingOne_data()
 
 void ConnectionTest::missingDatabaseFileFailsWithoutCreatingOne()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("how a database file is opened and locked");
     QFETCH(bool, forceOdbc);
     TestDatabase db({.forceOdbc = forceOdbc, .createFile = false});
     QVERIFY_THROWS_EXCEPTION(data::DbError, db.count("select count(*) from Status"));
@@ -308,6 +310,8 @@ void ConnectionTest::writeAfterReadWaitsOutAnotherWriter_data()
 // it must wait for another program's write as long as a lone statement would.
 void ConnectionTest::writeAfterReadWaitsOutAnotherWriter()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("how a database file is opened and locked");
     QFETCH(bool, forceOdbc);
     TestDatabase db({.forceOdbc = forceOdbc});
     const qint16 country = 1;
@@ -327,6 +331,8 @@ void ConnectionTest::writeAfterReadWaitsOutAnotherWriter()
 
 void ConnectionTest::lockOutlastingTheBusyTimeoutIsReportedAsBusy()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("how a database file is opened and locked");
     TestDatabase db;
     data::ConnectionSettings settings;
     settings.busyTimeoutMs = 300;
@@ -357,6 +363,8 @@ void ConnectionTest::readOnlyDatabaseIsReadButNeverWritten_data()
 
 void ConnectionTest::readOnlyDatabaseIsReadButNeverWritten()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("how a database file is opened and locked");
     QFETCH(ReadOnlyAccess::Part, readOnlyPart);
     TestDatabase db;
     const qint64 client = db.addClient("Kept", "Co");
@@ -406,6 +414,8 @@ void ConnectionTest::unusableDatabaseFileIsExplained_data()
 
 void ConnectionTest::unusableDatabaseFileIsExplained()
 {
+    if (TestDatabase::onPostgreSql())
+        QSKIP("how a database file is opened and locked");
     QFETCH(bool, forceOdbc);
     QFETCH(QByteArray, contents);
     QFETCH(data::DbFailure, expected);

@@ -245,7 +245,7 @@ void ServerConnectionTest::linkIsKeptBetweenHandlersButNotAfterAFailure()
     QFETCH(bool, forceOdbc);
     TestDatabase db;
     useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
-                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
     configure(forceOdbc);
     const qint64 first = sessionId();
     QVERIFY(!data::isConnectionOpen());
@@ -265,7 +265,7 @@ void ServerConnectionTest::linkDroppedWhileIdleIsMadeAfreshUnnoticed()
     QFETCH(bool, forceOdbc);
     TestDatabase db;
     useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
-                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
     configure(forceOdbc);
     ServerAdmin admin;
     const qint64 first = sessionId();
@@ -282,7 +282,7 @@ void ServerConnectionTest::linkLostDuringAHandlerIsExplainedAndTheNextActionReco
     QFETCH(bool, forceOdbc);
     TestDatabase db;
     useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
-                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
     configure(forceOdbc);
     ServerAdmin admin;
     const bool worked = ui::runReportingFailures(nullptr, [&] {
@@ -309,7 +309,7 @@ void ServerConnectionTest::statementRunningTooLongIsStopped()
     QFETCH(bool, forceOdbc);
     TestDatabase db;
     useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
-                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
     configure(forceOdbc, 5, 1);
     QElapsedTimer clock;
     clock.start();
@@ -333,7 +333,7 @@ void ServerConnectionTest::serverThatStopsAnsweringIsCutOff()
         QSKIP("needs the suite's PostgreSQL server");
     TestDatabase db;
     useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
-                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
     configure(false, 5, 1);
     ServerAdmin admin;
     QElapsedTimer clock;
@@ -383,15 +383,15 @@ void ServerConnectionTest::placeholdersAreNumberedOutsideQuotes()
 // link usable after a failure or an interrupted walk, and stand aside on a file.
 void ServerConnectionTest::nativeReaderGivesTheGenericReadersTexts()
 {
-    TestDatabase file;
-    {
+    TestDatabase db;
+    if (!onPostgres()) {
+        // A database file is never read by the server's reader.
         data::ConnectionScope connection;
         QVERIFY(!data::forEachNativePostgresRow(QStringLiteral("select 1"), {}, [](const data::Utf8Row&) {}));
+        QSKIP("the rest needs the suite's PostgreSQL server");
     }
-    if (!onPostgres())
-        QSKIP("needs the suite's PostgreSQL server");
-    useServerDataSource(file, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
-                        QStringLiteral("postgres"), qEnvironmentVariable("QV_TEST_PGUSER"));
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
     configure(false);
     const QString sql = QStringLiteral(
         "select n, t, d, tm, '?' as mark from (values (1, 'O''Brien ? 100%', date '2008-02-29', time '16:45'), "

@@ -2,6 +2,7 @@
 // comparison is a proper ordering (a sort with anything less gives an arbitrary order)
 // and that the sorted grid agrees with it.
 #include "FuzzSupport.h"
+#include "core/SortKeys.h"
 #include "ui/Grid.h"
 
 #include <QApplication>
@@ -30,8 +31,7 @@ void checkOrdering(Kind kind, const QStringList& cells)
     std::vector<char> table(n * n);
     for (std::size_t a = 0; a < n; ++a)
         for (std::size_t b = 0; b < n; ++b)
-            table[a * n + b] =
-                ui::Grid::lessThan(kind, cells[static_cast<qsizetype>(a)], cells[static_cast<qsizetype>(b)]);
+            table[a * n + b] = core::cellLess(kind, cells[static_cast<qsizetype>(a)], cells[static_cast<qsizetype>(b)]);
     const auto less = [&](std::size_t a, std::size_t b) {
         return table[a * n + b] != 0;
     };
@@ -76,7 +76,7 @@ void checkGridSort(Kind kind, const QStringList& cells, bool descending)
     for (int row = 1; row < sorted.size(); ++row) {
         const QString& before = sorted[row - 1];
         const QString& after = sorted[row];
-        FUZZ_CHECK(!(descending ? ui::Grid::lessThan(kind, before, after) : ui::Grid::lessThan(kind, after, before)));
+        FUZZ_CHECK(!(descending ? core::cellLess(kind, before, after) : core::cellLess(kind, after, before)));
     }
 }
 

@@ -39,8 +39,11 @@ void appendBytes(FuzzedDataProvider& input, ui::PackedRows& packed, Rows& plain)
     std::vector<QByteArrayView> views(bytes.begin(), bytes.end());
     packed.append(views.data(), count);
     QStringList cells;
-    for (const QByteArray& cell : bytes)
-        cells << QString::fromUtf8(cell);
+    for (const QByteArray& cell : bytes) {
+        // A cell keeps a leading byte order mark, which QString::fromUtf8 would drop.
+        const bool markFirst = cell.startsWith("\xEF\xBB\xBF");
+        cells << (markFirst ? QChar(0xFEFF) + QString::fromUtf8(cell.mid(3)) : QString::fromUtf8(cell));
+    }
     plain.push_back(cells);
 }
 
@@ -91,12 +94,14 @@ void edit(FuzzedDataProvider& input, ui::PackedRows& packed, Rows& plain)
         break;
     }
     default: {
-        // Any order of the rows, repeats and drops included.
-        std::vector<int> order(static_cast<std::size_t>(input.ConsumeIntegralInRange(0, rows)));
-        for (int& from : order)
-            from = rows > 0 ? input.ConsumeIntegralInRange(0, rows - 1) : 0;
-        if (rows == 0)
-            order.clear();
+        // Any order of the rows, drops included; a row never appears twice, since an
+        // edit in place of one copy would show in the other.
+        std::vector<int> order(static_cast<std::size_t>(rows));
+        std::iota(order.begin(), order.end(), 0);
+        for (int i = rows - 1; i > 0; --i)
+            std::swap(order[static_cast<std::size_t>(i)],
+                      order[static_cast<std::size_t>(input.ConsumeIntegralInRange(0, i))]);
+        order.resize(static_cast<std::size_t>(input.ConsumeIntegralInRange(0, rows)));
         packed.reorder(order);
         Rows reordered;
         for (int from : order)

@@ -376,14 +376,22 @@ void ResultsEditingTest::unreadDescriptionIsNeverSaved()
         pressEditDetails();
         panel->txtCompanyDescription()->setPlainText(QStringLiteral("typed, then reset"));
     }
-    // The file is briefly away while the notes are read.
+    // The database is briefly unreadable while the notes are read: the file is away,
+    // or on a server the table.
     const QString file = m_db->databaseFile();
-    QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
+    const bool onServer = TestDatabase::onPostgreSql();
+    if (onServer)
+        m_db->execute(QStringLiteral("alter table ClientDetails rename to ClientDetailsAway"));
+    else
+        QVERIFY(QFile::rename(file, file + QStringLiteral(".away")));
     if (readByReset)
         screen->cmdEditReset()->click();
     else
         clickRow(1);
-    QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
+    if (onServer)
+        m_db->execute(QStringLiteral("alter table ClientDetailsAway rename to ClientDetails"));
+    else
+        QVERIFY(QFile::rename(file + QStringLiteral(".away"), file));
     QCOMPARE(ui::MessageBox::shown().size(), 1);
     QVERIFY(!data::isConnectionOpen());
 

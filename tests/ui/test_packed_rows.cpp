@@ -74,13 +74,15 @@ void PackedRowsTest::modelKeepsItsApiOverPackedRows()
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.text(1, 3), QString());
     model.setText(0, 2, QStringLiteral("y"));
-    model.sortRows(1, false, [](const QString& l, const QString& r) { return l.toInt() < r.toInt(); });
+    model.reorderRows({1, 0});
     QCOMPARE(model.text(0, 0), QStringLiteral("b"));
     QCOMPARE(model.text(0, 2), QStringLiteral("y"));
     model.setColumnCount(2);
     model.setColumnCount(3);
     QCOMPARE(model.text(1, 2), QString());
-    model.appendRow({"c", "1"});
+    ui::PackedRows more;
+    more.append(QStringList{"c", "1"});
+    model.appendRows(std::move(more));
     QCOMPARE(model.text(2, 0), QStringLiteral("c"));
 }
 
