@@ -235,18 +235,16 @@ void frmOptions::addCity()
     bool taken = false;
     const bool stored = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        data::Transaction transaction;
-        taken = cityNameTaken(data::readCityNames(countryId), name);
-        if (taken)
-            return;
         try {
-            data::addCity(countryId, name);
+            data::runTransaction([&] {
+                taken = cityNameTaken(data::readCityNames(countryId), name);
+                if (!taken)
+                    data::addCity(countryId, name);
+            });
         } catch (const data::DuplicateError&) {
             // Another user added the same city a moment ago.
             taken = true;
-            return;
         }
-        transaction.commit();
     });
     if (!stored)
         return;

@@ -177,8 +177,11 @@ void frmUpdateComments::addTransaction()
     const data::InteractionUpdate update{recorded.clientId, recorded.statusId, recorded.followUpOn,
                                          recorded.followUpTime, recorded.dateOfChange};
     const bool stored = ui::runReportingFailures(this, [&] {
-        recorded.log =
+        const data::ClientWrite written =
             data::addInteraction(update, [&](const QString& storedLog) { return prependBlock(block, storedLog); });
+        recorded.log = written.log;
+        recorded.versionBefore = written.versionBefore;
+        recorded.version = written.version;
     });
     if (!stored)
         return; // the typed comment stays for another try

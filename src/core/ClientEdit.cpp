@@ -39,6 +39,7 @@ data::ClientDetailsUpdate detailsUpdate(const PanelValues& panel, const QDate& t
 {
     data::ClientDetailsUpdate update;
     update.clientId = panel.clientId;
+    update.shownVersion = panel.shownVersion;
     update.clientName = panel.clientName;
     update.statusId = panel.statusId > 0 ? panel.statusId : kDefaultStatusId;
     update.cityId = panel.cityId > 0 ? panel.cityId : kDefaultCityId;

@@ -18,6 +18,7 @@ constexpr qint16 kDefaultCityId = 20;
 // What the details panel holds when Update Details is pressed.
 struct PanelValues {
     qint64 clientId = 0;
+    qint64 shownVersion = 0; // the row's version when the grid read it
     QString clientName;
     QString designation;
     QString company;

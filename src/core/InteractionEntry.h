@@ -27,6 +27,9 @@ struct RecordedInteraction {
     std::optional<QTime> followUpTime; // none: the stored time was left alone
     QString log;                       // the whole log as stored, new block on top
     QDate dateOfChange;
+    // The row's version just before and after the interaction was stored.
+    qint64 versionBefore = 0;
+    qint64 version = 0;
 };
 
 // A comment block when a comment was typed, otherwise an event block; a missing

@@ -104,9 +104,10 @@ BoundSql clientResultsStatement(const SearchFilter& filter)
     return statement;
 }
 
-void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
+namespace {
+
+void readResultRows(const BoundSql& statement, const std::function<void(const ClientResultTexts&)>& visit)
 {
-    const BoundSql statement = clientResultsStatement(filter);
     RowSpreader spreader;
     const auto visitTexts = [&](const Utf8Row& row) {
         visitUtf8Row(row, spreader, visit);
@@ -128,6 +129,24 @@ void readClientResults(const SearchFilter& filter, const std::function<void(cons
         }
         visit(spreader.texts());
     });
+}
+
+} // namespace
+
+void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    readResultRows(clientResultsStatement(filter), visit);
+}
+
+bool readClientResult(qint64 clientId, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    bool found = false;
+    readResultRows({selectFromJoins() + QStringLiteral(" WHERE ClientDetails.ClientID = ?"), {clientId}},
+                   [&](const ClientResultTexts& row) {
+                       found = true;
+                       visit(row);
+                   });
+    return found;
 }
 
 struct ClientResultsStream::Running {

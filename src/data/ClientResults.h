@@ -31,6 +31,11 @@ BoundSql clientResultsStatement(const SearchFilter& filter);
 // connection open.
 void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit);
 
+// Reads one client as the results query gives it; false, having visited nothing, when
+// no such client is stored (or its status, city or country is gone). Needs the shared
+// connection open.
+bool readClientResult(qint64 clientId, const std::function<void(const ClientResultTexts&)>& visit);
+
 // Reads the clients that match a filter on a thread of its own, through a read-only
 // connection of its own, so that the window keeps answering while a million rows
 // arrive. Every handler runs on that thread.

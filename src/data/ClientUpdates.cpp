@@ -1,6 +1,7 @@
 #include "data/ClientUpdates.h"
 
 #include "data/Connection.h"
+#include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/Schema.h"
 #include "data/Sql.h"
@@ -18,36 +19,81 @@ MissingRowError clientGone(qint64 clientId)
                                .arg(clientId));
 }
 
-// One "set" statement for the columns given, in their order.
-void updateColumns(qint64 clientId, const QStringList& columns, QVariantList values)
+QString describeChange(const RowChange& change)
+{
+    const QString who = change.changedBy.isEmpty() ? QStringLiteral("someone") : change.changedBy;
+    if (!change.changedAt.isValid())
+        return who;
+    return QStringLiteral("%1 on %2")
+        .arg(who, change.changedAt.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+}
+
+// The time of a change as stored: UTC, to the second, with its zone, so that desks
+// in other zones read it right.
+QString stampNow()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now.toString(Qt::ISODate);
+}
+
+// Why a write that names its client and version changed nothing: the client is gone,
+// or someone changed it first.
+[[noreturn]] void refuseUnchanged(qint64 clientId)
+{
+    const std::optional<RowChange> stored = readRowChange(clientId);
+    if (!stored)
+        throw clientGone(clientId);
+    throw ClientChangedError(clientId, *stored);
+}
+
+// One "set" statement for the columns given, in their order, that also counts the
+// change and names its author. With a shown version, only that version of the row
+// is changed.
+void changeRow(qint64 clientId, const QStringList& columns, QVariantList values,
+               const std::optional<qint64>& shownVersion)
 {
     schema::checkLengths(QStringLiteral("ClientDetails"), columns, values);
     QStringList assignments;
     for (const QString& column : columns)
         assignments << column + QStringLiteral(" = ?");
-    values << clientId;
-    execute(QStringLiteral("update ClientDetails set %1 where ClientID = ?").arg(assignments.join(u',')), values);
+    assignments << QStringLiteral("RowVersion = RowVersion + 1") << QStringLiteral("ChangedBy = ?")
+                << QStringLiteral("ChangedAt = ?");
+    values << sqlText(CurrentUser().userName) << stampNow() << clientId;
+    QString sql = QStringLiteral("update ClientDetails set %1 where ClientID = ?").arg(assignments.join(u','));
+    if (shownVersion) {
+        sql += QStringLiteral(" and RowVersion = ?");
+        values << *shownVersion;
+    }
+    if (execute(sql, values) == 0)
+        refuseUnchanged(clientId);
 }
 
-// Reads the stored log after this transaction's first write, so no other writer
-// can slip a block in between the read and the write.
-QString storedLog(qint64 clientId)
+// Reads the stored log and version after this transaction's first write, so no other
+// writer can slip a block in between the read and the write. The row is locked by
+// that write, so the version read is this transaction's own change.
+ClientWrite storedAfterChange(qint64 clientId)
 {
-    RecordSet rs = query(QStringLiteral("select Comments from ClientDetails where ClientID = ?"), {clientId});
+    RecordSet rs =
+        query(QStringLiteral("select Comments, RowVersion from ClientDetails where ClientID = ?"), {clientId});
     if (rs.eof())
         throw clientGone(clientId);
-    return rs.text(QStringLiteral("Comments"));
+    const qint64 version = rs.field(QStringLiteral("RowVersion")).toLongLong();
+    return {rs.text(QStringLiteral("Comments")), version - 1, version};
 }
 
-QString rewriteLog(qint64 clientId, const LogComposer& composeLog)
+void rewriteLog(qint64 clientId, ClientWrite& written, const LogComposer& composeLog)
 {
-    const QString stored = storedLog(clientId);
     if (!composeLog)
-        return stored;
-    const QString log = composeLog(stored);
-    if (log != stored)
-        updateColumns(clientId, {QStringLiteral("Comments")}, {sqlText(log)});
-    return log;
+        return;
+    const QString log = composeLog(written.log);
+    if (log == written.log)
+        return;
+    const QStringList columns{QStringLiteral("Comments")};
+    const QVariantList values{sqlText(log)};
+    schema::checkLengths(QStringLiteral("ClientDetails"), columns, values);
+    execute(QStringLiteral("update ClientDetails set Comments = ? where ClientID = ?"), {values.first(), clientId});
+    written.log = log;
 }
 
 void appendFollowUp(QStringList& columns, QVariantList& values, const std::optional<QDate>& followUpOn,
@@ -64,21 +110,33 @@ void appendFollowUp(QStringList& columns, QVariantList& values, const std::optio
 }
 
 // The row's columns and its log in one transaction: the write comes first so that
-// the log is read under the write lock.
-QString writeWithLog(qint64 clientId, const QStringList& columns, const QVariantList& values,
-                     const LogComposer& composeLog)
+// the log is read under the row's write lock. A transaction that lost a race with
+// another user's is run again from the start.
+ClientWrite writeWithLog(qint64 clientId, const QStringList& columns, const QVariantList& values,
+                         const LogComposer& composeLog, const std::optional<qint64>& shownVersion)
 {
     ConnectionScope connection;
-    Transaction transaction;
-    updateColumns(clientId, columns, values);
-    const QString log = rewriteLog(clientId, composeLog);
-    transaction.commit();
-    return log;
+    ClientWrite written;
+    runTransaction([&] {
+        changeRow(clientId, columns, values, shownVersion);
+        written = storedAfterChange(clientId);
+        rewriteLog(clientId, written, composeLog);
+    });
+    return written;
 }
 
 } // namespace
 
-QString updateClientDetails(const ClientDetailsUpdate& update, const LogComposer& composeLog)
+ClientChangedError::ClientChangedError(qint64 clientId, RowChange stored)
+    : DbError(DbFailure::Other,
+              QStringLiteral("The client with number %1 was changed by %2 after it was shown here; nothing was saved.")
+                  .arg(clientId)
+                  .arg(describeChange(stored))),
+      m_clientId(clientId), m_stored(std::move(stored))
+{
+}
+
+ClientWrite updateClientDetails(const ClientDetailsUpdate& update, const LogComposer& composeLog)
 {
     QStringList columns{QStringLiteral("ClientName"),  QStringLiteral("StatusID"),    QStringLiteral("City"),
                         QStringLiteral("Email"),       QStringLiteral("Phone"),       QStringLiteral("Company"),
@@ -96,10 +154,10 @@ QString updateClientDetails(const ClientDetailsUpdate& update, const LogComposer
     columns << QStringLiteral("LastModifiedOn") << QStringLiteral("CompanyDescription");
     values << sqlDate(update.lastModifiedOn) << sqlText(update.companyDescription);
 
-    return writeWithLog(update.clientId, columns, values, composeLog);
+    return writeWithLog(update.clientId, columns, values, composeLog, update.shownVersion);
 }
 
-QString addInteraction(const InteractionUpdate& update, const LogComposer& composeLog)
+ClientWrite addInteraction(const InteractionUpdate& update, const LogComposer& composeLog)
 {
     QStringList columns;
     QVariantList values;
@@ -107,16 +165,31 @@ QString addInteraction(const InteractionUpdate& update, const LogComposer& compo
     columns << QStringLiteral("StatusID") << QStringLiteral("LastModifiedOn");
     values << update.statusId << sqlDate(update.lastModifiedOn);
 
-    return writeWithLog(update.clientId, columns, values, composeLog);
+    // A block is added to whatever the log holds by then, so it needs no version.
+    return writeWithLog(update.clientId, columns, values, composeLog, std::nullopt);
 }
 
-void deleteClient(qint64 clientId)
+void deleteClient(qint64 clientId, qint64 shownVersion)
 {
     ConnectionScope connection;
-    Transaction transaction;
-    if (execute(QStringLiteral("delete from ClientDetails where ClientID = ?"), {clientId}) == 0)
-        throw clientGone(clientId);
-    transaction.commit();
+    runTransaction([&] {
+        if (execute(QStringLiteral("delete from ClientDetails where ClientID = ? and RowVersion = ?"),
+                    {clientId, shownVersion}) == 0)
+            refuseUnchanged(clientId);
+    });
+}
+
+std::optional<RowChange> readRowChange(qint64 clientId)
+{
+    RecordSet rs = query(
+        QStringLiteral("select RowVersion, ChangedBy, ChangedAt from ClientDetails where ClientID = ?"), {clientId});
+    if (rs.eof())
+        return std::nullopt;
+    RowChange change;
+    change.version = rs.field(QStringLiteral("RowVersion")).toLongLong();
+    change.changedBy = rs.text(QStringLiteral("ChangedBy"));
+    change.changedAt = QDateTime::fromString(rs.text(QStringLiteral("ChangedAt")), Qt::ISODate);
+    return change;
 }
 
 QString readCompanyDescription(qint64 clientId)

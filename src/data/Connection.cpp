@@ -5,14 +5,18 @@
 #include "data/SchemaUpgrade.h"
 #include "data/ServerLogin.h"
 #include "data/StatementWatch.h"
+#include "data/WriteErrors.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <chrono>
 #include <exception>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace data {
@@ -51,7 +55,23 @@ struct ConnectionState {
     bool readOnly = false;
     PasswordPrompt passwordPrompt;
     std::optional<QString> serverPassword; // the user's answer, for this run only
+    bool transactionOpen = false;
+    int retries = 0;
 };
+
+// Tries of a write that keeps losing races with other users' writes: enough for two
+// or three desks saving the same client at once, short enough that a user who meets
+// a real jam hears about it within a second.
+constexpr int kWriteTries = 5;
+
+// 10, 20, 40, 80 ms, each up to twice as long at random, so two desks that collided
+// do not collide again in step.
+void pauseBeforeTry(int failedTries)
+{
+    const int base = 10 << (failedTries - 1);
+    const int pause = base + static_cast<int>(QRandomGenerator::global()->bounded(base + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+}
 
 ConnectionState& state()
 {
@@ -424,10 +444,17 @@ Transaction::Transaction()
             error = db.lastError().text();
         throw DbError(QStringLiteral("Could not start a transaction: %1").arg(error));
     }
+    const QString level = currentDialect().writeIsolationStatement();
+    if (!level.isEmpty() && !tryStatement(db, level, &error)) {
+        db.rollback();
+        throw DbError(QStringLiteral("Could not start a transaction: %1").arg(error));
+    }
+    state().transactionOpen = true;
 }
 
 Transaction::~Transaction()
 {
+    state().transactionOpen = false;
     if (m_done || !isConnectionOpen())
         return;
     QSqlDatabase db = sharedDatabase();
@@ -442,8 +469,19 @@ void Transaction::commit()
     QSqlDatabase db = sharedDatabase();
     const StatementWatch watch;
     QString error;
-    const bool committed = usesSqlite() ? tryStatement(db, QStringLiteral("COMMIT"), &error) : db.commit();
+    bool conflict = false;
+    bool committed = false;
+    if (usesSqlite()) {
+        QSqlQuery q(db);
+        committed = q.exec(QStringLiteral("COMMIT"));
+        error = q.lastError().text();
+        conflict = !committed && currentDialect().isConcurrentWriteConflict(q.lastError());
+    } else {
+        committed = db.commit();
+        conflict = !committed && currentDialect().isConcurrentWriteConflict(db.lastError());
+    }
     m_done = true;
+    state().transactionOpen = false;
     if (!committed) {
         if (error.isEmpty())
             error = db.lastError().text();
@@ -451,8 +489,45 @@ void Transaction::commit()
             tryStatement(db, QStringLiteral("ROLLBACK"));
         else
             db.rollback();
-        throw DbError(QStringLiteral("Could not save the changes: %1").arg(error));
+        const QString message = QStringLiteral("Could not save the changes: %1").arg(error);
+        if (conflict)
+            throw ConcurrentWriteError(message);
+        throw DbError(message);
     }
+}
+
+void retryConcurrentWrite(const std::function<void()>& write)
+{
+    for (int tries = 1;; ++tries) {
+        try {
+            write();
+            return;
+        } catch (const ConcurrentWriteError&) {
+            if (tries >= kWriteTries)
+                throw;
+        }
+        ++state().retries;
+        pauseBeforeTry(tries);
+    }
+}
+
+void runTransaction(const std::function<void()>& work)
+{
+    retryConcurrentWrite([&work] {
+        Transaction transaction;
+        work();
+        transaction.commit();
+    });
+}
+
+bool isTransactionOpen()
+{
+    return state().transactionOpen;
+}
+
+int concurrentWriteRetries()
+{
+    return state().retries;
 }
 
 } // namespace data

@@ -85,4 +85,17 @@ private:
     bool m_done = false;
 };
 
+// Runs work in one Transaction and commits it. When the engine refuses it with
+// ConcurrentWriteError (another user's transaction touched the same rows at the same
+// moment), everything is rolled back and work runs again from the start, a few times
+// with a short, growing, random pause, before the failure reaches the caller. Work
+// must therefore only change the database and what it hands back. Any other failure
+// rolls back and reaches the caller at once. Needs the shared connection open.
+void runTransaction(const std::function<void()>& work);
+// Runs one write of its own (outside a transaction) the same way.
+void retryConcurrentWrite(const std::function<void()>& write);
+bool isTransactionOpen();
+// How many times this run started a write again after losing such a race.
+int concurrentWriteRetries();
+
 } // namespace data

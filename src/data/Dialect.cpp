@@ -67,6 +67,19 @@ QString Dialect::schemaLockStatement() const
     return m_engine == Engine::PostgreSQL ? QStringLiteral("select pg_advisory_xact_lock(7316001)") : QString();
 }
 
+QString Dialect::writeIsolationStatement() const
+{
+    // Each write locks its client row with its first statement and then reads and
+    // checks that row's version or log under the lock: read committed shows it the
+    // latest committed row exactly then. At repeatable read or serializable the same
+    // write would fail whenever another desk had changed the row since the
+    // transaction's first statement began, even though the lock has settled who goes
+    // first; a tight run of two desks then exhausts any small number of tries.
+    if (m_engine == Engine::PostgreSQL)
+        return QStringLiteral("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+    return {};
+}
+
 QString Dialect::tableCountQuery() const
 {
     switch (m_engine) {
@@ -93,6 +106,19 @@ QString Dialect::continueNumberingStatement(const QString& table, const QString&
         .arg(table, column);
 }
 
+QString Dialect::columnCountQuery() const
+{
+    switch (m_engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("select count(*) from information_schema.columns where table_schema = current_schema() "
+                              "and lower(table_name) = lower(?) and lower(column_name) = lower(?)");
+    case Engine::SQLite:
+    case Engine::Other:
+        break;
+    }
+    return QStringLiteral("select count(*) from pragma_table_info(?) where lower(name) = lower(?)");
+}
+
 bool Dialect::isUniqueViolation(const QSqlError& error) const
 {
     const QString text = error.databaseText();
@@ -109,6 +135,22 @@ bool Dialect::isUniqueViolation(const QSqlError& error) const
     // SQLITE_CONSTRAINT_UNIQUE from the native driver; the ODBC driver gives only the text.
     return error.nativeErrorCode() == QLatin1String("2067") ||
            text.contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
+}
+
+bool Dialect::isConcurrentWriteConflict(const QSqlError& error) const
+{
+    const QString code = error.nativeErrorCode();
+    const QString text = error.databaseText();
+    if (m_engine == Engine::PostgreSQL) {
+        // SQLSTATE 40001 and 40P01 from the native driver; the ODBC driver passes on
+        // only the server's text.
+        return code == QLatin1String("40001") || code == QLatin1String("40P01") ||
+               text.contains(QLatin1String("could not serialize access"), Qt::CaseInsensitive) ||
+               text.contains(QLatin1String("deadlock detected"), Qt::CaseInsensitive);
+    }
+    // SQLITE_BUSY_SNAPSHOT: the busy timeout already waits out an ordinary lock, but a
+    // transaction that read an older state of the file can only start over.
+    return code == QLatin1String("517");
 }
 
 Engine Dialect::engineForDriverName(const QString& odbcDriver)

@@ -31,6 +31,10 @@ public:
     // Makes a second program that prepares the tables at the same moment wait for the
     // first one's transaction; empty where the engine's write lock does that already.
     QString schemaLockStatement() const;
+    // The first statement of every write transaction: the isolation level the program's
+    // writes are made for, whatever the database's default. Empty where the engine has
+    // only one level.
+    QString writeIsolationStatement() const;
     // Counts the tables of the given name (any letter case) in the database in use.
     QString tableCountQuery() const;
     // Makes the table's auto-numbered key continue after the largest stored key, for
@@ -38,10 +42,16 @@ public:
     // values are the table's name and the column's name in lower case; empty where
     // the engine keeps count by itself.
     QString continueNumberingStatement(const QString& table, const QString& column) const;
+    // Counts the columns of the given name (any letter case) in the given table.
+    QString columnCountQuery() const;
 
     // Whether the statement failed on a unique index: a name that another row (of
     // this user or another one) already has.
     bool isUniqueViolation(const QSqlError& error) const;
+    // Whether the statement lost a race with another user's transaction in a way that
+    // waiting could not settle but running the transaction again can: a serialization
+    // failure or a deadlock on a server, a write from a stale snapshot on a file.
+    bool isConcurrentWriteConflict(const QSqlError& error) const;
 
     static Engine engineForDriverName(const QString& odbcDriver);
 

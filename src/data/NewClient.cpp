@@ -9,18 +9,19 @@ namespace data {
 qint64 addClient(const NewClient& client)
 {
     ConnectionScope connection;
-    Transaction transaction;
-    const qint64 id =
-        insertRow(QStringLiteral("ClientDetails"),
-                  {QStringLiteral("ClientName"), QStringLiteral("StatusID"), QStringLiteral("Comments"),
-                   QStringLiteral("FollowUpOn"), QStringLiteral("FollowUpTime"), QStringLiteral("Designation"),
-                   QStringLiteral("Email"), QStringLiteral("Phone"), QStringLiteral("City"), QStringLiteral("Company"),
-                   QStringLiteral("CompanyType"), QStringLiteral("CompanySize"), QStringLiteral("CompanyDescription")},
-                  {sqlText(client.clientName), client.statusId, sqlText(client.comments), sqlDate(client.followUpOn),
-                   sqlTime(client.followUpTime), sqlText(client.designation), sqlText(client.email),
-                   sqlText(client.phone), client.cityId, sqlText(client.company), sqlText(client.companyType),
-                   sqlText(client.companySize), sqlText(client.companyDescription)});
-    transaction.commit();
+    qint64 id = 0;
+    runTransaction([&] {
+        id = insertRow(QStringLiteral("ClientDetails"),
+                       {QStringLiteral("ClientName"), QStringLiteral("StatusID"), QStringLiteral("Comments"),
+                        QStringLiteral("FollowUpOn"), QStringLiteral("FollowUpTime"), QStringLiteral("Designation"),
+                        QStringLiteral("Email"), QStringLiteral("Phone"), QStringLiteral("City"),
+                        QStringLiteral("Company"), QStringLiteral("CompanyType"), QStringLiteral("CompanySize"),
+                        QStringLiteral("CompanyDescription")},
+                       {sqlText(client.clientName), client.statusId, sqlText(client.comments),
+                        sqlDate(client.followUpOn), sqlTime(client.followUpTime), sqlText(client.designation),
+                        sqlText(client.email), sqlText(client.phone), client.cityId, sqlText(client.company),
+                        sqlText(client.companyType), sqlText(client.companySize), sqlText(client.companyDescription)});
+    });
     return id;
 }
 

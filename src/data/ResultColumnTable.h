@@ -30,6 +30,7 @@ enum : int {
     CompanyType,
     CompanySize,
     FollowUpTime,
+    RowVersion,
     Count
 };
 }
@@ -83,6 +84,9 @@ inline constexpr ResultColumnDefs kResultColumns{{
      ColumnKind::Text},
     {ResultColumn::CompanySize, "CompanySize", "ClientDetails.CompanySize", "", "Company size", -1, ColumnKind::Text},
     {ResultColumn::FollowUpTime, "FollowUpTime", "ClientDetails.FollowUpTime", "", "", 0, ColumnKind::Time},
+    // Never shown: the version of the row as read, which a save of the row names so
+    // that a change someone made since is noticed.
+    {ResultColumn::RowVersion, "RowVersion", "ClientDetails.RowVersion", "", "", 0, ColumnKind::Number},
 }};
 
 constexpr bool positionsMatchTheTable()

@@ -10,6 +10,9 @@ namespace {
 // Names, types and users' names are kept in the 255 characters a short text column
 // of the first databases held.
 constexpr int kNameLength = 255;
+// When a client row was last changed: UTC as ISO 8601 text with its zone (e.g.
+// 2024-05-01T09:30:00Z), which both engines store and compare alike.
+constexpr int kStampLength = 32;
 
 Column autoId(const QString& name)
 {
@@ -19,6 +22,13 @@ Column autoId(const QString& name)
 Column integer(const QString& name, bool notNull = false)
 {
     return {name, Kind::Integer, 0, notNull, {}};
+}
+
+// Counts the changes of a row from 0, so that a save can tell whether someone else
+// changed it since it was shown.
+Column changeCount(const QString& name)
+{
+    return {name, Kind::Integer, 0, true, {}, QStringLiteral("0")};
 }
 
 Column dated(const QString& name)
@@ -53,14 +63,28 @@ std::vector<Table> makeTables()
           text(QStringLiteral("Password"), kNameLength, QStringLiteral("stored password")),
           text(QStringLiteral("Usertype"), kNameLength, QStringLiteral("account type"))}},
         {QStringLiteral("ClientDetails"),
-         {autoId(QStringLiteral("ClientID")), integer(QStringLiteral("Slno")), text(QStringLiteral("ClientName")),
-          text(QStringLiteral("Company")), text(QStringLiteral("Designation")), text(QStringLiteral("Email")),
-          text(QStringLiteral("Phone")), text(QStringLiteral("CompanyType")), text(QStringLiteral("CompanySize")),
-          text(QStringLiteral("CompanyDescription")), text(QStringLiteral("Comments")),
-          integer(QStringLiteral("StatusID")), integer(QStringLiteral("City")), dated(QStringLiteral("FollowUpOn")),
-          timeOfDay(QStringLiteral("FollowUpTime")), dated(QStringLiteral("LastModifiedOn")),
-          dated(QStringLiteral("DemoScheduledon")), dated(QStringLiteral("DemoGivenOn")),
-          dated(QStringLiteral("ProposalSentOn"))}},
+         {autoId(QStringLiteral("ClientID")),
+          integer(QStringLiteral("Slno")),
+          text(QStringLiteral("ClientName")),
+          text(QStringLiteral("Company")),
+          text(QStringLiteral("Designation")),
+          text(QStringLiteral("Email")),
+          text(QStringLiteral("Phone")),
+          text(QStringLiteral("CompanyType")),
+          text(QStringLiteral("CompanySize")),
+          text(QStringLiteral("CompanyDescription")),
+          text(QStringLiteral("Comments")),
+          integer(QStringLiteral("StatusID")),
+          integer(QStringLiteral("City")),
+          dated(QStringLiteral("FollowUpOn")),
+          timeOfDay(QStringLiteral("FollowUpTime")),
+          dated(QStringLiteral("LastModifiedOn")),
+          dated(QStringLiteral("DemoScheduledon")),
+          dated(QStringLiteral("DemoGivenOn")),
+          dated(QStringLiteral("ProposalSentOn")),
+          changeCount(QStringLiteral("RowVersion")),
+          text(QStringLiteral("ChangedBy"), kNameLength, QStringLiteral("user name")),
+          text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change"))}},
         {QStringLiteral("SchemaVersion"), {integer(QStringLiteral("Version"), true)}},
     };
 }
@@ -111,7 +135,12 @@ QString columnDefinition(const Column& column, const Dialect& dialect)
         type = QStringLiteral("TIME");
         break;
     }
-    return column.name + u' ' + type + (column.notNull ? QStringLiteral(" NOT NULL") : QString());
+    QString definition = column.name + u' ' + type;
+    if (column.notNull)
+        definition += QStringLiteral(" NOT NULL");
+    if (!column.defaultValue.isEmpty())
+        definition += QStringLiteral(" DEFAULT ") + column.defaultValue;
+    return definition;
 }
 
 // Characters as the server counts them: a letter outside the basic plane is one.
@@ -177,6 +206,12 @@ QString createTableStatement(const Table& table, const Dialect& dialect)
     for (const Column& column : table.columns)
         columns << columnDefinition(column, dialect);
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
+}
+
+QString addColumnStatement(const QString& tableName, const QString& columnName, const Dialect& dialect)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+        .arg(table(tableName).name, columnDefinition(column(tableName, columnName), dialect));
 }
 
 QString createIndexStatement(const Index& index, const Dialect& dialect)

@@ -15,7 +15,7 @@ namespace data::schema {
 
 // The version of the tables described below. A database records the version it was
 // made or last upgraded to; version 1 is a file made before versions were recorded.
-constexpr int kCurrentVersion = 2;
+constexpr int kCurrentVersion = 3;
 
 enum class Kind { AutoId, Integer, Text, Date, Time };
 
@@ -27,6 +27,8 @@ struct Column {
     bool notNull = false;
     // How the value is named to the user when it is refused, e.g. "city name".
     QString caption;
+    // The SQL literal a row gets when a statement leaves the column out; empty for none.
+    QString defaultValue = {};
 };
 
 struct Table {
@@ -65,6 +67,8 @@ int maxLength(const QString& tableName, const QString& columnName);
 QStringList createStatements(const Dialect& dialect);
 // The statements of one table or one index, for upgrade steps that add them.
 QString createTableStatement(const Table& table, const Dialect& dialect);
+// Adds one column to an existing table, existing rows taking its default.
+QString addColumnStatement(const QString& tableName, const QString& columnName, const Dialect& dialect);
 // Empty when the engine has no index of that kind (a "contains" index on SQLite).
 QString createIndexStatement(const Index& index, const Dialect& dialect);
 const Index& index(const QString& name);

@@ -91,6 +91,19 @@ void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
         createIndex(db, dialect, QLatin1String(name));
 }
 
+// Version 3: each client row counts its changes and names who made the last one and
+// when, so that a save over someone else's newer change is noticed instead of
+// silently undoing it. Existing rows start at change 0, by nobody known.
+void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
+{
+    const QString table = QStringLiteral("ClientDetails");
+    for (const char* column : {"RowVersion", "ChangedBy", "ChangedAt"}) {
+        // A file whose version record was lost may have them already.
+        if (queryValue(db, dialect.columnCountQuery(), {table, QLatin1String(column)}).toLongLong() == 0)
+            runStatement(db, schema::addColumnStatement(table, QLatin1String(column), dialect));
+    }
+}
+
 struct UpgradeStep {
     int toVersion;
     void (*apply)(QSqlDatabase& db, const Dialect& dialect);
@@ -101,6 +114,7 @@ struct UpgradeStep {
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames},
+    {3, trackClientChanges},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&

@@ -43,6 +43,8 @@ void run(QSqlQuery& q, const QString& sql, const QVariantList& params)
     if (!ran) {
         if (currentDialect().isUniqueViolation(q.lastError()))
             throw DuplicateError(describe(q));
+        if (currentDialect().isConcurrentWriteConflict(q.lastError()))
+            throw ConcurrentWriteError(describe(q));
         throw DbError(describe(q));
     }
 }
@@ -100,10 +102,20 @@ qint64 count(const QString& sql, const QVariantList& params)
 
 qint64 execute(const QString& sql, const QVariantList& params)
 {
-    const StatementWatch watch;
-    QSqlQuery q(sharedDatabase());
-    run(q, sql, params);
-    return q.numRowsAffected();
+    qint64 changed = 0;
+    const auto write = [&] {
+        const StatementWatch watch;
+        QSqlQuery q(sharedDatabase());
+        run(q, sql, params);
+        changed = q.numRowsAffected();
+    };
+    // A statement of its own is its own transaction, so it can simply run again; inside
+    // a transaction only the whole transaction can (runTransaction).
+    if (isTransactionOpen())
+        write();
+    else
+        retryConcurrentWrite(write);
+    return changed;
 }
 
 qint64 insertRow(const QString& table, const QStringList& columns, const QVariantList& values)

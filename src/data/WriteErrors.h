@@ -19,4 +19,13 @@ public:
     using DbError::DbError;
 };
 
+// A write the engine refused because another user's transaction touched the same rows
+// at the same moment (a serialization failure or deadlock on a server, a stale
+// snapshot on a file). Nothing of it was kept, and running it again normally succeeds;
+// runTransaction does so by itself.
+class ConcurrentWriteError : public DbError {
+public:
+    explicit ConcurrentWriteError(const QString& message) : DbError(DbFailure::Busy, message) {}
+};
+
 } // namespace data

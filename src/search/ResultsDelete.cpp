@@ -3,6 +3,7 @@
 #include "data/ClientUpdates.h"
 #include "data/DbError.h"
 #include "search/DetailsPanel.h"
+#include "search/ResultsConflict.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
 #include "ui/Failures.h"
@@ -25,14 +26,29 @@ void deleteShownClient(frmResults* screen, int row)
         return;
 
     bool goneMeanwhile = false;
-    const bool deleted = ui::runReportingFailures(screen, [&] {
-        try {
-            data::deleteClient(clientId.toLongLong());
-        } catch (const data::MissingRowError&) {
-            goneMeanwhile = true;
-            throw;
+    bool deleted = false;
+    qint64 version = shownVersion(screen, row);
+    for (;;) {
+        std::optional<data::RowChange> changedMeanwhile;
+        deleted = ui::runReportingFailures(screen, [&] {
+            try {
+                data::deleteClient(clientId.toLongLong(), version);
+            } catch (const data::ClientChangedError& changed) {
+                changedMeanwhile = changed.stored();
+            } catch (const data::MissingRowError&) {
+                goneMeanwhile = true;
+                throw;
+            }
+        });
+        if (!changedMeanwhile)
+            break;
+        // Deleting would also throw away what someone else just stored: only on request.
+        if (!askDeleteAnyway(screen, *changedMeanwhile)) {
+            showStoredClient(screen, row);
+            return;
         }
-    });
+        version = changedMeanwhile->version;
+    }
     // A failed delete leaves the screen as it was; a client already gone has been
     // reported, and leaves the results as well.
     if (!deleted && !goneMeanwhile)

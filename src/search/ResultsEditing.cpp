@@ -8,6 +8,7 @@
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "search/DetailsPanel.h"
+#include "search/ResultsConflict.h"
 #include "search/ResultsDelete.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
@@ -243,6 +244,7 @@ clients::PanelValues ResultsEditing::panelValues() const
     const DetailsPanel* panel = m_screen->details();
     clients::PanelValues values;
     values.clientId = panel->txtEditClientid()->text().toLongLong();
+    values.shownVersion = shownVersion(m_screen, shownRow());
     values.clientName = panel->txtEditClientname()->text();
     values.designation = panel->txtEditDesignation()->text();
     values.company = panel->txtEditCompany()->text();
@@ -283,22 +285,50 @@ void ResultsEditing::updateDetails()
     const clients::LogStamp stamp{data::CurrentUser().userName, core::formatDayMonthName(now.date()),
                                   core::formatTimeOfWriting(now.time())};
     const QString block = clients::updateLogBlock(stamp, values, m_followUpAtEdit);
-    QString log;
-    const bool saved = ui::runReportingFailures(m_screen, [&] {
-        log = data::updateClientDetails(clients::detailsUpdate(values, now.date()),
-                                        [&](const QString& stored) { return clients::prependBlock(block, stored); });
-    });
-    if (!saved)
-        return; // the typed values stay for another try
+    const std::optional<data::ClientWrite> written = save(values, block, now.date());
+    if (!written)
+        return;
 
     const int row = shownRow();
-    m_screen->txtComments()->setLogText(log);
+    m_screen->txtComments()->setLogText(written->log);
     applyCells(row, clients::gridCellsAfterUpdate(values, now.date()));
+    setShownVersion(m_screen, row, written->version);
     ui::MessageBox::show(m_screen, values.clientName + QStringLiteral("'s record updated"));
     m_screen->grid()->setFocus();
     m_screen->details()->txtCompanyDescription()->setReadOnly(true);
     frmResults::state().selectedRow = row;
     m_screen->ShowClientDetails(row, row);
+}
+
+std::optional<data::ClientWrite> ResultsEditing::save(clients::PanelValues values, const QString& block,
+                                                      const QDate& today)
+{
+    for (;;) {
+        std::optional<data::ClientWrite> written;
+        std::optional<data::RowChange> changedMeanwhile;
+        const bool saved = ui::runReportingFailures(m_screen, [&] {
+            try {
+                written = data::updateClientDetails(clients::detailsUpdate(values, today), [&](const QString& stored) {
+                    return clients::prependBlock(block, stored);
+                });
+            } catch (const data::ClientChangedError& changed) {
+                changedMeanwhile = changed.stored();
+            }
+        });
+        if (!saved || written)
+            return written; // a failure keeps the typed values for another try
+        switch (askReloadOrOverwrite(m_screen, *changedMeanwhile)) {
+        case ChangeChoice::Overwrite:
+            // Over the change the user was told about; a newer one is asked about again.
+            values.shownVersion = changedMeanwhile->version;
+            break;
+        case ChangeChoice::Reload:
+            showStoredClient(m_screen, shownRow());
+            return std::nullopt;
+        case ChangeChoice::Cancel:
+            return std::nullopt;
+        }
+    }
 }
 
 void ResultsEditing::addInteractionComments()
@@ -319,6 +349,11 @@ void ResultsEditing::applyInteraction(const clients::RecordedInteraction& record
     const int row = shownRow();
     if (row > 0)
         applyCells(row, clients::gridCellsAfterInteraction(recorded));
+    // The row now stands at the interaction's version only if nobody else changed it
+    // between the grid's read and the interaction; otherwise the grid keeps the older
+    // one, so that the next save still hears about that change.
+    if (recorded.versionBefore == shownVersion(m_screen, row))
+        setShownVersion(m_screen, row, recorded.version);
     ui::SelectComboItem(panel->cmbEditStatus(), recorded.statusText);
     panel->txtEditStatus()->setText(recorded.statusText);
     panel->txteditFUO()->setText(core::formatDayMonthName(recorded.followUpOn));

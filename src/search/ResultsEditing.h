@@ -2,9 +2,11 @@
 
 #include "core/ClientEdit.h"
 #include "core/InteractionEntry.h"
+#include "data/ClientUpdates.h"
 
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace search {
 
@@ -33,6 +35,9 @@ private:
     clients::PanelValues panelValues() const;
     void applyCells(int row, const clients::GridCells& cells);
     void applyInteraction(const clients::RecordedInteraction& recorded);
+    // Saves the panel; when someone changed the client meanwhile, asks whether to
+    // reload it or overwrite that change. Nothing when nothing was saved.
+    std::optional<data::ClientWrite> save(clients::PanelValues values, const QString& block, const QDate& today);
     bool inEditMode() const;
     // Whether the panel shows a client whose stored texts it could read in full.
     bool canSave() const;

@@ -100,6 +100,23 @@ void writeDetailHeaders(ui::Grid* grid)
 
 void ResultsRowPacker::pack(const data::ClientResultTexts& row, ui::PackedRows& rows)
 {
+    format(row);
+    rows.append(m_cells, ResultCol::Count);
+}
+
+std::vector<std::pair<int, QString>> ResultsRowPacker::cellTexts(const data::ClientResultTexts& row)
+{
+    format(row);
+    std::vector<std::pair<int, QString>> texts;
+    for (const data::ResultColumnDef& column : data::kResultColumns) {
+        if (column.kind != data::ColumnKind::Empty && column.kind != data::ColumnKind::RowNumber)
+            texts.emplace_back(column.position, QString::fromUtf8(m_cells[column.position]));
+    }
+    return texts;
+}
+
+void ResultsRowPacker::format(const data::ClientResultTexts& row)
+{
     for (const data::ResultColumnDef& column : data::kResultColumns) {
         const int at = column.position;
         switch (column.kind) {
@@ -119,7 +136,6 @@ void ResultsRowPacker::pack(const data::ClientResultTexts& row, ui::PackedRows& 
             break;
         }
     }
-    rows.append(m_cells, ResultCol::Count);
 }
 
 QByteArrayView ResultsRowPacker::dayFirst(QByteArrayView v, QByteArray& buffer)

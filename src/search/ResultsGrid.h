@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTime>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ui {
 class Grid;
@@ -40,8 +42,11 @@ void writeDetailHeaders(ui::Grid* grid);
 class ResultsRowPacker {
 public:
     void pack(const data::ClientResultTexts& row, ui::PackedRows& rows);
+    // The cells of one row by grid column, the blank and numbering columns left out.
+    std::vector<std::pair<int, QString>> cellTexts(const data::ClientResultTexts& row);
 
 private:
+    void format(const data::ClientResultTexts& row);
     QByteArrayView dayFirst(QByteArrayView stored, QByteArray& buffer);
     QByteArrayView shortTime(QByteArrayView stored, QByteArray& buffer);
 

@@ -27,6 +27,7 @@ MessageBox::Answer negativeAnswer(MessageBox::Buttons buttons)
         return MessageBox::Answer::Ok;
     case MessageBox::Buttons::OkCancel:
     case MessageBox::Buttons::SaveAnywayCancel:
+    case MessageBox::Buttons::ReloadOverwriteCancel:
         return MessageBox::Answer::Cancel;
     case MessageBox::Buttons::YesNo:
         break;
@@ -42,6 +43,9 @@ bool offers(MessageBox::Buttons buttons, MessageBox::Answer answer)
     case MessageBox::Buttons::OkCancel:
     case MessageBox::Buttons::SaveAnywayCancel:
         return answer == MessageBox::Answer::Ok || answer == MessageBox::Answer::Cancel;
+    case MessageBox::Buttons::ReloadOverwriteCancel:
+        return answer == MessageBox::Answer::Reload || answer == MessageBox::Answer::Overwrite ||
+               answer == MessageBox::Answer::Cancel;
     case MessageBox::Buttons::YesNo:
         break;
     }
@@ -59,6 +63,20 @@ MessageBox::Answer recordedAnswer(Recorder& r, const MessageBox::Shown& box)
     return negativeAnswer(box.buttons);
 }
 
+// Reload first, Cancel the default: nothing is lost by a stray Enter.
+MessageBox::Answer askReloadOrOverwrite(QMessageBox& dialog)
+{
+    QPushButton* reload = dialog.addButton(QStringLiteral("Reload"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = dialog.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+    dialog.setDefaultButton(dialog.addButton(QMessageBox::Cancel));
+    dialog.exec();
+    if (dialog.clickedButton() == reload)
+        return MessageBox::Answer::Reload;
+    if (dialog.clickedButton() == overwrite)
+        return MessageBox::Answer::Overwrite;
+    return MessageBox::Answer::Cancel;
+}
+
 MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
 {
     QMessageBox dialog(parent);
@@ -67,6 +85,8 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
     dialog.setIcon(box.icon == MessageBox::Icon::Critical ? QMessageBox::Critical : QMessageBox::NoIcon);
     if (!box.detail.isEmpty())
         dialog.setDetailedText(box.detail);
+    if (box.buttons == MessageBox::Buttons::ReloadOverwriteCancel)
+        return askReloadOrOverwrite(dialog);
     switch (box.buttons) {
     case MessageBox::Buttons::Ok:
         dialog.setStandardButtons(QMessageBox::Ok);
@@ -83,6 +103,8 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
         dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         dialog.button(QMessageBox::Ok)->setText(QStringLiteral("Save anyway"));
         dialog.setDefaultButton(QMessageBox::Cancel);
+        break;
+    case MessageBox::Buttons::ReloadOverwriteCancel:
         break;
     }
     switch (dialog.exec()) {

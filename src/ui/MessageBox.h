@@ -17,8 +17,8 @@ namespace ui {
 class MessageBox {
 public:
     // SaveAnywayCancel answers Ok for "Save anyway".
-    enum class Buttons { Ok, OkCancel, YesNo, SaveAnywayCancel };
-    enum class Answer { Ok, Cancel, Yes, No };
+    enum class Buttons { Ok, OkCancel, YesNo, SaveAnywayCancel, ReloadOverwriteCancel };
+    enum class Answer { Ok, Cancel, Yes, No, Reload, Overwrite };
     enum class Icon { None, Critical };
 
     struct Shown {

@@ -57,10 +57,11 @@ void ClientResultsTest::bothDriversReadTheSameTexts()
     const QList<QByteArray> rows =
         readAll({{{data::SearchField::ClientName, data::SearchMatch::Contains, {QStringLiteral("O'Brien")}}}});
     QCOMPARE(rows.size(), 1);
-    // In grid order; the blank and row-number columns are not read.
+    // In grid order; the blank and row-number columns are not read. The row has not
+    // been changed since it was added (version 0).
     QCOMPARE(rows.first(),
              QStringLiteral("<null>|<null>|1|Zoë O'Brien|Ñandú & Co|New Lead|2007-03-05|<null>|<null>|<null>|<null>|"
-                            "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|")
+                            "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|0|")
                  .toUtf8());
 }
 

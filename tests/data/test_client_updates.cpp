@@ -1,5 +1,6 @@
 #include "data/ClientUpdates.h"
 #include "data/Connection.h"
+#include "data/CurrentUser.h"
 #include "data/DbError.h"
 #include "data/FollowUpRows.h"
 #include "data/NewClient.h"
@@ -83,6 +84,9 @@ private slots:
     void interactionKeepsBlockOfOtherInstance();
     void writerHoldingTheRowIsWaitedFor_data();
     void writerHoldingTheRowIsWaitedFor();
+    void everyWriteCountsAsAChangeByItsAuthor();
+    void writeOverAnotherChangeIsRefused_data();
+    void writeOverAnotherChangeIsRefused();
     void clientGoneMeanwhile_data();
     void clientGoneMeanwhile();
     void deleteRemovesOnlyThatRow_data();
@@ -110,7 +114,7 @@ void ClientUpdatesTest::updateStoresEveryFieldAsShown()
     update.followUpTime = QTime(15, 7);
     update.lastModifiedOn = QDate(2007, 3, 9);
     // Every other field emptied: stored empty, not kept.
-    const QString log = data::updateClientDetails(update);
+    const QString log = data::updateClientDetails(update).log;
     QCOMPARE(log, kStoredLog);
     QVERIFY(!data::isConnectionOpen());
 
@@ -145,7 +149,7 @@ void ClientUpdatesTest::updateWithoutFollowUpKeepsTheStoredOne()
     update.lastModifiedOn = QDate(2007, 3, 9);
     const QString block = QStringLiteral("EVENT CHANGED BY :admin");
     const QString log =
-        data::updateClientDetails(update, [&](const QString& stored) { return prepend(block, stored); });
+        data::updateClientDetails(update, [&](const QString& stored) { return prepend(block, stored); }).log;
     QCOMPARE(log, prepend(block, kStoredLog));
 
     data::RecordSet rs = db.query(QStringLiteral("select * from ClientDetails where ClientID = ?"), {id});
@@ -163,7 +167,7 @@ void ClientUpdatesTest::interactionStoresTextVerbatim()
     const QString block = QStringLiteral("COMMENTS ADDED BY :admin\r\nsaid \"it's #1\"; drop table x; --\r\n100%");
     data::InteractionUpdate update = interaction(id);
     update.followUpTime.reset();
-    const QString log = data::addInteraction(update, [&](const QString& stored) { return prepend(block, stored); });
+    const QString log = data::addInteraction(update, [&](const QString& stored) { return prepend(block, stored); }).log;
     QCOMPARE(log, prepend(block, kStoredLog));
 
     data::RecordSet rs = db.query(QStringLiteral("select * from ClientDetails where ClientID = ?"), {id});
@@ -195,7 +199,7 @@ void ClientUpdatesTest::interactionKeepsBlockOfOtherInstance()
     }
     const QString mine = QStringLiteral("BLOCK OF THIS INSTANCE");
     const QString log =
-        data::addInteraction(interaction(id), [&](const QString& stored) { return prepend(mine, stored); });
+        data::addInteraction(interaction(id), [&](const QString& stored) { return prepend(mine, stored); }).log;
 
     const QString expected = prepend(mine, prepend(QStringLiteral("BLOCK OF THE OTHER INSTANCE"), kStoredLog));
     QCOMPARE(log, expected);
@@ -234,14 +238,101 @@ void ClientUpdatesTest::writerHoldingTheRowIsWaitedFor()
     QString log;
     QString failure;
     try {
-        log = data::addInteraction(interaction(id),
-                                   [](const QString& stored) { return prepend(QStringLiteral("MINE"), stored); });
+        log = data::addInteraction(interaction(id), [](const QString& stored) {
+                  return prepend(QStringLiteral("MINE"), stored);
+              }).log;
     } catch (const data::DbError& error) {
         failure = error.message();
     }
     other.join();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QCOMPARE(log, prepend(QStringLiteral("MINE"), prepend(QStringLiteral("OTHER"), kStoredLog)));
+}
+
+void ClientUpdatesTest::everyWriteCountsAsAChangeByItsAuthor()
+{
+    TestDatabase db;
+    const qint64 id = db.addClient(QStringLiteral("A"), QStringLiteral("B"));
+    const auto storedChange = [&] {
+        data::ConnectionScope connection;
+        return *data::readRowChange(id);
+    };
+    QCOMPARE(storedChange().version, 0);
+    QVERIFY(storedChange().changedBy.isEmpty());
+    QVERIFY(!storedChange().changedAt.isValid());
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    data::CurrentUser().userName = QStringLiteral("sales1");
+    data::ClientDetailsUpdate update;
+    update.clientId = id;
+    update.clientName = QStringLiteral("A2");
+    const data::ClientWrite saved = data::updateClientDetails(update);
+    QCOMPARE(saved.versionBefore, 0);
+    QCOMPARE(saved.version, 1);
+    data::CurrentUser().userName = QStringLiteral("sales2");
+    const data::ClientWrite added = data::addInteraction(interaction(id), [](const QString& s) { return s; });
+    QCOMPARE(added.versionBefore, 1);
+    QCOMPARE(added.version, 2);
+
+    const data::RowChange change = storedChange();
+    QCOMPARE(change.version, 2);
+    QCOMPARE(change.changedBy, QStringLiteral("sales2"));
+    QVERIFY(change.changedAt >= before && change.changedAt <= QDateTime::currentDateTimeUtc());
+}
+
+void ClientUpdatesTest::writeOverAnotherChangeIsRefused_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("save details") << "save";
+    QTest::newRow("delete") << "delete";
+}
+
+void ClientUpdatesTest::writeOverAnotherChangeIsRefused()
+{
+    QFETCH(QString, write);
+    TestDatabase db;
+    const qint64 id = db.addClient(QStringLiteral("Original"), QStringLiteral("B"));
+    // Both windows read version 0; the other one saves first.
+    data::CurrentUser().userName = QStringLiteral("other");
+    data::ClientDetailsUpdate theirs;
+    theirs.clientId = id;
+    theirs.clientName = QStringLiteral("Theirs");
+    data::updateClientDetails(theirs);
+
+    data::CurrentUser().userName = QStringLiteral("me");
+    data::ClientDetailsUpdate mine = theirs;
+    mine.clientName = QStringLiteral("Mine");
+    const auto myWrite = [&](qint64 version) {
+        if (write == QLatin1String("save")) {
+            mine.shownVersion = version;
+            data::updateClientDetails(mine);
+        } else {
+            data::deleteClient(id, version);
+        }
+    };
+    try {
+        myWrite(0);
+        QFAIL("the other change went unnoticed");
+    } catch (const data::ClientChangedError& changed) {
+        QCOMPARE(changed.stored().changedBy, QStringLiteral("other"));
+        QCOMPARE(changed.stored().version, 1);
+        QVERIFY2(changed.message().contains(QStringLiteral("other")), qPrintable(changed.message()));
+    }
+    QVERIFY(!data::isConnectionOpen());
+    QCOMPARE(db.query(QStringLiteral("select ClientName from ClientDetails where ClientID = ?"), {id})
+                 .text(QStringLiteral("ClientName")),
+             QStringLiteral("Theirs"));
+
+    // Told of that change, the user may write over it.
+    myWrite(1);
+    const data::RecordSet after =
+        db.query(QStringLiteral("select ClientName, ChangedBy from ClientDetails where ClientID = ?"), {id});
+    if (write == QLatin1String("save")) {
+        QCOMPARE(after.text(QStringLiteral("ClientName")), QStringLiteral("Mine"));
+        QCOMPARE(after.text(QStringLiteral("ChangedBy")), QStringLiteral("me"));
+    } else {
+        QVERIFY(after.isEmpty());
+    }
 }
 
 void ClientUpdatesTest::clientGoneMeanwhile_data()
@@ -270,7 +361,7 @@ void ClientUpdatesTest::clientGoneMeanwhile()
     };
     expectMissing([&] { data::updateClientDetails(update); });
     expectMissing([&] { data::addInteraction(interaction(gone), [](const QString& s) { return s; }); });
-    expectMissing([&] { data::deleteClient(gone); });
+    expectMissing([&] { data::deleteClient(gone, 0); });
     expectMissing([&] { data::readCompanyDescription(gone); });
     QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails")), 1);
     QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails where ClientID=?"), {kept}), 1);
@@ -288,7 +379,7 @@ void ClientUpdatesTest::deleteRemovesOnlyThatRow()
     QList<qint64> ids;
     for (int i = 0; i < 5; ++i)
         ids << db.addClient(QStringLiteral("Client %1").arg(i), QStringLiteral("Co"));
-    data::deleteClient(ids[2]);
+    data::deleteClient(ids[2], 0);
     QVERIFY(!data::isConnectionOpen());
     QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails")), 4);
     QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails where ClientID=?"), {ids[2]}), 0);

@@ -121,8 +121,12 @@ void SchemaTest::versionOneUpgradesInPlaceKeepingRows()
 
     QCOMPARE(openFailure(), QString());
     QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
-    QCOMPARE(db.query("select ClientName from ClientDetails where Company = ?", {"Acme"}).text("ClientName"),
-             QStringLiteral("Asha"));
+    const data::RecordSet kept =
+        db.query("select ClientName, RowVersion, ChangedBy from ClientDetails where Company = ?", {"Acme"});
+    QCOMPARE(kept.text("ClientName"), QStringLiteral("Asha"));
+    // Kept rows start unchanged, by nobody known.
+    QCOMPARE(kept.field("RowVersion").toInt(), 0);
+    QVERIFY(kept.isNull("ChangedBy"));
     // New rows number on from the kept ones.
     QCOMPARE(db.addClient("Ravi", "Globex"), 2);
     // The upgraded database guards names as a new one does.

@@ -1,6 +1,7 @@
 #include "app/ScreenCatalog.h"
 #include "clients/frmUpdateComments.h"
 #include "core/Clock.h"
+#include "data/ClientUpdates.h"
 #include "data/Connection.h"
 #include "data/CurrentUser.h"
 #include "data/SearchFilter.h"
@@ -56,6 +57,10 @@ private slots:
     void noStatusOrCityFallsBack();
     void updateFromViewModeKeepsTheShownClient();
     void failedUpdateKeepsTheTypedValues();
+    void changeByAnotherUserIsAskedAbout_data();
+    void changeByAnotherUserIsAskedAbout();
+    void deleteOfAClientChangedMeanwhile_data();
+    void deleteOfAClientChangedMeanwhile();
     void unreadDescriptionIsNeverSaved_data();
     void unreadDescriptionIsNeverSaved();
     void interactionUpdatesRowAndPanel();
@@ -73,6 +78,8 @@ private:
     void clickRow(int row);
     void pressEditDetails();
     data::RecordSet stored(qint64 id) const;
+    // Another user renames the client, through the program's own save.
+    void renameAsAnotherUser(qint64 id, const QString& name);
 
     std::unique_ptr<TestDatabase> m_db;
 };
@@ -408,6 +415,109 @@ void ResultsEditingTest::unreadDescriptionIsNeverSaved()
     screen->cmdUpdateRecord()->click();
     QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Sample Client's record updated"));
     QCOMPARE(stored(id).text(QStringLiteral("CompanyDescription")), QStringLiteral("Makes things"));
+}
+
+void ResultsEditingTest::renameAsAnotherUser(qint64 id, const QString& name)
+{
+    std::optional<data::RowChange> change;
+    {
+        data::ConnectionScope connection;
+        change = data::readRowChange(id);
+    }
+    QVERIFY(change);
+    data::ClientDetailsUpdate update;
+    update.clientId = id;
+    update.shownVersion = change->version;
+    update.clientName = name;
+    update.statusId = 2;
+    update.cityId = 21;
+    data::CurrentUser().userName = QStringLiteral("bob");
+    data::updateClientDetails(update);
+    data::CurrentUser().userName = QStringLiteral("sales1");
+}
+
+void ResultsEditingTest::changeByAnotherUserIsAskedAbout_data()
+{
+    QTest::addColumn<ui::MessageBox::Answer>("answer");
+    QTest::addColumn<QString>("storedName");
+    QTest::addColumn<QString>("shownName");
+    QTest::addColumn<bool>("stillEditing");
+    QTest::newRow("reload") << ui::MessageBox::Answer::Reload << "Bob's name"
+                            << "Bob's name" << false;
+    QTest::newRow("overwrite") << ui::MessageBox::Answer::Overwrite << "Typed name"
+                               << "Typed name" << false;
+    QTest::newRow("cancel") << ui::MessageBox::Answer::Cancel << "Bob's name"
+                            << "Typed name" << true;
+}
+
+void ResultsEditingTest::changeByAnotherUserIsAskedAbout()
+{
+    QFETCH(ui::MessageBox::Answer, answer);
+    QFETCH(QString, storedName);
+    QFETCH(QString, shownName);
+    QFETCH(bool, stillEditing);
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    renameAsAnotherUser(id, QStringLiteral("Bob's name"));
+    screen->details()->txtEditClientname()->setText(QStringLiteral("Typed name"));
+    ui::MessageBox::setNextAnswer(answer);
+    screen->cmdUpdateRecord()->click();
+
+    const ui::MessageBox::Shown& asked = ui::MessageBox::shown().first();
+    QCOMPARE(asked.buttons, ui::MessageBox::Buttons::ReloadOverwriteCancel);
+    QVERIFY2(asked.text.startsWith(QStringLiteral("bob changed this client on ")), qPrintable(asked.text));
+    QCOMPARE(stored(id).text(QStringLiteral("ClientName")), storedName);
+    QCOMPARE(screen->grid()->textMatrix(1, Col::ClientName), shownName);
+    QCOMPARE(screen->details()->txtEditClientname()->text(), shownName);
+    QCOMPARE(screen->details()->isEnabled(), stillEditing);
+    QCOMPARE(screen->cmdUpdateRecord()->isEnabled(), stillEditing);
+    QVERIFY(!data::isConnectionOpen());
+    if (stillEditing)
+        return;
+
+    // The grid now holds the stored version: the next save goes through unasked.
+    ui::MessageBox::clearShown();
+    pressEditDetails();
+    screen->details()->txtEditCompany()->setText(QStringLiteral("Next Co"));
+    screen->cmdUpdateRecord()->click();
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QCOMPARE(ui::MessageBox::lastText(), shownName + QStringLiteral("'s record updated"));
+    QCOMPARE(stored(id).text(QStringLiteral("Company")), QStringLiteral("Next Co"));
+}
+
+void ResultsEditingTest::deleteOfAClientChangedMeanwhile_data()
+{
+    QTest::addColumn<bool>("deleteAnyway");
+    QTest::newRow("delete anyway") << true;
+    QTest::newRow("keep it") << false;
+}
+
+void ResultsEditingTest::deleteOfAClientChangedMeanwhile()
+{
+    QFETCH(bool, deleteAnyway);
+    addClient(QStringLiteral("Ann"));
+    const qint64 bob = addClient(QStringLiteral("Bob"));
+    frmResults* screen = openResults();
+    clickRow(2);
+    pressEditDetails();
+    renameAsAnotherUser(bob, QStringLiteral("Robert"));
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
+    ui::MessageBox::setNextAnswer(deleteAnyway ? ui::MessageBox::Answer::Yes : ui::MessageBox::Answer::No);
+    screen->cmdDelete()->click();
+
+    QVERIFY2(ui::MessageBox::shown().at(1).text.startsWith(QStringLiteral("bob changed this client on ")),
+             qPrintable(ui::MessageBox::shown().at(1).text));
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientID = ?"), {bob}),
+             deleteAnyway ? 0 : 1);
+    QCOMPARE(screen->grid()->rows(), deleteAnyway ? 2 : 3);
+    if (!deleteAnyway) {
+        // Kept, and shown as stored now.
+        QCOMPARE(screen->grid()->textMatrix(2, Col::ClientName), QStringLiteral("Robert"));
+        QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Robert"));
+        QVERIFY(!screen->details()->isEnabled());
+    }
 }
 
 void ResultsEditingTest::interactionUpdatesRowAndPanel()
