@@ -229,11 +229,12 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: quorvendale-bench-dataio CLIENTS WORK_FOLDER [IMPORT_ROWS]\n";
+        QTextStream(stderr) << "usage: quorvendale-bench-dataio CLIENTS WORK_FOLDER [IMPORT_ROWS | --duplicate-check]\n";
         return 2;
     }
     const int clients = args.at(1).toInt();
-    const int rows = args.size() > 3 ? args.at(3).toInt() : 100000;
+    const bool checkOnly = args.value(3) == QLatin1String("--duplicate-check");
+    const int rows = args.size() > 3 && !checkOnly ? args.at(3).toInt() : 100000;
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
     ui::MessageBox::setRecording(true);
@@ -244,8 +245,10 @@ int main(int argc, char* argv[])
     QFile::copy(ensureDatabase(work, clients), copy);
     pointDataSourceAt(work, copy);
     benchDuplicateCheck(clients);
-    benchExport(work, clients);
-    benchImport(clients, rows);
+    if (!checkOnly) {
+        benchExport(work, clients);
+        benchImport(clients, rows);
+    }
     QFile::remove(copy);
     return 0;
 }
