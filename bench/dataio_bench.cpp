@@ -180,6 +180,8 @@ void benchDuplicateCheck(int clients)
     typed.email = QStringLiteral("nobody@unheard.example");
     typed.phone = QStringLiteral("+1 555 0199 1234");
     const int runs = 5;
+    // The first check opens the database (and brings an older file up to date).
+    clients::findStoredDuplicate(typed);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < runs; ++i)
