@@ -231,7 +231,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: quorvendale-bench-dataio CLIENTS WORK_FOLDER [IMPORT_ROWS | --duplicate-check]\n";
+        QTextStream(stderr)
+            << "usage: quorvendale-bench-dataio CLIENTS WORK_FOLDER [IMPORT_ROWS | --duplicate-check]\n";
         return 2;
     }
     const int clients = args.at(1).toInt();
