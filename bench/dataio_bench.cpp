@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -197,6 +198,9 @@ void benchExport(const QDir& work, int clients)
 {
     data::currentSearchFilter().clear();
     search::frmResults results;
+    // The list arrives in the background; the export takes it whole.
+    while (results.isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const search::ExportTable table = search::tableFromView(results.grid());
     const std::pair<search::ExportFormat, QString> formats[] = {{search::ExportFormat::CsvSemicolon, "csv"},
                                                                 {search::ExportFormat::Xlsx, "xlsx"}};

@@ -218,6 +218,9 @@ QStringList createTextIndexStatements(const Dialect& dialect)
         QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='%4', "
                        "tokenize='trigram')")
             .arg(index.name, columns, index.table, index.key),
+        // Merging the index's parts less eagerly halves the cost of adding clients in
+        // batches (an import), for a few more parts to read per search.
+        QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 16)").arg(index.name),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_added AFTER INSERT ON %2 BEGIN %3 END")
             .arg(index.name, index.table, insertNew),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_removed AFTER DELETE ON %2 BEGIN %3 END")

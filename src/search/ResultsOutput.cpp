@@ -143,8 +143,20 @@ ResultsOutput::ResultsOutput(frmResults* results) : QWidget(results), m_results(
     layout->addWidget(printButton);
 }
 
+bool ResultsOutput::listIsComplete()
+{
+    // Rows still arriving would be left out without a word.
+    if (!m_results->isLoading())
+        return true;
+    ui::MessageBox::show(this, QStringLiteral("The clients are still being listed. Export or print the list once "
+                                              "the count shows all of them."));
+    return false;
+}
+
 void ResultsOutput::exportList(ExportFormat format)
 {
+    if (!listIsComplete())
+        return;
     QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Results"),
                                                 QStringLiteral("clients") + suffixFor(format), filterFor(format));
     if (path.isEmpty())
@@ -156,6 +168,8 @@ void ResultsOutput::exportList(ExportFormat format)
 
 void ResultsOutput::printList(Destination destination)
 {
+    if (!listIsComplete())
+        return;
     const ExportTable table = tableFromView(m_results->grid());
     print(destination, QStringLiteral("Search results: %1 clients").arg(table.rows), [table](QPrinter* printer) {
         printer->setPageOrientation(QPageLayout::Landscape);

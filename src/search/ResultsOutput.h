@@ -37,6 +37,8 @@ public:
     void printClientCard(Destination destination);
 
 private:
+    // Says so when rows are still arriving.
+    bool listIsComplete();
     void print(Destination destination, const QString& title, const std::function<void(QPrinter*)>& paint);
 
     frmResults* m_results;

@@ -4,6 +4,8 @@
 #include "core/ImportSources.h"
 #include "data/SearchFilter.h"
 #include "search/ResultsGrid.h"
+#include "search/ResultsLoad.h"
+#include "search/ResultsLoad.h"
 #include "search/ResultsOutput.h"
 #include "search/TablePrinter.h"
 #include "search/frmResults.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace search;
@@ -50,6 +53,7 @@ private slots:
     void cancelledOrFailedExportLeavesTheOldFile_data();
     void cancelledOrFailedExportLeavesTheOldFile();
     void printsTheListAndACardOnNumberedPages();
+    void aListStillLoadingIsNeitherExportedNorPrinted();
 
 private:
     std::unique_ptr<frmResults> loadScreen();
@@ -233,6 +237,34 @@ void ResultsOutputTest::printsTheListAndACardOnNumberedPages()
                          QStringLiteral("Interactions"), QStringLiteral("One line"), heading);
     }();
     QCOMPARE(shortCard, 1);
+}
+
+void ResultsOutputTest::aListStillLoadingIsNeitherExportedNorPrinted()
+{
+    if (TestDatabase::onPostgreSql())
+        QSKIP("A server's list arrives in one go.");
+    // Enough clients that the list is still arriving right after the screen opens.
+    for (int doubling = 0; doubling < 13; ++doubling)
+        m_db->execute(QStringLiteral("insert into ClientDetails (ClientName, Company, StatusID, City) "
+                                     "select ClientName, Company, StatusID, City from ClientDetails"));
+    search::ResultsLoad::waitForWholeLoads(false);
+    search::ResultsLoad::setFirstRowsWait(std::chrono::milliseconds(0));
+    const auto wholeLoadsAgain = qScopeGuard([] {
+        search::ResultsLoad::waitForWholeLoads(true);
+        search::ResultsLoad::setFirstRowsWait(std::chrono::milliseconds(80));
+    });
+    auto screen = loadScreen();
+    auto* output = screen->findChild<ResultsOutput*>();
+    QVERIFY(output);
+    QVERIFY(screen->isLoading());
+    const QString refusal = QStringLiteral(
+        "The clients are still being listed. Export or print the list once the count shows all of them.");
+    output->exportList(ExportFormat::CsvSemicolon);
+    QCOMPARE(ui::MessageBox::lastText(), refusal);
+    ui::MessageBox::clearShown();
+    output->printList(ResultsOutput::Destination::Pdf);
+    QCOMPARE(ui::MessageBox::lastText(), refusal);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
 }
 
 QTEST_MAIN(ResultsOutputTest)
