@@ -216,7 +216,7 @@ QStringList createTextIndexStatements(const Dialect& dialect)
                                   .arg(index.name, columns, textIndexRow(index, QStringLiteral("old.")));
     return {
         QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='%4', "
-                       "tokenize='trigram')")
+                       "tokenize='trigram', detail='column', columnsize=0)")
             .arg(index.name, columns, index.table, index.key),
         // Merging the index's parts less eagerly halves the cost of adding clients in
         // batches (an import), for a few more parts to read per search.

@@ -105,12 +105,21 @@ QString asciiFoldingLead(const QString& typed)
     return lead;
 }
 
-// FTS5 query text: the run as one phrase, in the one column.
+// FTS5 query text: every three-character piece of the run, in the one column. The
+// index keeps which columns hold a piece but not where (which makes it a third the
+// size and cheap to keep up), so its rows are candidates that the match then checks.
 QString textIndexQuery(const QString& column, const QString& run)
 {
-    QString phrase = run;
-    phrase.replace(u'"', QStringLiteral("\"\""));
-    return QStringLiteral("%1 : \"%2\"").arg(column, phrase);
+    const QList<uint> characters = run.toUcs4();
+    QStringList pieces;
+    for (qsizetype i = 0; i + kShortestIndexedText <= characters.size(); ++i) {
+        QString piece =
+            QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData() + i), kShortestIndexedText);
+        piece.replace(u'"', QStringLiteral("\"\""));
+        pieces << u'"' + piece + u'"';
+    }
+    pieces.removeDuplicates();
+    return QStringLiteral("%1 : (%2)").arg(column, pieces.join(QStringLiteral(" AND ")));
 }
 
 // Conditions that let SQLite find the candidates of a text match through an index

@@ -69,10 +69,11 @@ void SearchFilterTest::conditionForEachEngine_data()
         << QStringLiteral("ClientDetails.Company ~ ? and ClientDetails.CompanyType ~ ?")
         << QVariantList{QStringLiteral("^[aA]"), QStringLiteral("[bB]$")};
     QTest::newRow("ASCII contains: the trigram index finds candidates, like decides")
-        << sqlite << one(F::Comments, M::Contains, {QStringLiteral("a\"b")})
+        << sqlite << one(F::Comments, M::Contains, {QStringLiteral("x\"yx\"y")})
         << QStringLiteral("ClientDetails.ClientID in (select rowid from ClientText where ClientText match ?) and "
                           "ClientDetails.Comments like ? ESCAPE '\\'")
-        << QVariantList{QStringLiteral("Comments : \"a\"\"b\""), QStringLiteral("%a\"b%")};
+        << QVariantList{QStringLiteral("Comments : (\"x\"\"y\" AND \"\"\"yx\" AND \"yx\"\"\")"),
+                        QStringLiteral("%x\"yx\"y%")};
     QTest::newRow("prefix beyond ASCII: the plain lead through the column index, glob decides")
         << sqlite << one(F::Designation, M::Prefix, {QStringLiteral("Mü")})
         << QStringLiteral("ClientDetails.Designation like ? ESCAPE '\\' and ClientDetails.Designation glob ?")
@@ -81,7 +82,7 @@ void SearchFilterTest::conditionForEachEngine_data()
         << sqlite << one(F::Company, M::Prefix, {QStringLiteral("Ärz%[")})
         << QStringLiteral("ClientDetails.ClientID in (select rowid from ClientText where ClientText match ?) and "
                           "ClientDetails.Company glob ?")
-        << QVariantList{QStringLiteral("Company : \"Ärz\""), QStringLiteral("[äÄ][rR][zZ]*[[]*")};
+        << QVariantList{QStringLiteral("Company : (\"Ärz\")"), QStringLiteral("[äÄ][rR][zZ]*[[]*")};
     QTest::newRow("suffix; typed blanks kept")
         << sqlite << one(F::CompanyType, M::Suffix, {QStringLiteral(" IT ")})
         << QStringLiteral("ClientDetails.CompanyType like ? ESCAPE '\\'") << QVariantList{QStringLiteral("% IT ")};
