@@ -339,6 +339,7 @@ int main(int argc, char* argv[])
         KeptClient kept(databaseFile, shownId);
         malloc_trim(0);
         const qint64 beforeDelete = statusKb("VmRSS:");
+        ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
         const double deletion = secondsFor([results] { results->cmdDelete()->click(); });
         const qint64 deleteGrowth = (statusKb("VmRSS:") - beforeDelete) * 1024;
         out << QStringLiteral("| %1 | sort by company %2 s, back %3 s; edit refresh %4 ms (+%5 MB after 100); "

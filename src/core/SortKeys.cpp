@@ -231,15 +231,29 @@ std::vector<int> sortedRowOrder(int rows, CellOrder order, bool descending,
     std::vector<Keyed> whens;
     std::vector<quint64> texts; // text index in the high half, row in the low half
     TextRanks ranks(rows);
+    // Rows already sorted by the column (a sort the other way round) hold runs of one
+    // text: a run costs one look-up.
+    QByteArrayView lastText;
+    quint64 lastTextIndex = 0;
+    bool afterText = false;
     for (int row = 0; row < rows; ++row) {
         const QByteArrayView cell = cellAt(row);
         const auto r = static_cast<quint32>(row);
+        if (afterText && cell == lastText) {
+            texts.push_back(lastTextIndex | r);
+            continue;
+        }
+        afterText = false;
         if (const auto when = whenOf(order, cell))
             whens.push_back({orderedBits(*when), r});
         else if (const auto number = plainNumber(cell))
             numbers.push_back({orderedBits(*number), r});
-        else
-            texts.push_back(quint64(ranks.add(cell)) << 32 | r);
+        else {
+            lastText = cell;
+            lastTextIndex = quint64(ranks.add(cell)) << 32;
+            afterText = true;
+            texts.push_back(lastTextIndex | r);
+        }
     }
     const std::vector<quint32> rankOf = ranks.ranks();
     const quint32 lastRank = rankOf.empty() ? 0 : static_cast<quint32>(rankOf.size() - 1);

@@ -10,6 +10,13 @@
 #include <cstring>
 
 namespace ui {
+namespace {
+
+// How many rows ahead a sort asks for a row's bytes: enough to cover the wait for
+// memory, few enough to stay in the cache.
+constexpr int kPrefetchAhead = 16;
+
+} // namespace
 
 Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
 {
@@ -106,8 +113,10 @@ void Grid::sortByColumn(int col, bool descending)
         if (descending)
             std::reverse(order.begin(), order.end());
     } else {
-        order = core::sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending,
-                                     [this, col](int row) { return m_model->textBytes(row, col); });
+        order = core::sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending, [this, col](int row) {
+            m_model->prefetchRow(row + kPrefetchAhead);
+            return m_model->textBytes(row, col);
+        });
     }
     m_model->reorderRows(order);
 }

@@ -149,6 +149,11 @@ void SortKeysTest::equalCellsKeepTheirOrderBothWays()
     };
     QCOMPARE(rows(false), (std::vector<int>{3, 5, 1, 4, 0, 2}));
     QCOMPARE(rows(true), (std::vector<int>{0, 2, 1, 4, 3, 5}));
+
+    // A column sorted before holds runs of one text; a number breaks a run.
+    cells = {"a", "a", "b", "b", "7", "7", "b", "a"};
+    QCOMPARE(rows(false), (std::vector<int>{4, 5, 0, 1, 7, 2, 3, 6}));
+    QCOMPARE(rows(true), (std::vector<int>{2, 3, 6, 0, 1, 7, 4, 5}));
 }
 
 void SortKeysTest::pairComparisonAgreesWithTheSort()
