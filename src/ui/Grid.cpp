@@ -34,6 +34,11 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
             [this](const QModelIndex& index) { emit cellClicked(index.row() + 1, index.column()); });
     connect(this, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { emit cellDoubleClicked(index.row() + 1, index.column()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &Grid::forgetLastSort);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { emit cellClicked(0, col); });
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int col) { emit cellDoubleClicked(0, col); });
@@ -99,6 +104,7 @@ int Grid::currentCol() const
 void Grid::setColumnSortKind(int col, SortKind kind)
 {
     m_sortKinds.insert(col, kind);
+    forgetLastSort();
 }
 
 void Grid::sortByColumn(int col, bool descending)
@@ -112,13 +118,20 @@ void Grid::sortByColumn(int col, bool descending)
             order[static_cast<std::size_t>(m_model->rowNumber(row) - 1)] = row;
         if (descending)
             std::reverse(order.begin(), order.end());
+        m_model->reorderRows(order);
+        return;
+    }
+    core::SortedRows sorted;
+    if (m_lastSort.col == col && m_lastSort.descending != descending) {
+        sorted = core::otherWayRound(m_lastSort.tiedWithPrevious);
     } else {
-        order = core::sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending, [this, col](int row) {
+        sorted = core::sortRows(rows, m_sortKinds.value(col, SortKind::Generic), descending, [this, col](int row) {
             m_model->prefetchRow(row + kPrefetchAhead);
             return m_model->textBytes(row, col);
         });
     }
-    m_model->reorderRows(order);
+    m_model->reorderRows(sorted.rows); // forgets the last sort, as every change of rows does
+    m_lastSort = {col, descending, std::move(sorted.tiedWithPrevious)};
 }
 
 int Grid::findRow(int col, const QString& text) const

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QTableView>
+#include <vector>
 
 namespace ui {
 
@@ -55,8 +56,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The column the rows were last sorted by, while no row has changed since: sorting
+    // it the other way round then needs no cell read.
+    struct LastSort {
+        int col = -1;
+        bool descending = false;
+        std::vector<bool> tiedWithPrevious;
+    };
+    void forgetLastSort() { m_lastSort = {}; }
+
     GridModel* m_model;
     QHash<int, SortKind> m_sortKinds;
+    LastSort m_lastSort;
 };
 
 } // namespace ui
