@@ -4,10 +4,12 @@
 #include "ui/Look.h"
 #include "ui/Progress.h"
 
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace ui {
 namespace {
@@ -125,13 +127,34 @@ void Grid::sortByColumn(int col, bool descending)
     if (m_lastSort.col == col && m_lastSort.descending != descending) {
         sorted = core::otherWayRound(m_lastSort.tiedWithPrevious);
     } else {
-        sorted = core::sortRows(rows, m_sortKinds.value(col, SortKind::Generic), descending, [this, col](int row) {
-            m_model->prefetchRow(row + kPrefetchAhead);
-            return m_model->textBytes(row, col);
-        });
+        sorted = sortedRows(col, descending);
     }
     m_model->reorderRows(sorted.rows); // forgets the last sort, as every change of rows does
     m_lastSort = {col, descending, std::move(sorted.tiedWithPrevious)};
+}
+
+core::SortedRows Grid::sortedRows(int col, bool descending) const
+{
+    const int rows = m_model->rowCount();
+    const SortKind kind = m_sortKinds.value(col, SortKind::Generic);
+    const auto cellAt = [this, col](int row) {
+        m_model->prefetchRow(row + kPrefetchAhead);
+        return m_model->textBytes(row, col);
+    };
+    if (rows < kRowsSortedAside)
+        return core::sortRows(rows, kind, descending, cellAt);
+    // Sorting a million rows takes longer than a window may stand still. Only reads
+    // happen meanwhile: painting reads the rows too, and with input held back and no
+    // load running (a header sort waits for the load) nothing writes them.
+    core::SortedRows sorted;
+    QEventLoop waiting;
+    std::thread sorter([&] {
+        sorted = core::sortRows(rows, kind, descending, cellAt);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    sorter.join();
+    return sorted;
 }
 
 int Grid::findRow(int col, const QString& text) const

@@ -1,6 +1,7 @@
 #include "ui/Grid.h"
 
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 // Sorting a column the other way round reuses what the last sort learnt about the rows;
@@ -10,6 +11,7 @@ class GridSortTest : public QObject {
 private slots:
     void otherWayRoundAgreesWithAFreshSort_data();
     void otherWayRoundAgreesWithAFreshSort();
+    void aLargeSortLetsTheWindowGoOn();
 };
 
 namespace {
@@ -92,6 +94,34 @@ void GridSortTest::otherWayRoundAgreesWithAFreshSort()
     fresh.sortByColumn(kValue, false);
     grid.sortByColumn(kValue, false);
     QCOMPARE(names(grid), names(fresh));
+}
+
+void GridSortTest::aLargeSortLetsTheWindowGoOn()
+{
+    const int rows = ui::Grid::kRowsSortedAside + 1000;
+    std::vector<QStringList> cells;
+    std::vector<QByteArray> values;
+    for (int row = 0; row < rows; ++row) {
+        // Texts, numbers and ties, in an order far from sorted.
+        const int mixed = (row * 7919) % 1009;
+        const QString value = mixed % 3 == 0 ? QString::number(mixed) : QStringLiteral("Company %1").arg(mixed);
+        cells.push_back({QString::number(row), value});
+        values.push_back(value.toUtf8());
+    }
+    ui::Grid grid;
+    fill(grid, cells);
+    int turns = 0;
+    QTimer turn;
+    connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+    turn.start(0);
+
+    grid.sortByColumn(kValue, false);
+    QVERIFY(turns > 0); // the event loop turned while the rows were sorted
+    const std::vector<int> expected = core::sortedRowOrder(rows, ui::Grid::SortKind::Generic, false,
+                                                           [&values](int row) { return QByteArrayView(values[row]); });
+    for (int place = 0; place < rows; place += 997)
+        QCOMPARE(grid.textMatrix(place + 1, kName), QString::number(expected[place]));
+    QCOMPARE(grid.textMatrix(rows, kName), QString::number(expected.back()));
 }
 
 QTEST_MAIN(GridSortTest)
