@@ -154,6 +154,27 @@ double secondsFor(const std::function<void()>& action)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The longest wait between turns of the event loop while an action runs on the window
+// thread (from its start to the paint after it), in seconds: a sort or a delete that
+// does its work elsewhere keeps the window answering.
+double longestGapDuring(const std::function<void()>& action)
+{
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    qint64 longest = 0;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(5);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    turn.start();
+    action();
+    QCoreApplication::processEvents();
+    return std::max(longest, sinceTurn.nsecsElapsed()) / 1e9;
+}
+
 double sqliteGroupBySeconds(const QString& databaseFile)
 {
     QProcess sqlite;
@@ -315,7 +336,9 @@ int main(int argc, char* argv[])
 
         // On the whole result: a header sort, an edit typed into the panel and a delete.
         ui::Grid* grid = results->grid();
-        const double sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); });
+        double sort = 0;
+        const double sortGap = longestGapDuring(
+            [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); }); });
         const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); });
         grid->setCurrentRow(1);
         emit grid->cellClicked(1, search::ResultCol::ClientName);
@@ -339,10 +362,13 @@ int main(int argc, char* argv[])
         KeptClient kept(databaseFile, shownId);
         malloc_trim(0);
         const qint64 beforeDelete = statusKb("VmRSS:");
-        const double deletion = secondsFor([results] { results->cmdDelete()->click(); });
+        ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
+        double deletion = 0;
+        const double deleteGap =
+            longestGapDuring([&] { deletion = secondsFor([results] { results->cmdDelete()->click(); }); });
         const qint64 deleteGrowth = (statusKb("VmRSS:") - beforeDelete) * 1024;
-        out << QStringLiteral("| %1 | sort by company %2 s, back %3 s; edit refresh %4 ms (+%5 MB after 100); "
-                              "delete refresh %6 s (+%7 MB), %8 rows left |\n")
+        out << QStringLiteral("| %1 | sort by company %2 s (longest gap %9 s), back %3 s; edit refresh %4 ms (+%5 MB "
+                              "after 100); delete refresh %6 s (+%7 MB, longest gap %10 s), %8 rows left |\n")
                    .arg(clients)
                    .arg(sort, 0, 'f', 3)
                    .arg(sortBack, 0, 'f', 3)
@@ -350,7 +376,9 @@ int main(int argc, char* argv[])
                    .arg(editGrowth / 1e6, 0, 'f', 1)
                    .arg(deletion, 0, 'f', 3)
                    .arg(deleteGrowth / 1e6, 0, 'f', 1)
-                   .arg(grid->rows() - 1);
+                   .arg(grid->rows() - 1)
+                   .arg(sortGap, 0, 'f', 3)
+                   .arg(deleteGap, 0, 'f', 3);
         out.flush();
     }
     const double counts = statusCountSeconds();

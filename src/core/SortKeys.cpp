@@ -227,19 +227,57 @@ std::optional<int> cellTime(QByteArrayView text)
 std::vector<int> sortedRowOrder(int rows, CellOrder order, bool descending,
                                 const std::function<QByteArrayView(int row)>& cellAt)
 {
+    return sortRows(rows, order, descending, cellAt).rows;
+}
+
+SortedRows otherWayRound(const std::vector<bool>& tiedWithPrevious)
+{
+    SortedRows result;
+    result.rows.reserve(tiedWithPrevious.size());
+    result.tiedWithPrevious.reserve(tiedWithPrevious.size());
+    auto end = static_cast<int>(tiedWithPrevious.size());
+    while (end > 0) {
+        int start = end - 1;
+        while (start > 0 && tiedWithPrevious[static_cast<std::size_t>(start)])
+            --start;
+        for (int row = start; row < end; ++row) {
+            result.rows.push_back(row);
+            result.tiedWithPrevious.push_back(row != start);
+        }
+        end = start;
+    }
+    return result;
+}
+
+SortedRows sortRows(int rows, CellOrder order, bool descending, const std::function<QByteArrayView(int row)>& cellAt)
+{
     std::vector<Keyed> numbers;
     std::vector<Keyed> whens;
     std::vector<quint64> texts; // text index in the high half, row in the low half
     TextRanks ranks(rows);
+    // Rows already sorted by the column (a sort the other way round) hold runs of one
+    // text: a run costs one look-up.
+    QByteArrayView lastText;
+    quint64 lastTextIndex = 0;
+    bool afterText = false;
     for (int row = 0; row < rows; ++row) {
         const QByteArrayView cell = cellAt(row);
         const auto r = static_cast<quint32>(row);
+        if (afterText && cell == lastText) {
+            texts.push_back(lastTextIndex | r);
+            continue;
+        }
+        afterText = false;
         if (const auto when = whenOf(order, cell))
             whens.push_back({orderedBits(*when), r});
         else if (const auto number = plainNumber(cell))
             numbers.push_back({orderedBits(*number), r});
-        else
-            texts.push_back(quint64(ranks.add(cell)) << 32 | r);
+        else {
+            lastText = cell;
+            lastTextIndex = quint64(ranks.add(cell)) << 32;
+            afterText = true;
+            texts.push_back(lastTextIndex | r);
+        }
     }
     const std::vector<quint32> rankOf = ranks.ranks();
     const quint32 lastRank = rankOf.empty() ? 0 : static_cast<quint32>(rankOf.size() - 1);
@@ -251,15 +289,20 @@ std::vector<int> sortedRowOrder(int rows, CellOrder order, bool descending,
     sortKeyed(numbers, descending);
     sortKeyed(whens, descending);
 
-    std::vector<int> result;
-    result.reserve(static_cast<std::size_t>(rows));
+    SortedRows result;
+    result.rows.reserve(static_cast<std::size_t>(rows));
+    result.tiedWithPrevious.reserve(static_cast<std::size_t>(rows));
     const auto addKeyed = [&result](const std::vector<Keyed>& keyed) {
-        for (const Keyed& k : keyed)
-            result.push_back(static_cast<int>(k.row));
+        for (std::size_t i = 0; i < keyed.size(); ++i) {
+            result.rows.push_back(static_cast<int>(keyed[i].row));
+            result.tiedWithPrevious.push_back(i > 0 && keyed[i].value == keyed[i - 1].value);
+        }
     };
     const auto addTexts = [&result, &texts] {
-        for (quint64 text : texts)
-            result.push_back(static_cast<int>(text & 0xFFFFFFFFu));
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            result.rows.push_back(static_cast<int>(texts[i] & 0xFFFFFFFFu));
+            result.tiedWithPrevious.push_back(i > 0 && texts[i] >> 32 == texts[i - 1] >> 32);
+        }
     };
     if (descending) {
         addKeyed(whens);

@@ -28,6 +28,18 @@ std::optional<int> cellTime(QByteArrayView text);
 std::vector<int> sortedRowOrder(int rows, CellOrder order, bool descending,
                                 const std::function<QByteArrayView(int row)>& cellAt);
 
+// A sort's order together with where its equal rows stand: tiedWithPrevious[i] tells
+// whether the row at place i compares equal to the one before it.
+struct SortedRows {
+    std::vector<int> rows;
+    std::vector<bool> tiedWithPrevious;
+};
+SortedRows sortRows(int rows, CellOrder order, bool descending, const std::function<QByteArrayView(int row)>& cellAt);
+
+// Rows in one column's sorted order sorted by it the other way round, without reading
+// a cell: the runs of equal rows change places, each keeping its own order.
+SortedRows otherWayRound(const std::vector<bool>& tiedWithPrevious);
+
 // The same comparison for two cells.
 bool cellLess(CellOrder order, const QString& left, const QString& right);
 

@@ -4,12 +4,21 @@
 #include "ui/Look.h"
 #include "ui/Progress.h"
 
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace ui {
+namespace {
+
+// How many rows ahead a sort asks for a row's bytes: enough to cover the wait for
+// memory, few enough to stay in the cache.
+constexpr int kPrefetchAhead = 16;
+
+} // namespace
 
 Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
 {
@@ -27,6 +36,11 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(new GridModel(this))
             [this](const QModelIndex& index) { emit cellClicked(index.row() + 1, index.column()); });
     connect(this, &QTableView::doubleClicked, this,
             [this](const QModelIndex& index) { emit cellDoubleClicked(index.row() + 1, index.column()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Grid::forgetLastSort);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &Grid::forgetLastSort);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { emit cellClicked(0, col); });
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
             [this](int col) { emit cellDoubleClicked(0, col); });
@@ -92,6 +106,7 @@ int Grid::currentCol() const
 void Grid::setColumnSortKind(int col, SortKind kind)
 {
     m_sortKinds.insert(col, kind);
+    forgetLastSort();
 }
 
 void Grid::sortByColumn(int col, bool descending)
@@ -105,11 +120,41 @@ void Grid::sortByColumn(int col, bool descending)
             order[static_cast<std::size_t>(m_model->rowNumber(row) - 1)] = row;
         if (descending)
             std::reverse(order.begin(), order.end());
-    } else {
-        order = core::sortedRowOrder(rows, m_sortKinds.value(col, SortKind::Generic), descending,
-                                     [this, col](int row) { return m_model->textBytes(row, col); });
+        m_model->reorderRows(order);
+        return;
     }
-    m_model->reorderRows(order);
+    core::SortedRows sorted;
+    if (m_lastSort.col == col && m_lastSort.descending != descending) {
+        sorted = core::otherWayRound(m_lastSort.tiedWithPrevious);
+    } else {
+        sorted = sortedRows(col, descending);
+    }
+    m_model->reorderRows(sorted.rows); // forgets the last sort, as every change of rows does
+    m_lastSort = {col, descending, std::move(sorted.tiedWithPrevious)};
+}
+
+core::SortedRows Grid::sortedRows(int col, bool descending) const
+{
+    const int rows = m_model->rowCount();
+    const SortKind kind = m_sortKinds.value(col, SortKind::Generic);
+    const auto cellAt = [this, col](int row) {
+        m_model->prefetchRow(row + kPrefetchAhead);
+        return m_model->textBytes(row, col);
+    };
+    if (rows < kRowsSortedAside)
+        return core::sortRows(rows, kind, descending, cellAt);
+    // Sorting a million rows takes longer than a window may stand still. Only reads
+    // happen meanwhile: painting reads the rows too, and with input held back and no
+    // load running (a header sort waits for the load) nothing writes them.
+    core::SortedRows sorted;
+    QEventLoop waiting;
+    std::thread sorter([&] {
+        sorted = core::sortRows(rows, kind, descending, cellAt);
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    sorter.join();
+    return sorted;
 }
 
 int Grid::findRow(int col, const QString& text) const

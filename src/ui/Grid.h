@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QTableView>
+#include <vector>
 
 namespace ui {
 
@@ -35,6 +36,9 @@ public:
     int currentCol() const;
 
     void setColumnSortKind(int col, SortKind kind);
+    // From this many rows on a sort reads and orders the cells on a thread of its own
+    // while the window goes on painting (input waits until the sort is done).
+    static constexpr int kRowsSortedAside = 50000;
     // Sorts the data rows by one column (see CellOrder): plainly written numbers as
     // numbers before other texts, texts alphabetically; columns marked as dates or
     // times compare as such.
@@ -55,8 +59,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The column the rows were last sorted by, while no row has changed since: sorting
+    // it the other way round then needs no cell read.
+    struct LastSort {
+        int col = -1;
+        bool descending = false;
+        std::vector<bool> tiedWithPrevious;
+    };
+    void forgetLastSort() { m_lastSort = {}; }
+    core::SortedRows sortedRows(int col, bool descending) const;
+
     GridModel* m_model;
     QHash<int, SortKind> m_sortKinds;
+    LastSort m_lastSort;
 };
 
 } // namespace ui

@@ -175,14 +175,15 @@ void GridModel::removeRowInArrivalOrder(int row)
         endRemoveRows();
         return;
     }
+    // Back to arrival order in place: a grid of a million rows takes no second row list.
     beginResetModel();
-    std::vector<int> arrival(m_rowNumbers.size());
-    for (std::size_t i = 0; i < m_rowNumbers.size(); ++i)
-        arrival[static_cast<std::size_t>(m_rowNumbers[i] - 1)] = static_cast<int>(i);
     const int removed = m_rowNumbers[static_cast<std::size_t>(row)] - 1;
-    m_rows.reorder(arrival);
+    std::vector<int> places = std::move(m_rowNumbers);
+    m_rowNumbers = {};
+    for (int& place : places)
+        --place;
+    m_rows.moveRows(places);
     m_rows.erase(removed);
-    m_rowNumbers.clear();
     endResetModel();
 }
 

@@ -35,6 +35,8 @@ public:
     // A stored cell's UTF-8 bytes, valid until the row changes (not for the row
     // number column).
     QByteArrayView textBytes(int row, int column) const;
+    // Reading many rows in turn goes faster when each asks for one further on.
+    void prefetchRow(int row) const { m_rows.prefetch(row); }
     void setText(int row, int column, const QString& text);
     // Several cells of one row as one change.
     void setTexts(int row, const std::vector<std::pair<int, QString>>& cells);

@@ -1,5 +1,7 @@
 #include "ui/ListEntries.h"
 
+#include "core/TextOrder.h"
+
 #include <QCollator>
 #include <QComboBox>
 #include <QListWidget>
@@ -10,19 +12,13 @@ namespace {
 
 const char* const kSortedProperty = "qvSorted";
 
-QLocale sortingLocale()
-{
-    const QLocale locale;
-    return locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
-}
-
 // Built once per locale: a collator is costly to set up and sorted lists compare often.
+// The grid's sorts read the same locale, so lists and sorted columns agree.
 const QCollator& listCollator()
 {
-    static QCollator collator(sortingLocale());
-    const QLocale wanted = sortingLocale();
-    if (collator.locale() != wanted)
-        collator = QCollator(wanted);
+    static QCollator collator = core::readingCollator();
+    if (collator.locale() != core::readingLocale())
+        collator = core::readingCollator();
     return collator;
 }
 

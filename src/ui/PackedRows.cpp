@@ -172,7 +172,8 @@ char* PackedRows::reserveBytes(std::size_t bytes)
 {
     if (bytes > m_blockFree) {
         const std::size_t size = std::max(bytes, m_nextBlockSize);
-        m_blocks.push_back(std::make_unique<char[]>(size));
+        // Not cleared first: every byte is written before it is read.
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
         m_blockNext = m_blocks.back().get();
         m_blockFree = size;
         m_blockBytes += size;
@@ -299,6 +300,15 @@ QByteArrayView PackedRows::cellBytes(int row, int column) const
     }
 }
 
+void PackedRows::prefetch(int row) const
+{
+    if (row < 0 || row >= size())
+        return;
+    const char* start = m_rows[static_cast<std::size_t>(row)];
+    __builtin_prefetch(start);
+    __builtin_prefetch(start + 64);
+}
+
 QStringList PackedRows::cells(int row) const
 {
     const char* in = m_rows[static_cast<std::size_t>(row)];
@@ -394,6 +404,19 @@ void PackedRows::reorder(const std::vector<int>& order)
     for (int from : order)
         reordered.push_back(m_rows[static_cast<std::size_t>(from)]);
     m_rows = std::move(reordered);
+}
+
+void PackedRows::moveRows(std::vector<int>& places)
+{
+    // Each cycle of the permutation is followed round once: every swap puts one row
+    // at its final place.
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        while (places[i] != static_cast<int>(i)) {
+            const auto to = static_cast<std::size_t>(places[i]);
+            std::swap(m_rows[i], m_rows[to]);
+            std::swap(places[i], places[to]);
+        }
+    }
 }
 
 std::size_t PackedRows::memoryUsed() const

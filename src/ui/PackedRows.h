@@ -46,6 +46,9 @@ public:
     QString cell(int row, int column) const;
     // The cell's UTF-8 bytes, valid until the row changes.
     QByteArrayView cellBytes(int row, int column) const;
+    // Asks the processor to fetch a row's first bytes ahead of use: after a sort the
+    // rows lie scattered in memory, and reading every row in turn then mostly waits.
+    void prefetch(int row) const;
     QStringList cells(int row) const;
     void setCell(int row, int column, const QString& text);
     // Several cells of one row at once, with one rewrite of the row.
@@ -56,6 +59,9 @@ public:
     // Row i of the result is the old row order[i]. Each old row may appear once at
     // most: rows share no bytes, so an edit made in place shows in its row only.
     void reorder(const std::vector<int>& order);
+    // The same the other way round and without a second row list: row i moves to place
+    // places[i] (each place once). places is used up and left as 0, 1, 2...
+    void moveRows(std::vector<int>& places);
 
     // Bytes held for the rows (blocks and row pointers), for measuring.
     std::size_t memoryUsed() const;

@@ -15,6 +15,8 @@ private slots:
     void columnsSortByTheirKind_data();
     void columnsSortByTheirKind();
     void equalCellsKeepTheirOrderBothWays();
+    void otherWayRoundAgreesWithAFreshSort_data() { columnsSortByTheirKind_data(); }
+    void otherWayRoundAgreesWithAFreshSort();
     void pairComparisonAgreesWithTheSort();
 };
 
@@ -149,6 +151,37 @@ void SortKeysTest::equalCellsKeepTheirOrderBothWays()
     };
     QCOMPARE(rows(false), (std::vector<int>{3, 5, 1, 4, 0, 2}));
     QCOMPARE(rows(true), (std::vector<int>{0, 2, 1, 4, 3, 5}));
+
+    // A column sorted before holds runs of one text; a number breaks a run.
+    cells = {"a", "a", "b", "b", "7", "7", "b", "a"};
+    QCOMPARE(rows(false), (std::vector<int>{4, 5, 0, 1, 7, 2, 3, 6}));
+    QCOMPARE(rows(true), (std::vector<int>{2, 3, 6, 0, 1, 7, 4, 5}));
+}
+
+void SortKeysTest::otherWayRoundAgreesWithAFreshSort()
+{
+    QFETCH(int, order);
+    QFETCH(QStringList, cells);
+    // Ties of every kind, so that the order of equal rows counts too.
+    cells << cells << QStringLiteral("7") << QStringLiteral("7.0");
+    for (const bool descending : {false, true}) {
+        std::vector<QByteArray> bytes;
+        for (const QString& cell : cells)
+            bytes.push_back(cell.toUtf8());
+        const auto cellAt = [&bytes](int row) {
+            return QByteArrayView(bytes[row]);
+        };
+        const auto rows = static_cast<int>(bytes.size());
+        const core::SortedRows first = core::sortRows(rows, CellOrder(order), descending, cellAt);
+        std::vector<QByteArray> sortedBytes;
+        for (int row : first.rows)
+            sortedBytes.push_back(bytes[row]);
+        bytes = sortedBytes;
+        const core::SortedRows fresh = core::sortRows(rows, CellOrder(order), !descending, cellAt);
+        const core::SortedRows reused = core::otherWayRound(first.tiedWithPrevious);
+        QCOMPARE(reused.rows, fresh.rows);
+        QCOMPARE(reused.tiedWithPrevious, fresh.tiedWithPrevious);
+    }
 }
 
 void SortKeysTest::pairComparisonAgreesWithTheSort()

@@ -14,6 +14,8 @@ private slots:
     void editsRewriteARowInPlaceAsOneChange();
     void arrivingRowsAndRemovalKeepTheRowNumbers();
     void batchesHandedOverKeepEveryCell();
+    void rowsMoveToTheirPlaces_data();
+    void rowsMoveToTheirPlaces();
 };
 
 void PackedRowsTest::cellsRoundTrip_data()
@@ -186,6 +188,34 @@ void PackedRowsTest::batchesHandedOverKeepEveryCell()
     }
     QCOMPARE(received.cell(3, 1), QStringLiteral("edited while more rows arrive"));
     QCOMPARE(received.cell(next, 0), QStringLiteral("last"));
+}
+
+void PackedRowsTest::rowsMoveToTheirPlaces_data()
+{
+    QTest::addColumn<std::vector<int>>("places");
+    QTest::newRow("no rows") << std::vector<int>{};
+    QTest::newRow("every row in its place") << std::vector<int>{0, 1, 2, 3};
+    QTest::newRow("one cycle through every row") << std::vector<int>{1, 2, 3, 4, 0};
+    QTest::newRow("two cycles and rows that stay") << std::vector<int>{2, 1, 0, 5, 4, 6, 3};
+    QTest::newRow("reversed") << std::vector<int>{5, 4, 3, 2, 1, 0};
+}
+
+void PackedRowsTest::rowsMoveToTheirPlaces()
+{
+    QFETCH(std::vector<int>, places);
+    ui::PackedRows rows;
+    for (std::size_t row = 0; row < places.size(); ++row)
+        rows.append(QStringList{QString::number(row), QStringLiteral("client %1").arg(row)});
+    const std::vector<int> wanted = places;
+    rows.moveRows(places);
+    for (std::size_t row = 0; row < wanted.size(); ++row) {
+        QCOMPARE(rows.cell(wanted[row], 0), QString::number(row));
+        QCOMPARE(rows.cell(wanted[row], 1), QStringLiteral("client %1").arg(row));
+        QCOMPARE(places[row], static_cast<int>(row));
+    }
+    // Asking ahead for rows that are not there is harmless.
+    rows.prefetch(-1);
+    rows.prefetch(rows.size());
 }
 
 QTEST_GUILESS_MAIN(PackedRowsTest)
