@@ -157,7 +157,8 @@ frmPipeline::frmPipeline(QWidget* parent) : QWidget(parent)
     m_charts->setObjectName(QStringLiteral("picCharts"));
     auto* chartsLayout = new QVBoxLayout(m_charts);
     chartsLayout->setContentsMargins(0, 0, 0, 0);
-    chartsLayout->addWidget(buildStatusPart(), 1);
+    // The statuses' names stand upright under their bars and need the taller part.
+    chartsLayout->addWidget(buildStatusPart(), 2);
     chartsLayout->addWidget(buildFollowUpPart(), 1);
 
     // The main window's menu bar keeps its letters while this screen has the focus.
@@ -243,6 +244,12 @@ void frmPipeline::fillStatusChart()
         m_statusChoice->addItem(QStringLiteral("%1 (%2)").arg(statusCaption(status)).arg(status.clients));
     }
     m_statusSeries = putBars(m_statusView->chart(), QStringLiteral("Clients"), categories, values);
+    // Status names are wider than a bar: upright, like the days below, they are read
+    // whole instead of ending in "…".
+    if (auto* axis = qobject_cast<QBarCategoryAxis*>(m_statusView->chart()->axes(Qt::Horizontal).value(0))) {
+        axis->setLabelsAngle(-90);
+        axis->setTruncateLabels(false);
+    }
     connect(m_statusSeries, &QBarSeries::clicked, this, [this](int index, QBarSet*) { showStatus(index); });
 }
 
