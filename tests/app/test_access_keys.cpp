@@ -1,3 +1,4 @@
+#include "admin/frmOptions.h"
 #include "app/MDIForm1.h"
 #include "app/ScreenCatalog.h"
 #include "clients/frmImport.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,9 +23,9 @@
 
 using ui::Screens;
 
-// Alt and a letter reaches each command of a menu and each button and labelled field
-// of the newer dialogs; no two of them answer the same key in one window, and Escape
-// closes those dialogs.
+// Alt and a letter reaches each command of a menu, each button and labelled field of
+// the newer dialogs and each button of the other screens; no two of them answer the
+// same key in one window, and Escape closes the newer dialogs.
 class AccessKeysTest : public QObject {
     Q_OBJECT
 private slots:
@@ -68,19 +70,20 @@ QList<Entry> actionsOf(const QWidget* holder)
     return entries;
 }
 
-// Buttons with a caption and labels that lead to a field; `except` are the buttons
-// Enter or Escape press.
-QList<Entry> controlsOf(const QWidget* root, const QStringList& except = {})
+enum class Labels { Included, Left };
+
+// Buttons with a caption, shown or not, and labels that lead to a field; `except` are
+// the buttons Enter or Escape press.
+QList<Entry> controlsOf(const QWidget* root, const QStringList& except = {}, Labels labels = Labels::Included)
 {
     QList<Entry> entries;
     for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (!button->isVisibleTo(root) || button->text().isEmpty() || except.contains(button->text()) ||
-            except.contains(button->objectName()))
+        if (button->text().isEmpty() || except.contains(button->text()) || except.contains(button->objectName()))
             continue;
         entries.append({entryName(button, button->text()), button->text()});
     }
     for (const QLabel* label : root->findChildren<QLabel*>())
-        if (label->buddy() && label->isVisibleTo(root))
+        if (labels == Labels::Included && label->buddy() && label->isVisibleTo(root))
             entries.append({entryName(label->buddy(), label->text()), label->text()});
     return entries;
 }
@@ -140,11 +143,25 @@ Scope scopeOf(const QString& which)
         QWidget* pipeline = Screens::show(QStringLiteral("frmPipeline"));
         return {controlsOf(pipeline), menuBar, pipeline};
     }
+    // The screens' own labels keep their captions without a key.
+    const QStringList screensInside{QStringLiteral("frmAdd"), QStringLiteral("frmSearch"), QStringLiteral("frmResults"),
+                                    QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")};
+    if (screensInside.contains(which)) {
+        QWidget* screen = Screens::show(which);
+        return {controlsOf(screen, {}, Labels::Left), menuBar + controlsOf(screen), nullptr};
+    }
+    if (which == QLatin1String("frmUser") || which == QLatin1String("frmTodaysevents")) {
+        QWidget* screen = Screens::show(which);
+        return {controlsOf(screen, {}, Labels::Left), controlsOf(screen), nullptr};
+    }
+    if (which == QLatin1String("status editor")) {
+        auto* options = qobject_cast<admin::frmOptions*>(Screens::show(QStringLiteral("frmOptions")));
+        options->cmdAddNew()->click();
+        auto* editor =
+            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : options->findChild<QDialog*>();
+        return {controlsOf(editor, {}, Labels::Left), controlsOf(editor), nullptr};
+    }
     QWidget* results = Screens::show(QStringLiteral("frmResults"));
-    if (which == QLatin1String("results"))
-        return {controlsOf(results->findChild<QWidget*>(QStringLiteral("resultsOutput"))) +
-                    controlsOf(results->findChild<QWidget*>(QStringLiteral("frameContactLinks"))),
-                menuBar + controlsOf(results), nullptr};
     if (which == QLatin1String("export menu") || which == QLatin1String("print menu")) {
         const QString button = which.startsWith(u'e') ? QStringLiteral("cmdExport") : QStringLiteral("cmdPrint");
         return {actionsOf(results->findChild<QPushButton*>(button)->menu()), {}, nullptr};
@@ -202,7 +219,14 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("Exit menu") << QStringLiteral("mnuExit") << 2;
     QTest::newRow("import") << QStringLiteral("import") << 21;
     QTest::newRow("pipeline") << QStringLiteral("pipeline") << 7;
-    QTest::newRow("results' output and contact buttons") << QStringLiteral("results") << 4;
+    QTest::newRow("login") << QStringLiteral("frmUser") << 2;
+    QTest::newRow("today's follow-ups") << QStringLiteral("frmTodaysevents") << 2;
+    QTest::newRow("add client") << QStringLiteral("frmAdd") << 2;
+    QTest::newRow("search") << QStringLiteral("frmSearch") << 3;
+    QTest::newRow("results") << QStringLiteral("frmResults") << 10;
+    QTest::newRow("options") << QStringLiteral("frmOptions") << 2;
+    QTest::newRow("status editor") << QStringLiteral("status editor") << 2;
+    QTest::newRow("user accounts") << QStringLiteral("frmUserAccounts") << 4;
     QTest::newRow("export menu") << QStringLiteral("export menu") << 3;
     QTest::newRow("print menu") << QStringLiteral("print menu") << 6;
     QTest::newRow("reload or overwrite question") << QStringLiteral("reload or overwrite") << 2;
