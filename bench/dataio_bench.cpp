@@ -180,6 +180,8 @@ void benchDuplicateCheck(int clients)
     typed.email = QStringLiteral("nobody@unheard.example");
     typed.phone = QStringLiteral("+1 555 0199 1234");
     const int runs = 5;
+    // The first check opens the database (and brings an older file up to date).
+    clients::findStoredDuplicate(typed);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < runs; ++i)
@@ -229,11 +231,13 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     const QStringList args = application.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: quorvendale-bench-dataio CLIENTS WORK_FOLDER [IMPORT_ROWS]\n";
+        QTextStream(stderr)
+            << "usage: quorvendale-bench-dataio CLIENTS WORK_FOLDER [IMPORT_ROWS | --duplicate-check]\n";
         return 2;
     }
     const int clients = args.at(1).toInt();
-    const int rows = args.size() > 3 ? args.at(3).toInt() : 100000;
+    const bool checkOnly = args.value(3) == QLatin1String("--duplicate-check");
+    const int rows = args.size() > 3 && !checkOnly ? args.at(3).toInt() : 100000;
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
     ui::MessageBox::setRecording(true);
@@ -244,8 +248,10 @@ int main(int argc, char* argv[])
     QFile::copy(ensureDatabase(work, clients), copy);
     pointDataSourceAt(work, copy);
     benchDuplicateCheck(clients);
-    benchExport(work, clients);
-    benchImport(clients, rows);
+    if (!checkOnly) {
+        benchExport(work, clients);
+        benchImport(clients, rows);
+    }
     QFile::remove(copy);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/NativeSqlite.h"
+#include "data/Schema.h"
 #include "data/Sql.h"
 #include "data/StatusTable.h"
 #include "data/Values.h"
@@ -18,17 +19,6 @@ QString failureText(const QSqlQuery& q)
 {
     const QString text = q.lastError().databaseText().trimmed();
     return text.isEmpty() ? q.lastError().text().trimmed() : text;
-}
-
-// "91805" -> "%9%1%8%0%5%": any phone holding these digits in this order.
-QString digitsPattern(const QString& digits)
-{
-    QString pattern = QStringLiteral("%");
-    for (QChar digit : digits) {
-        pattern.append(digit);
-        pattern.append(u'%');
-    }
-    return pattern;
 }
 
 } // namespace
@@ -63,19 +53,23 @@ void forEachClientKey(const std::function<void(const ClientKeyRow&)>& visit)
 std::vector<ClientKeyRow> findDuplicateCandidates(const QString& email, const QString& phoneDigits,
                                                   const QString& company, const QString& clientName)
 {
+    // Each test repeats its index's expression, so that each is a lookup.
+    using namespace schema;
+    const QString mark = QStringLiteral("?");
     QStringList tests;
     QVariantList params;
     if (!email.trimmed().isEmpty()) {
-        tests << QStringLiteral("lower(trim(Email)) = lower(?)");
-        params << sqlText(email.trimmed());
+        tests << emailKey(QStringLiteral("Email")) + QStringLiteral(" = ") + emailKey(mark);
+        params << sqlText(email);
     }
     if (!phoneDigits.isEmpty()) {
-        tests << QStringLiteral("Phone like ?");
-        params << sqlText(digitsPattern(phoneDigits));
+        tests << phoneKey(QStringLiteral("Phone")) + QStringLiteral(" = ?");
+        params << sqlText(phoneDigits);
     }
     if (!company.trimmed().isEmpty() && !clientName.trimmed().isEmpty()) {
-        tests << QStringLiteral("(replace(lower(Company), ' ', '') = replace(lower(?), ' ', '') and "
-                                "replace(lower(ClientName), ' ', '') = replace(lower(?), ' ', ''))");
+        tests << QStringLiteral("(%1 = %2 and %3 = %4)")
+                     .arg(blanklessNameKey(QStringLiteral("Company")), blanklessNameKey(mark),
+                          blanklessNameKey(QStringLiteral("ClientName")), blanklessNameKey(mark));
         params << sqlText(company) << sqlText(clientName);
     }
     std::vector<ClientKeyRow> rows;

@@ -23,9 +23,11 @@ struct ClientKeyRow {
 void forEachClientKey(const std::function<void(const ClientKeyRow&)>& visit);
 
 // The stored clients that may share the e-mail (ignoring letter case), the phone
-// digits (in order, anything between) or the company and name (ignoring letter case
-// and spaces) of a new client; the caller confirms each with its own rules. Empty
-// texts look for nothing. Needs the shared connection open.
+// digits (written with spaces, dashes, brackets, dots, slashes or a plus between) or
+// the company and name (ignoring letter case and spaces) of a new client, found
+// through indexes; the caller confirms each with its own rules. The database folds
+// letter case as the engine does (SQLite: A to Z only). Empty texts look for nothing.
+// Needs the shared connection open.
 std::vector<ClientKeyRow> findDuplicateCandidates(const QString& email, const QString& phoneDigits,
                                                   const QString& company, const QString& clientName);
 

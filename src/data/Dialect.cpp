@@ -36,12 +36,36 @@ QString Dialect::likeOperator() const
     return m_engine == Engine::PostgreSQL ? QStringLiteral("ilike") : QStringLiteral("like");
 }
 
+QString Dialect::textMatchOperator() const
+{
+    switch (m_engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("~");
+    case Engine::SQLite:
+        return QStringLiteral("glob");
+    case Engine::Other:
+        break;
+    }
+    return {};
+}
+
+QString Dialect::textMatchPattern(const QString& typed, TextMatchKind kind) const
+{
+    return m_engine == Engine::PostgreSQL ? regexPattern(typed, kind) : globPattern(typed, kind);
+}
+
+bool Dialect::keepsTextIndexApart() const
+{
+    return m_engine == Engine::SQLite;
+}
+
 QString Dialect::patternIndexStatement(const QString& name, const QString& table, const QString& column,
                                        bool contains) const
 {
     switch (m_engine) {
     case Engine::PostgreSQL:
-        // Trigrams serve ilike whether the pattern is anchored or not, under any collation.
+        // Trigrams serve like, ilike and regular expressions whether the pattern is
+        // anchored or not, under any collation.
         return QStringLiteral("CREATE INDEX %1 ON %2 USING gin (%3 gin_trgm_ops)").arg(name, table, column);
     case Engine::SQLite:
     case Engine::Other:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/TextMatch.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,14 @@ public:
     QString autoIdColumn() const;
     // Case-insensitive pattern match operator.
     QString likeOperator() const;
+    // The operator that matches a text with a textMatchPattern(), and that pattern:
+    // letter case ignored for every alphabet alike (see TextMatch.h). Empty operator
+    // where the engine is not known; searches then fall back to likeOperator().
+    QString textMatchOperator() const;
+    QString textMatchPattern(const QString& typed, TextMatchKind kind) const;
+    // Whether the engine's "contains" index is a table of its own (SQLite's full-text
+    // trigram index, see schema::clientTextIndex) rather than an index on the columns.
+    bool keepsTextIndexApart() const;
     // The index that serves likeOperator() patterns on one text column: "starts with"
     // only, or "contains" too. Empty when the engine has no such index.
     QString patternIndexStatement(const QString& name, const QString& table, const QString& column,

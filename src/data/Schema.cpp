@@ -3,6 +3,7 @@
 #include "data/WriteErrors.h"
 
 #include <stdexcept>
+#include <string_view>
 
 namespace data::schema {
 namespace {
@@ -89,6 +90,9 @@ std::vector<Table> makeTables()
     };
 }
 
+// What people write between a phone number's digits.
+constexpr char16_t kPhoneSeparators[] = u" -()+./";
+
 std::vector<Index> makeIndexes()
 {
     const QString client = QStringLiteral("ClientDetails");
@@ -113,6 +117,12 @@ std::vector<Index> makeIndexes()
         {QStringLiteral("ix_client_clientname"), client, {QStringLiteral("ClientName")}, IndexKind::Contains},
         {QStringLiteral("ix_client_email"), client, {QStringLiteral("Email")}, IndexKind::Contains},
         {QStringLiteral("ix_client_comments"), client, {QStringLiteral("Comments")}, IndexKind::Contains},
+        {QStringLiteral("ix_client_email_key"), client, {emailKey(QStringLiteral("Email"))}, IndexKind::Plain},
+        {QStringLiteral("ix_client_phone_key"), client, {phoneKey(QStringLiteral("Phone"))}, IndexKind::Plain},
+        {QStringLiteral("ix_client_name_key"),
+         client,
+         {blanklessNameKey(QStringLiteral("Company")), blanklessNameKey(QStringLiteral("ClientName"))},
+         IndexKind::Plain},
     };
 }
 
@@ -154,7 +164,68 @@ qsizetype characterCount(const QString& text)
     return count;
 }
 
+QString textIndexRow(const TextIndex& index, const QString& prefix)
+{
+    QStringList values{prefix + index.key};
+    for (const QString& column : index.columns)
+        values << prefix + column;
+    return values.join(QStringLiteral(", "));
+}
+
 } // namespace
+
+QString emailKey(const QString& operand)
+{
+    return QStringLiteral("lower(trim(%1))").arg(operand);
+}
+
+QString phoneKey(const QString& operand)
+{
+    QString key = operand;
+    for (const char16_t separator : std::u16string_view(kPhoneSeparators))
+        key = QStringLiteral("replace(%1, '%2', '')").arg(key, QChar(separator));
+    return key;
+}
+
+QString blanklessNameKey(const QString& operand)
+{
+    return QStringLiteral("replace(lower(%1), ' ', '')").arg(operand);
+}
+
+const TextIndex& clientTextIndex()
+{
+    static const TextIndex index{QStringLiteral("ClientText"),
+                                 QStringLiteral("ClientDetails"),
+                                 QStringLiteral("ClientID"),
+                                 {QStringLiteral("ClientName"), QStringLiteral("Company"),
+                                  QStringLiteral("Designation"), QStringLiteral("Email"), QStringLiteral("Comments")}};
+    return index;
+}
+
+QStringList createTextIndexStatements(const Dialect& dialect)
+{
+    if (!dialect.keepsTextIndexApart())
+        return {};
+    const TextIndex& index = clientTextIndex();
+    const QString columns = index.columns.join(QStringLiteral(", "));
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3);")
+                                  .arg(index.name, columns, textIndexRow(index, QStringLiteral("new.")));
+    // An index that reads its texts from the table forgets a row only when told the
+    // texts it had.
+    const QString forgetOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', %3);")
+                                  .arg(index.name, columns, textIndexRow(index, QStringLiteral("old.")));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='%4', "
+                       "tokenize='trigram')")
+            .arg(index.name, columns, index.table, index.key),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_added AFTER INSERT ON %2 BEGIN %3 END")
+            .arg(index.name, index.table, insertNew),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_removed AFTER DELETE ON %2 BEGIN %3 END")
+            .arg(index.name, index.table, forgetOld),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_changed AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+            .arg(index.name, columns, index.table, forgetOld, insertNew),
+    };
+}
 
 const std::vector<Table>& tables()
 {
@@ -240,6 +311,7 @@ QStringList createStatements(const Dialect& dialect)
         if (!statement.isEmpty())
             statements << statement;
     }
+    statements << createTextIndexStatements(dialect);
     statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
     return statements;
 }

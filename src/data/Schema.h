@@ -15,7 +15,7 @@ namespace data::schema {
 
 // The version of the tables described below. A database records the version it was
 // made or last upgraded to; version 1 is a file made before versions were recorded.
-constexpr int kCurrentVersion = 3;
+constexpr int kCurrentVersion = 4;
 
 enum class Kind { AutoId, Integer, Text, Date, Time };
 
@@ -56,6 +56,26 @@ struct Index {
 
 const std::vector<Table>& tables();
 const std::vector<Index>& indexes();
+
+// The clients' texts that searches look for anywhere in, indexed by their trigrams
+// where the engine keeps such an index apart from the table (see
+// Dialect::keepsTextIndexApart); the statements below keep it in step with the table.
+struct TextIndex {
+    QString name;
+    QString table;
+    QString key; // the table's integer key, which the index's rows carry
+    QStringList columns;
+};
+const TextIndex& clientTextIndex();
+// Empty where the engine indexes the columns themselves (see createIndexStatement).
+QStringList createTextIndexStatements(const Dialect& dialect);
+
+// The keys of the likely-duplicate check as the database computes them, applied to
+// a column or to a "?": its indexes are made of these expressions and its query
+// repeats them word for word, so that the indexes serve it.
+QString emailKey(const QString& operand);         // lower case, outer blanks trimmed
+QString phoneKey(const QString& operand);         // without the usual separators
+QString blanklessNameKey(const QString& operand); // lower case, without spaces
 
 const Table& table(const QString& name);
 const Column& column(const QString& tableName, const QString& columnName);

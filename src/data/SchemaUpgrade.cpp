@@ -104,6 +104,20 @@ void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
     }
 }
 
+// Version 4: indexes that find a new client's likely duplicates without reading every
+// client, and, where the engine keeps it apart from the table, a trigram index of the
+// clients' texts that "contains" searches read; it is filled from the stored rows.
+void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect)
+{
+    for (const char* name : {"ix_client_email_key", "ix_client_phone_key", "ix_client_name_key"})
+        createIndex(db, dialect, QLatin1String(name));
+    const QStringList textIndex = schema::createTextIndexStatements(dialect);
+    for (const QString& statement : textIndex)
+        runStatement(db, statement);
+    if (!textIndex.isEmpty())
+        runStatement(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
+}
+
 struct UpgradeStep {
     int toVersion;
     void (*apply)(QSqlDatabase& db, const Dialect& dialect);
@@ -115,6 +129,7 @@ struct UpgradeStep {
 constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames},
     {3, trackClientChanges},
+    {4, indexClientKeysAndTexts},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&

@@ -1,5 +1,7 @@
 #include "data/SearchFilter.h"
 
+#include "data/Schema.h"
+#include "data/TextMatch.h"
 #include "data/Values.h"
 
 #include <QStringList>
@@ -70,6 +72,87 @@ QVariant boundValue(SearchField field, const QVariant& value)
     return value;
 }
 
+TextMatchKind textMatchKind(SearchMatch match)
+{
+    if (match == SearchMatch::Prefix)
+        return TextMatchKind::StartsWith;
+    return match == SearchMatch::Suffix ? TextMatchKind::EndsWith : TextMatchKind::Contains;
+}
+
+// The trigram index holds no row for a text shorter than three characters.
+constexpr qsizetype kShortestIndexedText = 3;
+
+QString longestLiteralRun(const QString& typed)
+{
+    QString longest;
+    for (const QString& run : typed.split(u'%'))
+        if (run.toUcs4().size() > longest.toUcs4().size())
+            longest = run;
+    return longest;
+}
+
+// The leading characters of a typed text that SQLite's like compares as the program
+// does, which its case-insensitive index can look up.
+QString asciiFoldingLead(const QString& typed)
+{
+    QString lead;
+    for (const char32_t c : literalLead(typed).toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (!foldsAsAscii(character))
+            break;
+        lead += character;
+    }
+    return lead;
+}
+
+// FTS5 query text: the run as one phrase, in the one column.
+QString textIndexQuery(const QString& column, const QString& run)
+{
+    QString phrase = run;
+    phrase.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("%1 : \"%2\"").arg(column, phrase);
+}
+
+// Conditions that let SQLite find the candidates of a text match through an index
+// (its case-insensitive column index for a leading run of ASCII-like letters, else
+// the trigram index); the match itself is then checked on those rows only.
+void renderTextIndexLookup(const SearchCriterion& c, const QString& typed, QStringList& conditions,
+                           QVariantList& values)
+{
+    const QString column = columnOf(c.field).section(u'.', 1);
+    const schema::TextIndex& index = schema::clientTextIndex();
+    const QString run = longestLiteralRun(typed);
+    // Every literal run of the typed text is somewhere in a matching text.
+    if (index.columns.contains(column) && run.toUcs4().size() >= kShortestIndexedText) {
+        conditions << QStringLiteral("%1.%2 in (select rowid from %3 where %3 match ?)")
+                          .arg(index.table, index.key, index.name);
+        values << sqlText(textIndexQuery(column, run));
+        return;
+    }
+    const QString lead = c.match == SearchMatch::Prefix ? asciiFoldingLead(typed) : QString();
+    if (!lead.isEmpty()) {
+        conditions << columnOf(c.field) + QStringLiteral(" like ? ESCAPE '\\'");
+        values << sqlText(likePattern(lead, SearchMatch::Prefix));
+    }
+}
+
+void renderTextMatch(const SearchCriterion& c, const Dialect& dialect, QStringList& conditions, QVariantList& values)
+{
+    const QString column = columnOf(c.field);
+    const QString typed = c.values.value(0).toString();
+    const QString op = dialect.textMatchOperator();
+    const bool likeDecides = op.isEmpty() || (dialect.engine() == Engine::SQLite && foldsAsAscii(typed));
+    if (dialect.keepsTextIndexApart() && !(likeDecides && c.match == SearchMatch::Prefix))
+        renderTextIndexLookup(c, typed, conditions, values);
+    if (likeDecides) {
+        conditions << column + u' ' + dialect.likeOperator() + QStringLiteral(" ? ESCAPE '\\'");
+        values << sqlText(likePattern(typed, c.match));
+        return;
+    }
+    conditions << column + u' ' + op + QStringLiteral(" ?");
+    values << sqlText(dialect.textMatchPattern(typed, textMatchKind(c.match)));
+}
+
 // Adds one criterion's condition and values, or a condition nothing meets.
 void render(const SearchCriterion& c, const Dialect& dialect, QStringList& conditions, QVariantList& values)
 {
@@ -92,8 +175,7 @@ void render(const SearchCriterion& c, const Dialect& dialect, QStringList& condi
     case SearchMatch::Prefix:
     case SearchMatch::Contains:
     case SearchMatch::Suffix:
-        conditions << column + u' ' + dialect.likeOperator() + QStringLiteral(" ? ESCAPE '\\'");
-        values << sqlText(likePattern(c.values.value(0).toString(), c.match));
+        renderTextMatch(c, dialect, conditions, values);
         return;
     case SearchMatch::In: {
         if (c.values.isEmpty()) {

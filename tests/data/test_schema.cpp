@@ -1,6 +1,9 @@
+#include "data/ClientImport.h"
+#include "data/ClientResults.h"
 #include "data/Connection.h"
 #include "data/Schema.h"
 #include "data/SchemaUpgrade.h"
+#include "data/SearchFilter.h"
 #include "data/StatusTable.h"
 #include "data/WriteErrors.h"
 #include "support/TestDatabase.h"
@@ -129,6 +132,21 @@ void SchemaTest::versionOneUpgradesInPlaceKeepingRows()
     QVERIFY(kept.isNull("ChangedBy"));
     // New rows number on from the kept ones.
     QCOMPARE(db.addClient("Ravi", "Globex"), 2);
+    {
+        // Kept rows and new ones are found through the indexes the upgrade added: a
+        // "contains" search and the likely-duplicate lookup.
+        data::ConnectionScope connection;
+        QStringList found;
+        const data::SearchFilter filter{{{data::SearchField::ClientName, data::SearchMatch::Contains, {"SHA"}}}};
+        data::readClientResults(filter, [&](const data::ClientResultTexts& row) {
+            found << QString::fromUtf8(row[data::ResultColumn::ClientName].toByteArray());
+        });
+        QCOMPARE(found, QStringList{"Asha"});
+        const auto candidates = data::findDuplicateCandidates({}, {}, "ACME ", "As ha");
+        QCOMPARE(candidates.size(), std::size_t{1});
+        QCOMPARE(candidates.front().clientName, QStringLiteral("Asha"));
+        QCOMPARE(data::findDuplicateCandidates({}, {}, "Globex", "Ravi").size(), std::size_t{1});
+    }
     // The upgraded database guards names as a new one does.
     QVERIFY_THROWS_EXCEPTION(data::DbError,
                              db.execute("insert into City (CityName, CountryID) values (?, ?)", {"DELHI", 1}));

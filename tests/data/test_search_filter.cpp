@@ -3,6 +3,7 @@
 #include "data/SearchFilter.h"
 #include "support/TestDatabase.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using F = data::SearchField;
@@ -18,6 +19,9 @@ private slots:
     void conditionForEachEngine();
     void typedTextMatches_data();
     void typedTextMatches();
+    void everyAlphabetsCases_data();
+    void everyAlphabetsCases();
+    void indexedSearchesFindWhatAScanFinds();
     void clientIdentifiers_data();
     void clientIdentifiers();
 };
@@ -56,9 +60,28 @@ void SearchFilterTest::conditionForEachEngine_data()
     QTest::newRow("prefix: % stays a wildcard, _ and \\ are escaped")
         << sqlite << one(F::Company, M::Prefix, {QStringLiteral("a_b\\%")})
         << QStringLiteral("ClientDetails.Company like ? ESCAPE '\\'") << QVariantList{QStringLiteral("a\\_b\\\\%%")};
-    QTest::newRow("contains ignores case with the server's own operator")
-        << postgres << one(F::Comments, M::Contains, {QStringLiteral("x")})
-        << QStringLiteral("ClientDetails.Comments ilike ? ESCAPE '\\'") << QVariantList{QStringLiteral("%x%")};
+    QTest::newRow("on a server every letter's cases are spelt out")
+        << postgres << one(F::Comments, M::Contains, {QStringLiteral("Ä.1%")})
+        << QStringLiteral("ClientDetails.Comments ~ ?") << QVariantList{QStringLiteral("[äÄ]\\.1.*")};
+    QTest::newRow("server prefix and suffix are anchored")
+        << postgres
+        << data::SearchFilter{{{F::Company, M::Prefix, {QStringLiteral("a")}}, {F::CompanyType, M::Suffix, {"b"}}}}
+        << QStringLiteral("ClientDetails.Company ~ ? and ClientDetails.CompanyType ~ ?")
+        << QVariantList{QStringLiteral("^[aA]"), QStringLiteral("[bB]$")};
+    QTest::newRow("ASCII contains: the trigram index finds candidates, like decides")
+        << sqlite << one(F::Comments, M::Contains, {QStringLiteral("a\"b")})
+        << QStringLiteral("ClientDetails.ClientID in (select rowid from ClientText where ClientText match ?) and "
+                          "ClientDetails.Comments like ? ESCAPE '\\'")
+        << QVariantList{QStringLiteral("Comments : \"a\"\"b\""), QStringLiteral("%a\"b%")};
+    QTest::newRow("prefix beyond ASCII: the plain lead through the column index, glob decides")
+        << sqlite << one(F::Designation, M::Prefix, {QStringLiteral("Mü")})
+        << QStringLiteral("ClientDetails.Designation like ? ESCAPE '\\' and ClientDetails.Designation glob ?")
+        << QVariantList{QStringLiteral("M%"), QStringLiteral("[mM][üÜ]*")};
+    QTest::newRow("prefix beyond ASCII from its first letter: the trigram index")
+        << sqlite << one(F::Company, M::Prefix, {QStringLiteral("Ärz%[")})
+        << QStringLiteral("ClientDetails.ClientID in (select rowid from ClientText where ClientText match ?) and "
+                          "ClientDetails.Company glob ?")
+        << QVariantList{QStringLiteral("Company : \"Ärz\""), QStringLiteral("[äÄ][rR][zZ]*[[]*")};
     QTest::newRow("suffix; typed blanks kept")
         << sqlite << one(F::CompanyType, M::Suffix, {QStringLiteral(" IT ")})
         << QStringLiteral("ClientDetails.CompanyType like ? ESCAPE '\\'") << QVariantList{QStringLiteral("% IT ")};
@@ -107,6 +130,8 @@ void SearchFilterTest::typedTextMatches_data()
     QTest::newRow("% typed by the user is a wildcard")
         << M::Prefix << QStringLiteral("50%off") << QStringList{"50 x off", "50% off"};
     QTest::newRow("quotes are text") << M::Contains << QStringLiteral("O'B") << QStringList{"O'Brien"};
+    QTest::newRow("glob and regular expression signs are text")
+        << M::Contains << QStringLiteral("Ä*?[].^$") << QStringList{"xä*?[].^$y"};
 }
 
 void SearchFilterTest::typedTextMatches()
@@ -115,9 +140,132 @@ void SearchFilterTest::typedTextMatches()
     QFETCH(QString, typed);
     QFETCH(QStringList, found);
     TestDatabase db;
-    for (const char* name : {"a_b", "axb", "a\\b", "path c:\\", "50% off", "50 x off", "O'Brien"})
+    for (const char* name :
+         {"a_b", "axb", "a\\b", "path c:\\", "50% off", "50 x off", "O'Brien", "xä*?[].^$y", "xä*x[]-^$y"})
         db.addClient(QString::fromUtf8(name), QStringLiteral("Acme"));
     QCOMPARE(namesFound(one(F::ClientName, match, {typed})), found);
+}
+
+void SearchFilterTest::everyAlphabetsCases_data()
+{
+    QTest::addColumn<F>("field");
+    QTest::addColumn<M>("match");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+
+    QTest::newRow("Latin with diacritics, short")
+        << F::ClientName << M::Contains << QStringLiteral("ä") << QStringList{"Ärzte Verbund", "ärztin"};
+    QTest::newRow("Latin with diacritics, indexed")
+        << F::ClientName << M::Contains << QStringLiteral("ärzte") << QStringList{"Ärzte Verbund"};
+    QTest::newRow("accents count") << F::ClientName << M::Contains << QStringLiteral("ARZT") << QStringList{"Arzt"};
+    QTest::newRow("Polish ł") << F::ClientName << M::Prefix << QStringLiteral("łukasz")
+                              << QStringList{"ŁUKASZ Nowak", "Łukasz"};
+    QTest::newRow("Greek, final sigma too")
+        << F::ClientName << M::Contains << QStringLiteral("σοφοσ") << QStringList{"ΣΟΦΟΣ Ltd", "σοφος"};
+    QTest::newRow("Cyrillic") << F::ClientName << M::Prefix << QStringLiteral("дмитрий")
+                              << QStringList{"ДМИТРИЙ", "Дмитрий Петров"};
+    QTest::newRow("Turkish: dotted İ only itself")
+        << F::ClientName << M::Prefix << QStringLiteral("İst") << QStringList{"İstanbul Tekstil"};
+    QTest::newRow("Turkish: i and I, not İ or ı")
+        << F::ClientName << M::Prefix << QStringLiteral("ist") << QStringList{"ISTANBUL", "istanbul"};
+    QTest::newRow("Turkish: dotless ı only itself")
+        << F::ClientName << M::Contains << QStringLiteral("ıs") << QStringList{"ıspanak"};
+    QTest::newRow("long s stays apart from s")
+        << F::ClientName << M::Contains << QStringLiteral("ſ") << QStringList{"Meſſe"};
+    QTest::newRow("e-mail beyond ASCII") << F::Email << M::Contains << QStringLiteral("MÜLLER@")
+                                         << QStringList{"Ärzte Verbund"};
+    QTest::newRow("company prefix from a letter beyond ASCII")
+        << F::Company << M::Prefix << QStringLiteral("öl") << QStringList{"ŁUKASZ Nowak"};
+    QTest::newRow("comments, any case") << F::Comments << M::Contains << QStringLiteral("ПРИВЕТ мир")
+                                        << QStringList{"Дмитрий Петров"};
+    QTest::newRow("designation prefix") << F::Designation << M::Prefix << QStringLiteral("ÉQ") << QStringList{"Łukasz"};
+}
+
+void SearchFilterTest::everyAlphabetsCases()
+{
+    QFETCH(F, field);
+    QFETCH(M, match);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    TestDatabase db;
+    const auto add = [&](const char* name, const char* company, const char* email = "", const char* comments = "",
+                         const char* designation = "") {
+        const qint64 id = db.addClient(QString::fromUtf8(name), QString::fromUtf8(company));
+        db.execute(
+            QStringLiteral("update ClientDetails set Email = ?, Comments = ?, Designation = ? where ClientID = ?"),
+            {QString::fromUtf8(email), QString::fromUtf8(comments), QString::fromUtf8(designation), id});
+    };
+    add("Ärzte Verbund", "Praxis", "dr.müller@ärzte.example");
+    add("ärztin", "Praxis");
+    add("Arzt", "Praxis");
+    add("ŁUKASZ Nowak", "Öl und Gas");
+    add("Łukasz", "Acme", "", "", "Équipe");
+    add("σοφος", "Acme");
+    add("ΣΟΦΟΣ Ltd", "Acme");
+    add("Σοφός", "Acme");
+    add("ДМИТРИЙ", "Acme");
+    add("Дмитрий Петров", "Acme", "", "Сказал: привет МИР!");
+    add("İstanbul Tekstil", "Acme");
+    add("ISTANBUL", "Acme");
+    add("istanbul", "Acme");
+    add("ıspanak", "Acme");
+    add("Meſſe", "Acme");
+    add("Messe", "Acme");
+    QCOMPARE(namesFound(one(field, match, {typed})), found);
+}
+
+namespace {
+
+// Whether the stored text matches the typed one by the program's rules, worked out
+// here with Qt's own case folding rather than any pattern.
+bool matchesByFolding(const QString& text, M match, const QString& typed)
+{
+    switch (match) {
+    case M::Prefix:
+        return text.startsWith(typed, Qt::CaseInsensitive);
+    case M::Suffix:
+        return text.endsWith(typed, Qt::CaseInsensitive);
+    default:
+        return text.contains(typed, Qt::CaseInsensitive);
+    }
+}
+
+} // namespace
+
+void SearchFilterTest::indexedSearchesFindWhatAScanFinds()
+{
+    // Random words over a few alphabets, mixed cases, searched for with and without an
+    // index serving the search: what each search finds must be what folding finds.
+    const QStringList letters = QStringLiteral("a A ä Ä o O ö Ö s S ß σ Σ ς д Д ж Ж i I ı İ ł Ł é É").split(u' ');
+    QRandomGenerator random(20261213);
+    const auto word = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += letters.at(random.bounded(letters.size()));
+        return text;
+    };
+    TestDatabase db;
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = word(2) + u' ' + word(3 + random.bounded(4)) + QString::number(i);
+        names << name;
+        db.addClient(name, word(4));
+    }
+    struct Case {
+        M match;
+        QString typed;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 40; ++i)
+        cases.push_back({i % 3 == 0 ? M::Prefix : M::Contains, word(1 + i % 4)});
+    for (const Case& c : cases) {
+        QStringList expected;
+        for (const QString& name : std::as_const(names))
+            if (matchesByFolding(name, c.match, c.typed))
+                expected << name;
+        expected.sort();
+        QVERIFY2(namesFound(one(F::ClientName, c.match, {c.typed})) == expected, qPrintable(c.typed));
+    }
 }
 
 void SearchFilterTest::clientIdentifiers_data()

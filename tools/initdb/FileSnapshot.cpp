@@ -43,8 +43,12 @@ QStringList tablesOutsideTheProgram(QSqlDatabase& db)
     if (!q.exec(QStringLiteral("select name from sqlite_master where type = 'table' and name not like 'sqlite%' "
                                "order by name")))
         throw data::DbError(q.lastError().text());
+    // The file's trigram index and the tables it keeps its parts in are made anew
+    // from the copied rows.
+    const QString textIndex = data::schema::clientTextIndex().name.toLower();
     while (q.next()) {
-        if (!known.contains(q.value(0).toString().toLower()))
+        const QString name = q.value(0).toString().toLower();
+        if (!known.contains(name) && name != textIndex && !name.startsWith(textIndex + u'_'))
             others << q.value(0).toString();
     }
     return others;
