@@ -91,7 +91,7 @@ QWidget* frmOptions::buildStatusPage()
     ui::nameControl(m_statusGrid, QStringLiteral("Statuses"));
     connect(m_statusGrid, &ui::Grid::cellDoubleClicked, this, [this](int row, int) { openStatusDialogToEdit(row); });
 
-    m_addStatus = new QPushButton(QStringLiteral("Add New Status"), page);
+    m_addStatus = new QPushButton(QStringLiteral("&Add New Status"), page);
     m_addStatus->setObjectName(QStringLiteral("cmdAddNew"));
     connect(m_addStatus, &QPushButton::clicked, this, &frmOptions::openStatusDialogToAdd);
 
@@ -151,7 +151,7 @@ QWidget* frmOptions::buildCityPage()
     cityLayout->addWidget(enterCity);
     cityLayout->addWidget(m_cityName, 1);
 
-    m_addCity = new QPushButton(QStringLiteral("Add City"), page);
+    m_addCity = new QPushButton(QStringLiteral("Add C&ity"), page);
     m_addCity->setObjectName(QStringLiteral("cmdAddcity"));
     m_addCity->setFont(ui::sansBold());
     m_addCity->installEventFilter(this);

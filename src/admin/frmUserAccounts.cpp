@@ -107,7 +107,7 @@ QWidget* frmUserAccounts::buildAddPage()
     m_addName->setMaxLength(data::schema::maxLength(QStringLiteral("logindata"), QStringLiteral("Username")));
     m_addPassword = lineEdit(QStringLiteral("txtAddpassword"), true);
     m_addType = typeBox(QStringLiteral("cmbAddaccountype"));
-    m_addUser = new QPushButton(QStringLiteral("Add User"));
+    m_addUser = new QPushButton(QStringLiteral("&Add User"));
     m_addUser->setObjectName(QStringLiteral("cmdAdduser"));
     connect(m_addUser, &QPushButton::clicked, this, &frmUserAccounts::addUser);
 
@@ -153,11 +153,11 @@ QWidget* frmUserAccounts::buildEditPage()
     m_password = lineEdit(QStringLiteral("txtPassword"), true);
     m_password->setPlaceholderText(QStringLiteral("(unchanged)"));
     m_type = typeBox(QStringLiteral("cmbAccounttype"));
-    m_edit = new QPushButton(QStringLiteral("Edit Details"));
+    m_edit = new QPushButton(QStringLiteral("&Edit Details"));
     m_edit->setObjectName(QStringLiteral("cmdEditUser"));
-    m_save = new QPushButton(QStringLiteral("Save"));
+    m_save = new QPushButton(QStringLiteral("&Save"));
     m_save->setObjectName(QStringLiteral("cmdsaveusers"));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel = new QPushButton(QStringLiteral("Ca&ncel"));
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
     connect(m_edit, &QPushButton::clicked, this, [this] { setEditing(true); });
     connect(m_save, &QPushButton::clicked, this, &frmUserAccounts::saveShownUser);

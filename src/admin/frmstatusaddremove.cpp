@@ -37,9 +37,9 @@ frmstatusaddremove::frmstatusaddremove(ui::Grid* statusGrid, Mode mode, int row,
     ui::nameControl(m_name, caption);
 
     // Both buttons share one place; the mode decides which one is there.
-    m_add = new QPushButton(QStringLiteral("Add"), this);
+    m_add = new QPushButton(QStringLiteral("&Add"), this);
     m_add->setObjectName(QStringLiteral("cmdAdd"));
-    m_save = new QPushButton(QStringLiteral("Save "), this);
+    m_save = new QPushButton(QStringLiteral("&Save "), this);
     m_save->setObjectName(QStringLiteral("cmdEditStatus"));
     m_add->setVisible(mode == Mode::Add);
     m_save->setVisible(mode == Mode::Edit);

@@ -153,41 +153,43 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
 
 void MDIForm1::buildMenus()
 {
+    // The bar's access keys stay active over every screen in the workspace, so the
+    // screens' own buttons use other letters (C, F, P, T, H and X are taken here).
     QMenuBar* bar = menuBar();
-    QMenu* client = namedMenu(bar, QStringLiteral("Client"), QStringLiteral("mnuclient"));
-    connect(namedAction(client, QStringLiteral("Add Client"), QStringLiteral("submnuAddclient")), &QAction::triggered,
+    QMenu* client = namedMenu(bar, QStringLiteral("&Client"), QStringLiteral("mnuclient"));
+    connect(namedAction(client, QStringLiteral("&Add Client"), QStringLiteral("submnuAddclient")), &QAction::triggered,
             this, &MDIForm1::addClientCommand);
-    connect(namedAction(client, QStringLiteral("Search Client"), QStringLiteral("submnusearch")), &QAction::triggered,
+    connect(namedAction(client, QStringLiteral("&Search Client"), QStringLiteral("submnusearch")), &QAction::triggered,
             this, &MDIForm1::searchClientCommand);
-    connect(namedAction(client, QStringLiteral("Import Clients…"), QStringLiteral("submnuImport")), &QAction::triggered,
-            this, &MDIForm1::importClientsCommand);
+    connect(namedAction(client, QStringLiteral("&Import Clients…"), QStringLiteral("submnuImport")),
+            &QAction::triggered, this, &MDIForm1::importClientsCommand);
 
-    QAction* followUps = bar->addAction(QStringLiteral("Today's Followups"));
+    QAction* followUps = bar->addAction(QStringLiteral("Today's &Followups"));
     followUps->setObjectName(QStringLiteral("mnuevents"));
     connect(followUps, &QAction::triggered, this, &MDIForm1::followUpsCommand);
 
-    QAction* pipeline = bar->addAction(QStringLiteral("Pipeline"));
+    QAction* pipeline = bar->addAction(QStringLiteral("&Pipeline"));
     pipeline->setObjectName(QStringLiteral("mnuPipeline"));
     connect(pipeline, &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmPipeline")); });
 
-    m_tools = namedMenu(bar, QStringLiteral("Tools"), QStringLiteral("mnuTools"));
-    connect(namedAction(m_tools, QStringLiteral("Options"), QStringLiteral("submnuOptions")), &QAction::triggered, this,
-            [] { Screens::show(QStringLiteral("frmOptions")); });
-    connect(namedAction(m_tools, QStringLiteral("User Accounts"), QStringLiteral("submnuUseraccounts")),
+    m_tools = namedMenu(bar, QStringLiteral("&Tools"), QStringLiteral("mnuTools"));
+    connect(namedAction(m_tools, QStringLiteral("&Options"), QStringLiteral("submnuOptions")), &QAction::triggered,
+            this, [] { Screens::show(QStringLiteral("frmOptions")); });
+    connect(namedAction(m_tools, QStringLiteral("&User Accounts"), QStringLiteral("submnuUseraccounts")),
             &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmUserAccounts")); });
-    connect(namedAction(m_tools, QStringLiteral("Back Up Database…"), QStringLiteral("submnuBackup")),
+    connect(namedAction(m_tools, QStringLiteral("&Back Up Database…"), QStringLiteral("submnuBackup")),
             &QAction::triggered, this, [this] { admin::backUpDatabaseCommand(this); });
-    connect(namedAction(m_tools, QStringLiteral("Restore…"), QStringLiteral("submnuRestore")), &QAction::triggered,
+    connect(namedAction(m_tools, QStringLiteral("&Restore…"), QStringLiteral("submnuRestore")), &QAction::triggered,
             this, [this] { admin::restoreDatabaseCommand(this); });
 
-    QMenu* help = namedMenu(bar, QStringLiteral("Help"), QStringLiteral("mnuHelp"));
-    connect(namedAction(help, QStringLiteral("About"), QStringLiteral("submnuAbout")), &QAction::triggered, this,
+    QMenu* help = namedMenu(bar, QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
+    connect(namedAction(help, QStringLiteral("&About"), QStringLiteral("submnuAbout")), &QAction::triggered, this,
             [] { Screens::show(QStringLiteral("frmAbout")); });
 
-    QMenu* exit = namedMenu(bar, QStringLiteral("Exit"), QStringLiteral("mnuExit"));
-    connect(namedAction(exit, QStringLiteral("Logout"), QStringLiteral("mnuLogout")), &QAction::triggered, this,
+    QMenu* exit = namedMenu(bar, QStringLiteral("E&xit"), QStringLiteral("mnuExit"));
+    connect(namedAction(exit, QStringLiteral("&Logout"), QStringLiteral("mnuLogout")), &QAction::triggered, this,
             &MDIForm1::logoutCommand);
-    connect(namedAction(exit, QStringLiteral("Close"), QStringLiteral("mnuclose")), &QAction::triggered, this,
+    connect(namedAction(exit, QStringLiteral("&Close"), QStringLiteral("mnuclose")), &QAction::triggered, this,
             [] { endProgram(); });
 }
 

@@ -80,9 +80,9 @@ void frmTodaysevents::buildControls()
     m_grid->setMinimumSize(ui::twipsToPixels(11175), ui::twipsToPixels(2655));
     ui::nameControl(m_grid, QStringLiteral("Today's follow-ups"));
 
-    m_viewDetails = new QPushButton(QStringLiteral("View Details"), this);
+    m_viewDetails = new QPushButton(QStringLiteral("&View Details"), this);
     m_viewDetails->setObjectName(QStringLiteral("cmdViewDetails"));
-    m_exit = new QPushButton(QStringLiteral("Close"), this);
+    m_exit = new QPushButton(QStringLiteral("&Close"), this);
     m_exit->setObjectName(QStringLiteral("cmdExit"));
     for (QPushButton* button : {m_viewDetails, m_exit})
         button->setAutoDefault(false);

@@ -99,10 +99,10 @@ void frmUser::buildControls()
     m_password->setEchoMode(QLineEdit::Password);
     ui::nameControl(m_password, passwordLabel);
 
-    m_enter = new QPushButton(QStringLiteral("Enter"), this);
+    m_enter = new QPushButton(QStringLiteral("&Enter"), this);
     m_enter->setObjectName(QStringLiteral("cmdUser"));
     m_enter->setDefault(true);
-    m_exit = new QPushButton(QStringLiteral("Exit"), this);
+    m_exit = new QPushButton(QStringLiteral("E&xit"), this);
     m_exit->setObjectName(QStringLiteral("cmdExit"));
     m_exit->setAutoDefault(false);
 

@@ -187,8 +187,8 @@ void frmAdd::buildControls()
     ui::setForeground(lblTitle, kDarkBlue);
     new StarOverCaption(lblTitle, static_cast<int>(lblTitle->text().indexOf(u'*')));
 
-    cmdSave = button(QStringLiteral("cmdSave"), QStringLiteral("Save Client"), kDarkRed);
-    cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("Close"), kRed);
+    cmdSave = button(QStringLiteral("cmdSave"), QStringLiteral("&Save Client"), kDarkRed);
+    cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("Cl&ose"), kRed);
     cmdSave->installEventFilter(this);
     connect(cmdSave, &QPushButton::clicked, this, &frmAdd::saveClient);
     connect(cmdExit, &QPushButton::clicked, this, [this] {

@@ -4,6 +4,7 @@
 #include "core/ImportSources.h"
 #include "data/CurrentUser.h"
 #include "data/DbError.h"
+#include "ui/AccessKeys.h"
 #include "ui/Failures.h"
 #include "ui/MessageBox.h"
 
@@ -30,6 +31,18 @@ namespace {
 const int kPreviewRows = 10;
 // The summary lists this many refused rows and duplicates; the counts cover them all.
 const int kListedRows = 500;
+
+// One letter per field, none shared with another control of the window: the
+// captions use 21 different letters between them, one for each control but Close,
+// which Escape presses.
+constexpr char kFieldKeys[kImportFieldCount] = {'n', 'm', 'd', 'e', 'p', 't', 'z', 'c', 's', 'y', 'u', 'f', 'o'};
+
+QLabel* buddyLabel(const QString& caption, QChar key, QWidget* buddy)
+{
+    auto* label = new QLabel(ui::withAccessKey(caption, key));
+    label->setBuddy(buddy);
+    return label;
+}
 
 QComboBox* namedCombo(const QString& name)
 {
@@ -80,7 +93,7 @@ void frmImport::buildControls(bool mayAddEntries)
 {
     lblFile = new QLabel(QStringLiteral("No file chosen"));
     lblFile->setObjectName(QStringLiteral("lblFile"));
-    auto* cmdChoose = new QPushButton(QStringLiteral("Choose File…"));
+    auto* cmdChoose = new QPushButton(ui::withAccessKey(QStringLiteral("Choose File…"), u'h'));
     cmdChoose->setObjectName(QStringLiteral("cmdChoose"));
     connect(cmdChoose, &QPushButton::clicked, this, &frmImport::chooseFile);
 
@@ -96,9 +109,9 @@ void frmImport::buildControls(bool mayAddEntries)
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(cmdChoose);
     fileRow->addWidget(lblFile, 1);
-    fileRow->addWidget(new QLabel(QStringLiteral("Encoding:")));
+    fileRow->addWidget(buddyLabel(QStringLiteral("Encoding:"), u'g', cmbEncoding));
     fileRow->addWidget(cmbEncoding);
-    fileRow->addWidget(new QLabel(QStringLiteral("Separator:")));
+    fileRow->addWidget(buddyLabel(QStringLiteral("Separator:"), u'a', cmbSeparator));
     fileRow->addWidget(cmbSeparator);
 
     tblPreview = new QTableWidget;
@@ -113,8 +126,8 @@ void frmImport::buildControls(bool mayAddEntries)
         QComboBox* box = namedCombo(QStringLiteral("cmbField%1").arg(i));
         connect(box, &QComboBox::currentIndexChanged, this, &frmImport::invalidatePlan);
         m_fieldBoxes[i] = box;
-        auto* label = new QLabel(importFieldCaption(field) + QStringLiteral(":"));
-        label->setBuddy(box);
+        QLabel* label =
+            buddyLabel(importFieldCaption(field) + QStringLiteral(":"), QChar::fromLatin1(kFieldKeys[i]), box);
         mappingGrid->addWidget(label, i / 3, (i % 3) * 2);
         mappingGrid->addWidget(box, i / 3, (i % 3) * 2 + 1);
     }
@@ -134,18 +147,18 @@ void frmImport::buildControls(bool mayAddEntries)
             txtSummary->setPlainText(summary());
     });
     auto* options = new QFormLayout;
-    options->addRow(QStringLiteral("Unknown status:"), cmbUnknownStatus);
-    options->addRow(QStringLiteral("Unknown city or country:"), cmbUnknownCity);
-    options->addRow(QStringLiteral("Likely duplicates:"), cmbDuplicates);
+    options->addRow(buddyLabel(QStringLiteral("Unknown status:"), u'k', cmbUnknownStatus), cmbUnknownStatus);
+    options->addRow(buddyLabel(QStringLiteral("Unknown city or country:"), u'w', cmbUnknownCity), cmbUnknownCity);
+    options->addRow(buddyLabel(QStringLiteral("Likely duplicates:"), u'l', cmbDuplicates), cmbDuplicates);
 
     txtSummary = new QPlainTextEdit;
     txtSummary->setObjectName(QStringLiteral("txtSummary"));
     txtSummary->setReadOnly(true);
 
-    cmdCheck = new QPushButton(QStringLiteral("Check Rows"));
+    cmdCheck = new QPushButton(ui::withAccessKey(QStringLiteral("Check Rows"), u'r'));
     cmdCheck->setObjectName(QStringLiteral("cmdCheck"));
     cmdCheck->setEnabled(false);
-    cmdImport = new QPushButton(QStringLiteral("Import"));
+    cmdImport = new QPushButton(ui::withAccessKey(QStringLiteral("Import"), u'i'));
     cmdImport->setObjectName(QStringLiteral("cmdImport"));
     cmdImport->setEnabled(false);
     auto* cmdClose = new QPushButton(QStringLiteral("Close"));

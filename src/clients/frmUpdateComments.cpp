@@ -90,7 +90,7 @@ void frmUpdateComments::buildControls()
     ui::setBackground(m_status, kLightYellow);
     ui::nameControl(m_status, lblStatus);
 
-    m_addTransaction = new QPushButton(QStringLiteral("Add Transaction"), this);
+    m_addTransaction = new QPushButton(QStringLiteral("&Add Transaction"), this);
     m_addTransaction->setObjectName(QStringLiteral("cmdNewComment"));
     m_addTransaction->setFont(ui::sansBold());
     m_addTransaction->setAutoDefault(false);

@@ -46,6 +46,20 @@ QString filterFor(ExportFormat format)
     return {};
 }
 
+// The menu's entries, each with a letter of its own.
+QString menuCaptionFor(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::CsvSemicolon:
+        return QStringLiteral("CSV, &semicolon separated…");
+    case ExportFormat::CsvComma:
+        return QStringLiteral("CSV, &comma separated…");
+    case ExportFormat::Xlsx:
+        return QStringLiteral("&Excel workbook…");
+    }
+    return {};
+}
+
 } // namespace
 
 ExportTable tableFromView(const QTableView* view)
@@ -115,26 +129,35 @@ bool exportWithProgress(QWidget* parent, const ExportTable& table, const QString
 ResultsOutput::ResultsOutput(frmResults* results) : QWidget(results), m_results(results)
 {
     setObjectName(QStringLiteral("resultsOutput"));
-    auto* exportButton = new QPushButton(QStringLiteral("Export…"), this);
+    // Letters that neither the main window's menu bar nor the contact buttons use.
+    auto* exportButton = new QPushButton(QStringLiteral("Exp&ort…"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
     auto* exportMenu = new QMenu(exportButton);
     for (ExportFormat format : {ExportFormat::CsvSemicolon, ExportFormat::CsvComma, ExportFormat::Xlsx})
-        connect(exportMenu->addAction(filterFor(format).section(u'(', 0, 0).trimmed() + QStringLiteral("…")),
-                &QAction::triggered, this, [this, format] { exportList(format); });
+        connect(exportMenu->addAction(menuCaptionFor(format)), &QAction::triggered, this,
+                [this, format] { exportList(format); });
     exportButton->setMenu(exportMenu);
 
-    auto* printButton = new QPushButton(QStringLiteral("Print…"), this);
+    auto* printButton = new QPushButton(QStringLiteral("P&rint…"), this);
     printButton->setObjectName(QStringLiteral("cmdPrint"));
     auto* printMenu = new QMenu(printButton);
-    const std::pair<const char*, Destination> destinations[] = {
-        {"Print", Destination::Printer}, {"Print Preview", Destination::Preview}, {"Save as PDF", Destination::Pdf}};
-    for (const auto& [caption, where] : destinations)
-        connect(printMenu->addAction(QStringLiteral("%1: Results List…").arg(QLatin1String(caption))),
-                &QAction::triggered, this, [this, destination = where] { printList(destination); });
+    struct PrintEntry {
+        const char* caption;
+        Destination where;
+    };
+    const PrintEntry lists[] = {{"&Print: Results List…", Destination::Printer},
+                                {"Print Pre&view: Results List…", Destination::Preview},
+                                {"Save as P&DF: Results List…", Destination::Pdf}};
+    const PrintEntry cards[] = {{"Print: Client &Card…", Destination::Printer},
+                                {"Print Preview: C&lient Card…", Destination::Preview},
+                                {"&Save as PDF: Client Card…", Destination::Pdf}};
+    for (const auto& [caption, where] : lists)
+        connect(printMenu->addAction(QString::fromUtf8(caption)), &QAction::triggered, this,
+                [this, destination = where] { printList(destination); });
     printMenu->addSeparator();
-    for (const auto& [caption, where] : destinations)
-        connect(printMenu->addAction(QStringLiteral("%1: Client Card…").arg(QLatin1String(caption))),
-                &QAction::triggered, this, [this, destination = where] { printClientCard(destination); });
+    for (const auto& [caption, where] : cards)
+        connect(printMenu->addAction(QString::fromUtf8(caption)), &QAction::triggered, this,
+                [this, destination = where] { printClientCard(destination); });
     printButton->setMenu(printMenu);
 
     auto* layout = new QHBoxLayout(this);

@@ -111,7 +111,7 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 // A choice of bar for the keyboard, beside the chart, with the button that opens it.
 QWidget* choiceRow(QComboBox*& choice, const QString& choiceName, const QString& caption, const QString& buttonName,
-                   QWidget* parent, const std::function<void(int)>& open)
+                   const QString& buttonCaption, QWidget* parent, const std::function<void(int)>& open)
 {
     auto* row = new QWidget(parent);
     auto* label = new QLabel(caption, row);
@@ -120,7 +120,7 @@ QWidget* choiceRow(QComboBox*& choice, const QString& choiceName, const QString&
     choice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     label->setBuddy(choice);
     ui::nameControl(choice, label);
-    auto* show = button(buttonName, QStringLiteral("Show &Clients"), row);
+    auto* show = button(buttonName, buttonCaption, row);
     QComboBox* chosen = choice;
     QObject::connect(show, &QPushButton::clicked, row, [chosen, open] {
         if (chosen->currentIndex() >= 0)
@@ -157,12 +157,14 @@ frmPipeline::frmPipeline(QWidget* parent) : QWidget(parent)
     m_charts->setObjectName(QStringLiteral("picCharts"));
     auto* chartsLayout = new QVBoxLayout(m_charts);
     chartsLayout->setContentsMargins(0, 0, 0, 0);
-    chartsLayout->addWidget(buildStatusPart(), 1);
+    // The statuses' names stand upright under their bars and need the taller part.
+    chartsLayout->addWidget(buildStatusPart(), 2);
     chartsLayout->addWidget(buildFollowUpPart(), 1);
 
+    // The main window's menu bar keeps its letters while this screen has the focus.
     auto* refreshButton = button(QStringLiteral("cmdRefresh"), QStringLiteral("&Refresh"), this);
     auto* exportButton = button(QStringLiteral("cmdExport"), QStringLiteral("&Export..."), this);
-    auto* closeButton = button(QStringLiteral("cmdClose"), QStringLiteral("Clo&se"), this);
+    auto* closeButton = button(QStringLiteral("cmdClose"), QStringLiteral("Cl&ose"), this);
     connect(refreshButton, &QPushButton::clicked, this, &frmPipeline::refresh);
     connect(exportButton, &QPushButton::clicked, this, &frmPipeline::askAndExport);
     connect(closeButton, &QPushButton::clicked, this, [] { ui::Screens::close(kScreenName); });
@@ -192,8 +194,9 @@ QWidget* frmPipeline::buildStatusPart()
     auto* layout = new QVBoxLayout(part);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_statusView, 1);
-    layout->addWidget(choiceRow(m_statusChoice, QStringLiteral("cboStatus"), QStringLiteral("S&tatus:"),
-                                QStringLiteral("cmdShowStatus"), part, [this](int index) { showStatus(index); }));
+    layout->addWidget(choiceRow(m_statusChoice, QStringLiteral("cboStatus"), QStringLiteral("&Status:"),
+                                QStringLiteral("cmdShowStatus"), QStringLiteral("Show C&lients"), part,
+                                [this](int index) { showStatus(index); }));
     return part;
 }
 
@@ -206,7 +209,8 @@ QWidget* frmPipeline::buildFollowUpPart()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_followUpView, 1);
     layout->addWidget(choiceRow(m_dayChoice, QStringLiteral("cboDay"), QStringLiteral("&Day:"),
-                                QStringLiteral("cmdShowDay"), part, [this](int index) { showDay(index); }));
+                                QStringLiteral("cmdShowDay"), QStringLiteral("Sho&w Clients"), part,
+                                [this](int index) { showDay(index); }));
     return part;
 }
 
@@ -240,6 +244,12 @@ void frmPipeline::fillStatusChart()
         m_statusChoice->addItem(QStringLiteral("%1 (%2)").arg(statusCaption(status)).arg(status.clients));
     }
     m_statusSeries = putBars(m_statusView->chart(), QStringLiteral("Clients"), categories, values);
+    // Status names are wider than a bar: upright, like the days below, they are read
+    // whole instead of ending in "…".
+    if (auto* axis = qobject_cast<QBarCategoryAxis*>(m_statusView->chart()->axes(Qt::Horizontal).value(0))) {
+        axis->setLabelsAngle(-90);
+        axis->setTruncateLabels(false);
+    }
     connect(m_statusSeries, &QBarSeries::clicked, this, [this](int index, QBarSet*) { showStatus(index); });
 }
 

@@ -79,7 +79,8 @@ void frmResults::buildWindow()
     picture2->setObjectName(QStringLiteral("Picture2"));
     picture2->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(16, 16));
     picture2->setToolTip(QStringLiteral("Search Client"));
-    m_searchAgain = boldButton(QStringLiteral("Search within results "), QStringLiteral("cmdSearchagain"), frameClient);
+    m_searchAgain =
+        boldButton(QStringLiteral("Search &within results "), QStringLiteral("cmdSearchagain"), frameClient);
     m_searchAgain->setToolTip(QStringLiteral("Click here to refine your serach"));
     m_searchAgain->setMinimumWidth(ui::twipsToPixels(2535));
     m_count = new QLabel(frameClient);
@@ -103,13 +104,13 @@ void frmResults::buildWindow()
     clientLayout->addLayout(countRow);
 
     m_details = new DetailsPanel(this);
-    m_editRecord = new QPushButton(QStringLiteral("Edit Details"), this);
+    m_editRecord = new QPushButton(QStringLiteral("Ed&it Details"), this);
     m_editRecord->setObjectName(QStringLiteral("cmdEditRecord"));
-    m_editReset = new QPushButton(QStringLiteral("Reset"), this);
+    m_editReset = new QPushButton(QStringLiteral("Re&set"), this);
     m_editReset->setObjectName(QStringLiteral("cmdEditReset"));
-    m_updateRecord = new QPushButton(QStringLiteral("Update Details"), this);
+    m_updateRecord = new QPushButton(QStringLiteral("&Update Details"), this);
     m_updateRecord->setObjectName(QStringLiteral("cmdUpdateRecord"));
-    m_delete = new QPushButton(QStringLiteral("Delete"), this);
+    m_delete = new QPushButton(QStringLiteral("&Delete"), this);
     m_delete->setObjectName(QStringLiteral("cmdDelete"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete}) {
@@ -140,7 +141,7 @@ void frmResults::buildWindow()
     m_comments->setMinimumWidth(ui::twipsToPixels(3000));
     ui::nameControl(m_comments, label1);
     m_addComments =
-        boldButton(QStringLiteral("Add new interaction comments"), QStringLiteral("cmdAddComments"), frameComments);
+        boldButton(QStringLiteral("Add &new interaction comments"), QStringLiteral("cmdAddComments"), frameComments);
     auto* commentsLayout = new QVBoxLayout(frameComments);
     commentsLayout->addWidget(label1);
     commentsLayout->addWidget(m_comments, 1);

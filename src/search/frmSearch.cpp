@@ -156,12 +156,12 @@ void frmSearch::buildWindow()
 
     auto* buttonFrame = new QWidget(this);
     buttonFrame->setObjectName(QStringLiteral("frameButtons"));
-    m_reset = new QPushButton(QStringLiteral("Reset"), buttonFrame);
+    m_reset = new QPushButton(QStringLiteral("&Reset"), buttonFrame);
     m_reset->setObjectName(QStringLiteral("cmdReset"));
-    m_search = new QPushButton(QStringLiteral("Search"), buttonFrame);
+    m_search = new QPushButton(QStringLiteral("&Search"), buttonFrame);
     m_search->setObjectName(QStringLiteral("cmdFindresult"));
     m_search->setDefault(true);
-    m_close = new QPushButton(QStringLiteral("Close"), buttonFrame);
+    m_close = new QPushButton(QStringLiteral("Cl&ose"), buttonFrame);
     m_close->setObjectName(QStringLiteral("cmdClose"));
     auto* buttons = new QHBoxLayout(buttonFrame);
     for (QPushButton* button : {m_reset, m_search, m_close}) {

@@ -66,8 +66,8 @@ MessageBox::Answer recordedAnswer(Recorder& r, const MessageBox::Shown& box)
 // Reload first, Cancel the default: nothing is lost by a stray Enter.
 MessageBox::Answer askReloadOrOverwrite(QMessageBox& dialog)
 {
-    QPushButton* reload = dialog.addButton(QStringLiteral("Reload"), QMessageBox::AcceptRole);
-    QPushButton* overwrite = dialog.addButton(QStringLiteral("Overwrite"), QMessageBox::DestructiveRole);
+    QPushButton* reload = dialog.addButton(QStringLiteral("&Reload"), QMessageBox::AcceptRole);
+    QPushButton* overwrite = dialog.addButton(QStringLiteral("&Overwrite"), QMessageBox::DestructiveRole);
     dialog.setDefaultButton(dialog.addButton(QMessageBox::Cancel));
     dialog.exec();
     if (dialog.clickedButton() == reload)
@@ -101,7 +101,7 @@ MessageBox::Answer runRealBox(QWidget* parent, const MessageBox::Shown& box)
         break;
     case MessageBox::Buttons::SaveAnywayCancel:
         dialog.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        dialog.button(QMessageBox::Ok)->setText(QStringLiteral("Save anyway"));
+        dialog.button(QMessageBox::Ok)->setText(QStringLiteral("&Save anyway"));
         dialog.setDefaultButton(QMessageBox::Cancel);
         break;
     case MessageBox::Buttons::ReloadOverwriteCancel:

@@ -1,6 +1,7 @@
 #include "ui/ServerPassword.h"
 
 #include "data/Connection.h"
+#include "ui/AccessKeys.h"
 #include "ui/MessageBox.h"
 
 #include <QCursor>
@@ -10,19 +11,28 @@
 
 namespace ui {
 
+std::optional<QString> askServerPassword(QWidget* parent, const QString& user, const QString& server)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgServerPassword"));
+    dialog.setWindowTitle(MessageBox::applicationTitle());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    // The label leads to the field, so an "&" in a name must stay a plain character.
+    dialog.setLabelText(QStringLiteral("&Password of the database user %1 on the server %2:")
+                            .arg(withoutAccessKeys(user), withoutAccessKeys(server)));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
 void installServerPasswordPrompt()
 {
-    data::setServerPasswordPrompt([](const QString& user, const QString& server) -> std::optional<QString> {
+    data::setServerPasswordPrompt([](const QString& user, const QString& server) {
         // The question comes in the middle of database work, under its wait cursor.
         QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
-        bool given = false;
-        const QString password = QInputDialog::getText(
-            nullptr, MessageBox::applicationTitle(),
-            QStringLiteral("Password of the database user %1 on the server %2:").arg(user, server), QLineEdit::Password,
-            QString(), &given);
+        std::optional<QString> password = askServerPassword(nullptr, user, server);
         QGuiApplication::restoreOverrideCursor();
-        if (!given)
-            return std::nullopt;
         return password;
     });
 }

@@ -164,7 +164,7 @@ void StatusManagementTest::doubleClickOpensDialogOnlyOnStatusRows()
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Add/Edit Status"));
     QCOMPARE(dialog->txtStatus()->text(), grid->textMatrix(2, frmOptions::StatusNameCol));
     QVERIFY(dialog->cmdEditStatus()->isVisible());
-    QCOMPARE(dialog->cmdEditStatus()->text(), QStringLiteral("Save "));
+    QCOMPARE(dialog->cmdEditStatus()->text().remove(u'&'), QStringLiteral("Save "));
     QVERIFY(!dialog->cmdAdd()->isVisible());
     dialog->close();
 

@@ -72,6 +72,18 @@ app::MDIForm1* mainWindow()
     return ui::Screens::find<app::MDIForm1>(QStringLiteral("MDIForm1"));
 }
 
+// A caption as the user reads it: the access key's marker gone, "&&" a plain "&".
+QString shownText(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 QAction* action(const QString& name)
 {
     return mainWindow()->findChild<QAction*>(name);
@@ -149,10 +161,10 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
 
     QStringList menuBar;
     for (QAction* top : window->menuBar()->actions()) {
-        QString entry = top->objectName() + u'=' + top->text();
+        QString entry = top->objectName() + u'=' + shownText(top->text());
         if (top->menu()) {
             for (QAction* item : top->menu()->actions())
-                entry += u' ' + item->objectName() + u'=' + item->text();
+                entry += u' ' + item->objectName() + u'=' + shownText(item->text());
         }
         menuBar << entry;
     }
