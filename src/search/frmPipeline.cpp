@@ -163,7 +163,7 @@ frmPipeline::frmPipeline(QWidget* parent) : QWidget(parent)
 
     // The main window's menu bar keeps its letters while this screen has the focus.
     auto* refreshButton = button(QStringLiteral("cmdRefresh"), QStringLiteral("&Refresh"), this);
-    auto* exportButton = button(QStringLiteral("cmdExport"), QStringLiteral("&Export..."), this);
+    auto* exportButton = button(QStringLiteral("cmdExport"), QStringLiteral("&Export…"), this);
     auto* closeButton = button(QStringLiteral("cmdClose"), QStringLiteral("Cl&ose"), this);
     connect(refreshButton, &QPushButton::clicked, this, &frmPipeline::refresh);
     connect(exportButton, &QPushButton::clicked, this, &frmPipeline::askAndExport);
