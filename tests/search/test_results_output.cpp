@@ -5,7 +5,6 @@
 #include "data/SearchFilter.h"
 #include "search/ResultsGrid.h"
 #include "search/ResultsLoad.h"
-#include "search/ResultsLoad.h"
 #include "search/ResultsOutput.h"
 #include "search/TablePrinter.h"
 #include "search/frmResults.h"
