@@ -33,31 +33,28 @@ QString suffixFor(ExportFormat format)
     return format == ExportFormat::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 }
 
-QString filterFor(ExportFormat format)
+// Each format's name, with the letter that picks it in the export menu.
+QString formatName(ExportFormat format)
 {
     switch (format) {
     case ExportFormat::CsvSemicolon:
-        return QStringLiteral("CSV, semicolon separated (*.csv)");
+        return QStringLiteral("CSV, &semicolon separated");
     case ExportFormat::CsvComma:
-        return QStringLiteral("CSV, comma separated (*.csv)");
+        return QStringLiteral("CSV, &comma separated");
     case ExportFormat::Xlsx:
-        return QStringLiteral("Excel workbook (*.xlsx)");
+        return QStringLiteral("&Excel workbook");
     }
     return {};
 }
 
-// The menu's entries, each with a letter of its own.
+QString filterFor(ExportFormat format)
+{
+    return formatName(format).remove(u'&') + QStringLiteral(" (*") + suffixFor(format) + u')';
+}
+
 QString menuCaptionFor(ExportFormat format)
 {
-    switch (format) {
-    case ExportFormat::CsvSemicolon:
-        return QStringLiteral("CSV, &semicolon separated…");
-    case ExportFormat::CsvComma:
-        return QStringLiteral("CSV, &comma separated…");
-    case ExportFormat::Xlsx:
-        return QStringLiteral("&Excel workbook…");
-    }
-    return {};
+    return formatName(format) + QStringLiteral("…");
 }
 
 } // namespace
