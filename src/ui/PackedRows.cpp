@@ -151,14 +151,22 @@ std::size_t rowBytes(const char* row)
     return static_cast<std::size_t>(in - row);
 }
 
+bool startsWithByteOrderMark(const char* bytes, qsizetype length)
+{
+    return length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
+           static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF;
+}
+
 QString decodeUtf8(const char* bytes, qsizetype length)
 {
     // QString::fromUtf8 drops a byte order mark at the start; a cell keeps every
-    // character it was given.
-    if (length >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF && static_cast<unsigned char>(bytes[1]) == 0xBB &&
-        static_cast<unsigned char>(bytes[2]) == 0xBF)
-        return QChar(0xFEFF) + QString::fromUtf8(bytes + 3, length - 3);
-    return QString::fromUtf8(bytes, length);
+    // character it was given, however many marks it starts with.
+    qsizetype marks = 0;
+    while (startsWithByteOrderMark(bytes + 3 * marks, length - 3 * marks))
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(bytes, length);
+    return QString(marks, QChar(0xFEFF)) + QString::fromUtf8(bytes + 3 * marks, length - 3 * marks);
 }
 
 } // namespace

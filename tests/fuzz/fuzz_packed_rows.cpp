@@ -4,6 +4,7 @@
 #include "ui/PackedRows.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <numeric>
 #include <vector>
 
@@ -40,9 +41,10 @@ void appendBytes(FuzzedDataProvider& input, ui::PackedRows& packed, Rows& plain)
     packed.append(views.data(), count);
     QStringList cells;
     for (const QByteArray& cell : bytes) {
-        // A cell keeps a leading byte order mark, which QString::fromUtf8 would drop.
-        const bool markFirst = cell.startsWith("\xEF\xBB\xBF");
-        cells << (markFirst ? QChar(0xFEFF) + QString::fromUtf8(cell.mid(3)) : QString::fromUtf8(cell));
+        // A cell keeps leading byte order marks, which QString::fromUtf8 would drop.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+        cells << QString(decoder(cell));
     }
     plain.push_back(cells);
 }
