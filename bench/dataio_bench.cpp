@@ -19,9 +19,10 @@
 #include "core/ImportPlan.h"
 #include "core/ImportSources.h"
 #include "core/ImportWriter.h"
-#include "data/ClientImport.h"
-#include "data/Connection.h"
-#include "data/SearchFilter.h"
+#include "data/clients/ClientImport.h"
+#include "data/clients/SearchFilter.h"
+#include "data/engine/Connection.h"
+#include "data/schema/SchemaUpgrade.h"
 #include "search/ResultsOutput.h"
 #include "search/frmResults.h"
 #include "ui/Grid.h"
@@ -233,6 +234,7 @@ void benchExport(const QDir& work, int clients)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    data::useProgramSchema();
     const QStringList args = application.arguments();
     if (args.size() < 3) {
         QTextStream(stderr)

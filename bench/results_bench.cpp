@@ -14,10 +14,11 @@
 #include "ClientGenerator.h"
 #include "DatabaseBuilder.h"
 #include "app/ScreenCatalog.h"
-#include "data/ClientResults.h"
-#include "data/Connection.h"
-#include "data/Sql.h"
-#include "data/StatusTable.h"
+#include "data/clients/ClientResults.h"
+#include "data/engine/Connection.h"
+#include "data/engine/Sql.h"
+#include "data/lists/StatusTable.h"
+#include "data/schema/SchemaUpgrade.h"
 #include "search/DetailsPanel.h"
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
@@ -247,6 +248,7 @@ QString indexUse(const data::SearchFilter& filter)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    data::useProgramSchema();
     QTextStream out(stdout);
     const QStringList args = application.arguments();
     if (args.size() != 3) {

@@ -17,11 +17,12 @@
 #include "ClientGenerator.h"
 #include "DatabaseBuilder.h"
 #include "app/ScreenCatalog.h"
-#include "data/ClientResults.h"
-#include "data/Connection.h"
-#include "data/DbError.h"
-#include "data/NativePostgres.h"
-#include "data/Sql.h"
+#include "data/clients/ClientResults.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/NativePostgres.h"
+#include "data/engine/Sql.h"
+#include "data/schema/SchemaUpgrade.h"
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
 #include "ui/Grid.h"
@@ -243,6 +244,7 @@ double loadAverage()
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    data::useProgramSchema();
     QTextStream out(stdout);
     const QStringList args = application.arguments();
     if (args.size() != 3) {

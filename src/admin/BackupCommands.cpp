@@ -1,7 +1,7 @@
 #include "admin/BackupCommands.h"
 
 #include "core/Clock.h"
-#include "data/Backup.h"
+#include "data/backup/Backup.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/ReminderSink.h"
 #include "core/Clock.h"
-#include "data/Connection.h"
-#include "data/DbError.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 #include "ui/Screens.h"
 
 #include <QSettings>

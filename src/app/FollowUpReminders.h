@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/FollowUpReminders.h"
+#include "data/followups/FollowUpReminders.h"
 
 #include <QObject>
 #include <QString>

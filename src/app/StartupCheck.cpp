@@ -1,7 +1,7 @@
 #include "app/StartupCheck.h"
 
 #include "InstallPaths.h"
-#include "data/DataSource.h"
+#include "data/engine/DataSource.h"
 #include "ui/MessageBox.h"
 
 #include <QCoreApplication>

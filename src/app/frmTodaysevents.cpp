@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/Formats.h"
-#include "data/Connection.h"
-#include "data/FollowUpRows.h"
-#include "data/SearchFilter.h"
+#include "data/clients/SearchFilter.h"
+#include "data/engine/Connection.h"
+#include "data/followups/FollowUpRows.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"

@@ -3,7 +3,7 @@
 #include "app/MDIForm1.h"
 #include "app/ProgramEnd.h"
 #include "core/LoginCheck.h"
-#include "data/CurrentUser.h"
+#include "data/accounts/CurrentUser.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
 #include "ui/Screens.h"

@@ -4,7 +4,8 @@
 #include "app/ScreenCatalog.h"
 #include "app/StartupCheck.h"
 #include "app/frmSplash.h"
-#include "data/DataSource.h"
+#include "data/engine/DataSource.h"
+#include "data/schema/SchemaUpgrade.h"
 #include "ui/ServerPassword.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    data::useProgramSchema();
     QApplication::setApplicationName(QStringLiteral("Quorvendale"));
     // Ties the windows to the launcher entry (the window class on X11 is the name above).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvendale.Quorvendale"));

@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/DuplicateCheck.h"
-#include "data/Connection.h"
-#include "data/CurrentUser.h"
-#include "data/NewClient.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/NewClient.h"
+#include "data/engine/Connection.h"
 #include "ui/Failures.h"
 #include "ui/ListEntries.h"
 #include "ui/Look.h"

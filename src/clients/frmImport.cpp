@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/ImportSources.h"
-#include "data/CurrentUser.h"
-#include "data/DbError.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/engine/DbError.h"
 #include "ui/AccessKeys.h"
 #include "ui/Failures.h"
 #include "ui/MessageBox.h"

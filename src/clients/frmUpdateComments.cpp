@@ -2,9 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/Formats.h"
-#include "data/ClientUpdates.h"
-#include "data/Connection.h"
-#include "data/CurrentUser.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientUpdates.h"
+#include "data/engine/Connection.h"
 #include "ui/Failures.h"
 #include "ui/ListEntries.h"
 #include "ui/Look.h"

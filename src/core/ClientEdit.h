@@ -2,7 +2,7 @@
 
 #include "core/InteractionLog.h"
 #include "core/ResultColumns.h"
-#include "data/ClientUpdates.h"
+#include "data/clients/ClientUpdates.h"
 
 #include <QDate>
 #include <QString>

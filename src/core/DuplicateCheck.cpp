@@ -1,7 +1,7 @@
 #include "core/DuplicateCheck.h"
 
-#include "data/ClientImport.h"
-#include "data/Connection.h"
+#include "data/clients/ClientImport.h"
+#include "data/engine/Connection.h"
 
 namespace clients {
 

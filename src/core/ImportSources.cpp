@@ -1,8 +1,8 @@
 #include "core/ImportSources.h"
 
-#include "data/ClientImport.h"
-#include "data/Connection.h"
-#include "data/Lookups.h"
+#include "data/clients/ClientImport.h"
+#include "data/engine/Connection.h"
+#include "data/lists/Lookups.h"
 
 namespace clients {
 namespace {

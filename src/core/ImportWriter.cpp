@@ -1,8 +1,8 @@
 #include "core/ImportWriter.h"
 
-#include "data/ClientImport.h"
-#include "data/Connection.h"
-#include "data/DbError.h"
+#include "data/clients/ClientImport.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 
 namespace clients {
 

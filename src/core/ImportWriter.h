@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/NewClient.h"
+#include "data/clients/NewClient.h"
 
 #include <QString>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "core/LoginCheck.h"
 
-#include "data/Connection.h"
-#include "data/PasswordHash.h"
+#include "data/accounts/PasswordHash.h"
+#include "data/engine/Connection.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/LoginData.h"
+#include "data/accounts/LoginData.h"
 
 #include <QString>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/InteractionLog.h"
-#include "data/NewClient.h"
+#include "data/clients/NewClient.h"
 
 #include <QDate>
 #include <QDateTime>

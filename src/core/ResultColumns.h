@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ResultColumnTable.h"
+#include "data/clients/ResultColumnTable.h"
 
 #include <QString>
 #include <vector>

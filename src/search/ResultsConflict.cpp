@@ -1,8 +1,8 @@
 #include "search/ResultsConflict.h"
 
 #include "core/Formats.h"
-#include "data/ClientResults.h"
-#include "data/Connection.h"
+#include "data/clients/ClientResults.h"
+#include "data/engine/Connection.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ClientUpdates.h"
+#include "data/clients/ClientUpdates.h"
 
 #include <QString>
 

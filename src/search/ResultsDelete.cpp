@@ -1,7 +1,7 @@
 #include "search/ResultsDelete.h"
 
-#include "data/ClientUpdates.h"
-#include "data/DbError.h"
+#include "data/clients/ClientUpdates.h"
+#include "data/engine/DbError.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsConflict.h"
 #include "search/ResultsGrid.h"

@@ -2,7 +2,7 @@
 
 #include "core/ClientEdit.h"
 #include "core/InteractionEntry.h"
-#include "data/ClientUpdates.h"
+#include "data/clients/ClientUpdates.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "search/ResultsGrid.h"
 
 #include "core/Formats.h"
-#include "data/Values.h"
+#include "data/engine/Values.h"
 #include "ui/Grid.h"
 #include "ui/PackedRows.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/ClientResults.h"
-#include "data/ResultColumnTable.h"
-#include "data/SearchFilter.h"
+#include "data/clients/ClientResults.h"
+#include "data/clients/ResultColumnTable.h"
+#include "data/clients/SearchFilter.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

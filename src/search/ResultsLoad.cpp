@@ -1,7 +1,7 @@
 #include "search/ResultsLoad.h"
 
-#include "data/ClientResults.h"
-#include "data/DbError.h"
+#include "data/clients/ClientResults.h"
+#include "data/engine/DbError.h"
 #include "ui/Grid.h"
 
 namespace search {

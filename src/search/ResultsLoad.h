@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/SearchFilter.h"
+#include "data/clients/SearchFilter.h"
 #include "search/ResultsGrid.h"
 #include "ui/PackedRows.h"
 

@@ -1,8 +1,8 @@
 #include "search/frmPipeline.h"
 
 #include "core/Clock.h"
-#include "data/Connection.h"
-#include "data/FollowUpRows.h"
+#include "data/engine/Connection.h"
+#include "data/followups/FollowUpRows.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/PipelineFigures.h"
-#include "data/StatusTable.h"
+#include "data/followups/PipelineFigures.h"
+#include "data/lists/StatusTable.h"
 
 #include <QWidget>
 

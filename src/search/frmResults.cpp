@@ -1,8 +1,8 @@
 #include "search/frmResults.h"
 
-#include "data/ClientResults.h"
-#include "data/Connection.h"
-#include "data/DbError.h"
+#include "data/clients/ClientResults.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 #include "search/ContactLinks.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsEditing.h"

@@ -1,7 +1,7 @@
 #include "search/frmSearch.h"
 
 #include "core/Clock.h"
-#include "data/Connection.h"
+#include "data/engine/Connection.h"
 #include "search/ChoiceList.h"
 #include "search/frmResults.h"
 #include "ui/Failures.h"

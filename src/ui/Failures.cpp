@@ -1,7 +1,7 @@
 #include "ui/Failures.h"
 
-#include "data/Connection.h"
-#include "data/DbError.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 #include "ui/MessageBox.h"
 
 #include <QCursor>

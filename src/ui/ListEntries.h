@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/Lookups.h"
+#include "data/lists/Lookups.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/ServerPassword.h"
 
-#include "data/Connection.h"
+#include "data/engine/Connection.h"
 #include "ui/AccessKeys.h"
 #include "ui/MessageBox.h"
 

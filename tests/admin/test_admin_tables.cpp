@@ -1,9 +1,9 @@
-#include "data/AccountTable.h"
-#include "data/CityTable.h"
-#include "data/Connection.h"
-#include "data/DbError.h"
-#include "data/PasswordHash.h"
-#include "data/StatusTable.h"
+#include "data/accounts/AccountTable.h"
+#include "data/accounts/PasswordHash.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/lists/CityTable.h"
+#include "data/lists/StatusTable.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>

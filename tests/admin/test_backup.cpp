@@ -1,5 +1,5 @@
 #include "admin/BackupCommands.h"
-#include "data/Backup.h"
+#include "data/backup/Backup.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"
 

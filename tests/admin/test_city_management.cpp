@@ -1,6 +1,6 @@
 #include "admin/frmOptions.h"
-#include "data/Connection.h"
-#include "data/Lookups.h"
+#include "data/engine/Connection.h"
+#include "data/lists/Lookups.h"
 #include "support/HeldWriteLock.h"
 #include "support/TestDatabase.h"
 #include "ui/Look.h"

@@ -1,7 +1,7 @@
 #include "admin/frmOptions.h"
 #include "admin/frmstatusaddremove.h"
 #include "app/ScreenCatalog.h"
-#include "data/Lookups.h"
+#include "data/lists/Lookups.h"
 #include "support/GridInput.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"

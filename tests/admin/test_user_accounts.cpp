@@ -1,7 +1,7 @@
 #include "admin/frmUserAccounts.h"
 #include "core/AccountRules.h"
 #include "core/LoginCheck.h"
-#include "data/PasswordHash.h"
+#include "data/accounts/PasswordHash.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"

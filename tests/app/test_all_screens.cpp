@@ -1,6 +1,6 @@
 #include "app/ScreenCatalog.h"
-#include "data/CurrentUser.h"
-#include "data/SearchFilter.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/SearchFilter.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"

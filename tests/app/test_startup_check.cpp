@@ -1,5 +1,5 @@
 #include "app/StartupCheck.h"
-#include "data/DataSource.h"
+#include "data/engine/DataSource.h"
 #include "support/BlockedFile.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"

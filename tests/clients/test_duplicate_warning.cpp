@@ -1,6 +1,6 @@
 #include "clients/frmAdd.h"
 #include "core/DuplicateCheck.h"
-#include "data/CurrentUser.h"
+#include "data/accounts/CurrentUser.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"
 

@@ -1,8 +1,8 @@
 #include "clients/frmImport.h"
 #include "core/Clock.h"
 #include "core/ImportWriter.h"
-#include "data/Connection.h"
-#include "data/CurrentUser.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/engine/Connection.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"
 

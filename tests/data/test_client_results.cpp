@@ -1,7 +1,8 @@
-#include "data/ClientResults.h"
-#include "data/Connection.h"
-#include "data/Sql.h"
-#include "data/Values.h"
+#include "data/clients/ClientResults.h"
+#include "data/engine/Connection.h"
+#include "data/engine/Sql.h"
+#include "data/engine/Values.h"
+#include "data/schema/TableRows.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>

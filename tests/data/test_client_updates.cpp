@@ -1,10 +1,10 @@
-#include "data/ClientUpdates.h"
-#include "data/Connection.h"
-#include "data/CurrentUser.h"
-#include "data/DbError.h"
-#include "data/FollowUpRows.h"
-#include "data/NewClient.h"
-#include "data/Sql.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientUpdates.h"
+#include "data/clients/NewClient.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
+#include "data/followups/FollowUpRows.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlDatabase>

@@ -2,10 +2,10 @@
 // (qv_other_desk) running the program's own data layer; the waiting rival of the city
 // race is a connection of the test's own that holds its insert uncommitted.
 #include "admin/frmOptions.h"
-#include "data/ClientResults.h"
-#include "data/ClientUpdates.h"
-#include "data/Connection.h"
-#include "data/CurrentUser.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientResults.h"
+#include "data/clients/ClientUpdates.h"
+#include "data/engine/Connection.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"
 

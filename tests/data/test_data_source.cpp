@@ -1,5 +1,5 @@
-#include "data/DataSource.h"
-#include "data/DbError.h"
+#include "data/engine/DataSource.h"
+#include "data/engine/DbError.h"
 #include "support/BlockedFile.h"
 #include "support/TestDatabase.h"
 

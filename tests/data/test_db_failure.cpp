@@ -1,5 +1,5 @@
-#include "data/DbError.h"
-#include "data/DbFailure.h"
+#include "data/engine/DbError.h"
+#include "data/engine/DbFailure.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "data/Connection.h"
-#include "data/DbError.h"
-#include "data/FollowUps.h"
-#include "data/Lookups.h"
-#include "data/Values.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Values.h"
+#include "data/followups/FollowUps.h"
+#include "data/lists/Lookups.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "data/ClientResults.h"
-#include "data/Connection.h"
-#include "data/SearchFilter.h"
+#include "data/clients/ClientResults.h"
+#include "data/clients/SearchFilter.h"
+#include "data/engine/Connection.h"
 #include "support/TestDatabase.h"
 
 #include <QRandomGenerator>

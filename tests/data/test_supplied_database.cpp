@@ -1,5 +1,5 @@
 #include "ServerAddress.h"
-#include "data/PasswordHash.h"
+#include "data/accounts/PasswordHash.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // what the search refuses and what it hands to the database.
 #include "FuzzSupport.h"
 #include "core/SearchCriteria.h"
-#include "data/Dialect.h"
-#include "data/SearchFilter.h"
+#include "data/clients/SearchFilter.h"
+#include "data/engine/Dialect.h"
 
 namespace {
 

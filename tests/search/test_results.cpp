@@ -1,5 +1,5 @@
 #include "core/Clock.h"
-#include "data/SearchFilter.h"
+#include "data/clients/SearchFilter.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsLoad.h"
 #include "search/frmResults.h"

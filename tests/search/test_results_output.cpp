@@ -2,7 +2,7 @@
 #include "core/ImportMapping.h"
 #include "core/ImportPlan.h"
 #include "core/ImportSources.h"
-#include "data/SearchFilter.h"
+#include "data/clients/SearchFilter.h"
 #include "search/ResultsGrid.h"
 #include "search/ResultsLoad.h"
 #include "search/ResultsOutput.h"

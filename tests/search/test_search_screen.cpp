@@ -1,6 +1,6 @@
 #include "app/ScreenCatalog.h"
 #include "core/Clock.h"
-#include "data/SearchFilter.h"
+#include "data/clients/SearchFilter.h"
 #include "search/ChoiceList.h"
 #include "search/frmResults.h"
 #include "search/frmSearch.h"

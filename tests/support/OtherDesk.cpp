@@ -9,10 +9,11 @@
 // that the test can start several desks at the same moment. It ends by printing how
 // many times it started a write again. A failure goes to the error output, exit 1;
 // a save refused because the client changed meanwhile prints who changed it, exit 2.
-#include "data/ClientUpdates.h"
-#include "data/Connection.h"
-#include "data/CurrentUser.h"
-#include "data/DbError.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientUpdates.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/schema/SchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -65,6 +66,7 @@ int addBlocks(qint64 clientId, int count)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    data::useProgramSchema();
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: qv_other_desk USER save CLIENT VERSION NAME | USER blocks CLIENT COUNT\n");

@@ -1,8 +1,10 @@
 #include "support/TestDatabase.h"
 
 #include "DatabaseBuilder.h"
-#include "data/Connection.h"
-#include "data/Sql.h"
+#include "data/engine/Connection.h"
+#include "data/engine/Sql.h"
+#include "data/schema/SchemaUpgrade.h"
+#include "data/schema/TableRows.h"
 #include "search/ResultsLoad.h"
 #include "support/StrictAnswers.h"
 #include "ui/MessageBox.h"
@@ -133,6 +135,7 @@ TestDatabase::TestDatabase(const Options& options) : m_oldSysIni(qgetenv("ODBCSY
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
+    data::useProgramSchema();
     if (onPostgreSql())
         createServerDatabase();
     writeOdbcConfiguration(options.registerDataSource);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/RecordSet.h"
+#include "data/engine/RecordSet.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "data/Connection.h"
-#include "data/DbError.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 #include "support/TestDatabase.h"
 #include "ui/Failures.h"
 #include "ui/MessageBox.h"

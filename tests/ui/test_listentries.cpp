@@ -1,4 +1,4 @@
-#include "data/Connection.h"
+#include "data/engine/Connection.h"
 #include "support/TestDatabase.h"
 #include "ui/ListEntries.h"
 

@@ -1,6 +1,6 @@
 #include "AccountPassword.h"
 
-#include "data/PasswordHash.h"
+#include "data/accounts/PasswordHash.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>

@@ -3,11 +3,11 @@
 #include "FileSnapshot.h"
 #include "SeedRows.h"
 #include "ServerAddress.h"
-#include "data/DbError.h"
-#include "data/Dialect.h"
-#include "data/OdbcConfig.h"
-#include "data/PasswordHash.h"
-#include "data/SchemaUpgrade.h"
+#include "data/accounts/PasswordHash.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Dialect.h"
+#include "data/engine/OdbcConfig.h"
+#include "data/schema/SchemaUpgrade.h"
 
 #include <QFile>
 #include <QFileInfo>

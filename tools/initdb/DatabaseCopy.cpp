@@ -1,10 +1,11 @@
 #include "DatabaseCopy.h"
 
-#include "data/DbError.h"
-#include "data/Schema.h"
-#include "data/SchemaUpgrade.h"
-#include "data/Sql.h"
-#include "data/Values.h"
+#include "data/engine/DatabaseHooks.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
+#include "data/engine/Values.h"
+#include "data/schema/Schema.h"
+#include "data/schema/SchemaUpgrade.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -223,7 +224,7 @@ private:
         for (const QVariant& value : std::as_const(m_batch))
             statement.addBindValue(value);
         if (!statement.exec()) {
-            if (m_dialect.isUniqueViolation(statement.lastError()))
+            if (m_dialect.isUniqueViolation(statement.lastError(), data::databaseHooks().uniqueIndexNames))
                 throw data::DbError(QStringLiteral("two rows of %1 in the file have names the server takes for the "
                                                    "same (it also ignores the letter case of letters beyond A to Z); "
                                                    "rename one of them in the file first: %2")

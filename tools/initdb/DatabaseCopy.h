@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SeedRows.h"
-#include "data/Dialect.h"
+#include "data/engine/Dialect.h"
 
 #include <QSqlDatabase>
 #include <QString>

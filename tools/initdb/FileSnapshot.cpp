@@ -1,8 +1,8 @@
 #include "FileSnapshot.h"
 
-#include "data/DbError.h"
-#include "data/Schema.h"
-#include "data/SchemaUpgrade.h"
+#include "data/engine/DbError.h"
+#include "data/schema/Schema.h"
+#include "data/schema/SchemaUpgrade.h"
 
 #include <QFileInfo>
 #include <QSqlError>

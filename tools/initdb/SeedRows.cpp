@@ -1,6 +1,6 @@
 #include "SeedRows.h"
 
-#include "data/DbError.h"
+#include "data/engine/DbError.h"
 
 #include <QFile>
 

@@ -24,7 +24,8 @@
 #include "AccountPassword.h"
 #include "DatabaseBuilder.h"
 #include "InstallPaths.h"
-#include "data/PasswordHash.h"
+#include "data/accounts/PasswordHash.h"
+#include "data/schema/SchemaUpgrade.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -97,6 +98,7 @@ void reportCopy(QTextStream& out, const QString& file, const BuildOutcome& outco
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    data::useProgramSchema();
     QTextStream out(stdout);
     QTextStream err(stderr);
 

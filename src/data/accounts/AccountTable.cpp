@@ -1,0 +1,51 @@
+#include "data/accounts/AccountTable.h"
+
+#include "data/accounts/PasswordHash.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
+#include "data/engine/Values.h"
+#include "data/schema/Schema.h"
+#include "data/schema/TableRows.h"
+
+namespace data {
+
+std::vector<AccountListing> readAccounts()
+{
+    std::vector<AccountListing> accounts;
+    forEachRow(QStringLiteral("select UserId, Username, Usertype from logindata order by UserId"), {},
+               [&accounts](const RowReader& row) {
+                   AccountListing account;
+                   account.userId = static_cast<qint16>(row.value(0).toInt());
+                   account.userName = row.isNull(1) ? QString() : row.value(1).toString();
+                   account.userType = row.isNull(2) ? QString() : row.value(2).toString();
+                   accounts.push_back(account);
+               });
+    return accounts;
+}
+
+qint64 addAccount(const QString& userName, const QString& password, const QString& userType)
+{
+    return insertRow(QStringLiteral("logindata"),
+                     {QStringLiteral("Username"), QStringLiteral("Password"), QStringLiteral("Usertype")},
+                     {sqlText(userName), hashPassword(password), sqlText(userType)});
+}
+
+void updateAccount(qint16 userId, const QString& userName, const QString& newPassword, const QString& userType)
+{
+    schema::checkLengths(QStringLiteral("logindata"), {QStringLiteral("Username"), QStringLiteral("Usertype")},
+                         {sqlText(userName), sqlText(userType)});
+    qint64 changed = 0;
+    if (newPassword.isEmpty()) {
+        changed = execute(QStringLiteral("update logindata set Username = ?, Usertype = ? where UserId = ?"),
+                          {sqlText(userName), sqlText(userType), userId});
+    } else {
+        changed =
+            execute(QStringLiteral("update logindata set Username = ?, Password = ?, Usertype = ? where UserId = ?"),
+                    {sqlText(userName), hashPassword(newPassword), sqlText(userType), userId});
+    }
+    if (changed == 0)
+        throw MissingRowError(
+            QStringLiteral("The user account with number %1 was not found in the database.").arg(userId));
+}
+
+} // namespace data

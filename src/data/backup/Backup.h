@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/schema/Schema.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace data {
+
+// Copies of the whole database: taken while the program runs, checked before they
+// replace anything. For a SQLite database file the copy is made page by page with
+// SQLite's online backup, which always yields one consistent state; for a
+// PostgreSQL server the server's dump and restore tools are used.
+
+// Called with the share done, 0 to 1000; false stops the work, which then leaves
+// nothing behind.
+using BackupProgress = std::function<bool(int permille)>;
+
+enum class BackupEngine { SqliteFile, PostgreSqlServer, Unsupported };
+
+// What the data source reaches, and where its database file lies when it is SQLite.
+struct BackupTarget {
+    BackupEngine engine = BackupEngine::Unsupported;
+    QString databaseFile;
+};
+BackupTarget backupTarget();
+
+struct BackupOutcome {
+    bool done = false;
+    bool cancelled = false;
+    QString failure;
+    QString previousCopy; // after a restore: where the replaced data was kept
+};
+
+// Writes a copy of the database to the path (the file appears only when complete).
+// The shared connection must be closed.
+BackupOutcome backUpDatabase(const QString& path, const BackupProgress& progress);
+
+// Why the file cannot be restored (not a database of this program, damaged, made by
+// a newer program), or nothing when it can.
+std::optional<QString> checkBackupFile(const QString& path);
+
+// Replaces the data with the file's after keeping the current data beside the
+// database (its name ends in ".before-restore-<date and time>"). The file must have
+// passed checkBackupFile; the shared connection must be closed.
+BackupOutcome restoreDatabase(const QString& path, const BackupProgress& progress);
+
+// The schema versions a backup may carry: one this program can open (an older one is
+// brought up to date at the next open).
+constexpr int kNewestRestorableSchema = schema::kCurrentVersion;
+
+} // namespace data

@@ -1,0 +1,143 @@
+#include "data/clients/ClientImport.h"
+
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/NativeSqlite.h"
+#include "data/engine/Sql.h"
+#include "data/engine/Values.h"
+#include "data/lists/CityTable.h"
+#include "data/lists/StatusTable.h"
+#include "data/schema/Schema.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace data {
+namespace {
+
+QString failureText(const QSqlQuery& q)
+{
+    const QString text = q.lastError().databaseText().trimmed();
+    return text.isEmpty() ? q.lastError().text().trimmed() : text;
+}
+
+} // namespace
+
+void forEachClientKey(const std::function<void(const ClientKeyRow&)>& visit)
+{
+    const QString sql = QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails");
+    ClientKeyRow row;
+    // Read straight from SQLite where it can be: a million clients read several times faster.
+    const auto text = [](const QByteArrayView& cell) {
+        return QString::fromUtf8(cell);
+    };
+    if (forEachNativeSqliteRow(sql, {}, [&](const Utf8Row& r) {
+            row.clientId = r.cells[0].toLongLong();
+            row.clientName = text(r.cells[1]);
+            row.company = text(r.cells[2]);
+            row.email = text(r.cells[3]);
+            row.phone = text(r.cells[4]);
+            visit(row);
+        }))
+        return;
+    forEachRow(sql, {}, [&](const RowReader& r) {
+        row.clientId = r.value(0).toLongLong();
+        row.clientName = r.value(1).toString();
+        row.company = r.value(2).toString();
+        row.email = r.value(3).toString();
+        row.phone = r.value(4).toString();
+        visit(row);
+    });
+}
+
+std::vector<ClientKeyRow> findDuplicateCandidates(const QString& email, const QString& phoneDigits,
+                                                  const QString& company, const QString& clientName)
+{
+    // Each test repeats its index's expression, so that each is a lookup.
+    using namespace schema;
+    const QString mark = QStringLiteral("?");
+    QStringList tests;
+    QVariantList params;
+    if (!email.trimmed().isEmpty()) {
+        tests << emailKey(QStringLiteral("Email")) + QStringLiteral(" = ") + emailKey(mark);
+        params << sqlText(email);
+    }
+    if (!phoneDigits.isEmpty()) {
+        tests << phoneKey(QStringLiteral("Phone")) + QStringLiteral(" = ?");
+        params << sqlText(phoneDigits);
+    }
+    if (!company.trimmed().isEmpty() && !clientName.trimmed().isEmpty()) {
+        tests << QStringLiteral("(%1 = %2 and %3 = %4)")
+                     .arg(blanklessNameKey(QStringLiteral("Company")), blanklessNameKey(mark),
+                          blanklessNameKey(QStringLiteral("ClientName")), blanklessNameKey(mark));
+        params << sqlText(company) << sqlText(clientName);
+    }
+    std::vector<ClientKeyRow> rows;
+    if (tests.isEmpty())
+        return rows;
+    forEachRow(QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails where ") +
+                   tests.join(QStringLiteral(" or ")) + QStringLiteral(" order by ClientID"),
+               params, [&](const RowReader& r) {
+                   rows.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
+                                   r.value(3).toString(), r.value(4).toString()});
+               });
+    return rows;
+}
+
+std::vector<CityRow> readAllCities()
+{
+    std::vector<CityRow> cities;
+    forEachRow(
+        QStringLiteral("select CityID, CityName, CountryID from City where CityName is not null order by CityID"), {},
+        [&](const RowReader& r) {
+            cities.push_back({static_cast<qint16>(r.value(0).toInt()), r.value(1).toString(),
+                              static_cast<qint16>(r.value(2).toInt())});
+        });
+    return cities;
+}
+
+void addStatusesAndCities(const QStringList& statuses, const std::vector<std::pair<QString, qint16>>& cities)
+{
+    Transaction transaction;
+    for (const QString& status : statuses)
+        addStatus(status);
+    for (const auto& [name, countryId] : cities)
+        addCity(countryId, name);
+    transaction.commit();
+}
+
+void addClients(const std::vector<NewClient>& clients, std::size_t first, std::size_t count)
+{
+    Transaction transaction;
+    // One statement prepared once for the whole batch: preparing per row would cost
+    // more than storing it.
+    QSqlQuery q(sharedDatabase());
+    if (!q.prepare(QStringLiteral("insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
+                                  "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
+                                  "CompanySize, CompanyDescription) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        throw DbError(failureText(q));
+    const std::size_t end = std::min(clients.size(), first + count);
+    for (std::size_t i = first; i < end; ++i) {
+        const NewClient& c = clients[i];
+        const QVariant values[] = {sqlText(c.clientName),
+                                   c.statusId,
+                                   sqlText(c.comments),
+                                   sqlDate(c.followUpOn),
+                                   sqlTime(c.followUpTime),
+                                   sqlText(c.designation),
+                                   sqlText(c.email),
+                                   sqlText(c.phone),
+                                   c.cityId,
+                                   sqlText(c.company),
+                                   sqlText(c.companyType),
+                                   sqlText(c.companySize),
+                                   sqlText(c.companyDescription)};
+        for (int v = 0; v < static_cast<int>(std::size(values)); ++v)
+            q.bindValue(v, values[v]);
+        if (!q.exec())
+            throw DbError(failureText(q));
+    }
+    transaction.commit();
+}
+
+} // namespace data

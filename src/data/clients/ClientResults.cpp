@@ -1,0 +1,226 @@
+#include "data/clients/ClientResults.h"
+
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/NativePostgres.h"
+#include "data/engine/NativeSqlite.h"
+#include "data/engine/Sql.h"
+
+#include <atomic>
+#include <thread>
+
+namespace data {
+namespace {
+
+// The select list follows the results columns: every column read from the
+// database, in grid order.
+QString selectList()
+{
+    QString list;
+    for (const ResultColumnDef& column : kResultColumns) {
+        if (column.source.empty())
+            continue;
+        if (!list.isEmpty())
+            list += QStringLiteral(", ");
+        list += QLatin1String(column.source.data(), static_cast<qsizetype>(column.source.size()));
+    }
+    return list;
+}
+
+const QString& selectFromJoins()
+{
+    static const QString statement =
+        QStringLiteral("SELECT ") + selectList() +
+        QStringLiteral(" FROM (ClientDetails INNER JOIN Status ON ClientDetails.StatusID = Status.StatusID) "
+                       "INNER JOIN (City INNER JOIN Country ON City.CountryID = Country.CountryID) "
+                       "ON ClientDetails.City = City.CityID");
+    return statement;
+}
+
+// Grid column of each select-list value, in order.
+const std::vector<int>& readColumns()
+{
+    static const std::vector<int> columns = [] {
+        std::vector<int> read;
+        for (const ResultColumnDef& column : kResultColumns) {
+            if (!column.source.empty())
+                read.push_back(column.position);
+        }
+        return read;
+    }();
+    return columns;
+}
+
+// Spreads one row of select-list values over the results columns.
+class RowSpreader {
+public:
+    RowSpreader() { clear(); }
+    void clear()
+    {
+        for (QByteArrayView& value : m_values)
+            value = QByteArrayView();
+    }
+    void set(std::size_t field, QByteArrayView value) { m_values[readColumns()[field]] = value; }
+    ClientResultTexts texts() const { return ClientResultTexts{m_values}; }
+
+private:
+    QByteArrayView m_values[ResultColumn::Count];
+};
+
+// A value of the generic driver path as the text the native path would give.
+QByteArray utf8Text(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss")).toUtf8();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+void visitUtf8Row(const Utf8Row& row, RowSpreader& spreader, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    for (int field = 0; field < row.count; ++field)
+        spreader.set(static_cast<std::size_t>(field), row.cells[field]);
+    visit(spreader.texts());
+}
+
+} // namespace
+
+BoundSql clientResultsStatement(const SearchFilter& filter)
+{
+    // The identifier order is the table's own on SQLite (no sorting needed for a full
+    // read); on a server it makes the order the same as on a file.
+    static const QString order = QStringLiteral(" ORDER BY ClientDetails.ClientID");
+    BoundSql statement = searchCondition(filter, currentDialect());
+    if (statement.text.isEmpty())
+        statement.text = selectFromJoins() + order;
+    else
+        statement.text = selectFromJoins() + QStringLiteral(" Where ") + statement.text + order;
+    return statement;
+}
+
+namespace {
+
+void readResultRows(const BoundSql& statement, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    RowSpreader spreader;
+    const auto visitTexts = [&](const Utf8Row& row) {
+        visitUtf8Row(row, spreader, visit);
+    };
+    if (forEachNativeSqliteRow(statement.text, statement.values, visitTexts) ||
+        forEachNativePostgresRow(statement.text, statement.values, visitTexts))
+        return;
+    const std::size_t fields = readColumns().size();
+    std::vector<QByteArray> texts(fields);
+    forEachRow(statement.text, statement.values, [&](const RowReader& row) {
+        for (std::size_t field = 0; field < fields; ++field) {
+            const int index = static_cast<int>(field);
+            if (row.isNull(index)) {
+                spreader.set(field, QByteArrayView());
+                continue;
+            }
+            texts[field] = utf8Text(row.value(index));
+            spreader.set(field, QByteArrayView(texts[field].constData(), texts[field].size()));
+        }
+        visit(spreader.texts());
+    });
+}
+
+} // namespace
+
+void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    readResultRows(clientResultsStatement(filter), visit);
+}
+
+bool readClientResult(qint64 clientId, const std::function<void(const ClientResultTexts&)>& visit)
+{
+    bool found = false;
+    readResultRows({selectFromJoins() + QStringLiteral(" WHERE ClientDetails.ClientID = ?"), {clientId}},
+                   [&](const ClientResultTexts& row) {
+                       found = true;
+                       visit(row);
+                   });
+    return found;
+}
+
+struct ClientResultsStream::Running {
+    std::unique_ptr<SqliteReader> reader;
+    std::atomic<bool> cancelled{false};
+    std::thread thread;
+};
+
+std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const SearchFilter& filter, Handlers handlers)
+{
+    const QString file = nativeSqliteFile();
+    if (file.isEmpty())
+        return nullptr;
+    auto running = std::make_unique<Running>();
+    try {
+        running->reader = std::make_unique<SqliteReader>(file);
+    } catch (const DbError&) {
+        return nullptr; // the shared connection reads instead, and reports what fails there
+    }
+    Running* r = running.get();
+    const BoundSql statement = clientResultsStatement(filter);
+    running->thread = std::thread([r, sql = statement.text, values = statement.values, handlers = std::move(handlers)] {
+        QString failure;
+        RowSpreader spreader;
+        const std::function<bool()> keepGoing = [r, &handlers] {
+            if (r->cancelled.load(std::memory_order_relaxed))
+                return false;
+            handlers.idle();
+            return true;
+        };
+        try {
+            r->reader->forEachRow(
+                sql, values,
+                [&](const Utf8Row& row) {
+                    if (!r->cancelled.load(std::memory_order_relaxed))
+                        visitUtf8Row(row, spreader, handlers.row);
+                },
+                keepGoing);
+        } catch (const DbError& error) {
+            failure = error.message();
+        }
+        if (r->cancelled.load())
+            failure.clear();
+        r->reader.reset();
+        handlers.finished(failure);
+    });
+    return std::unique_ptr<ClientResultsStream>(new ClientResultsStream(std::move(running)));
+}
+
+ClientResultsStream::ClientResultsStream(std::unique_ptr<Running> running) : m_running(std::move(running)) {}
+
+ClientResultsStream::~ClientResultsStream()
+{
+    cancel();
+    if (m_running->thread.joinable())
+        m_running->thread.join();
+}
+
+void ClientResultsStream::cancel()
+{
+    m_running->cancelled.store(true);
+}
+
+std::optional<ClientNotes> readClientNotes(const QString& clientId)
+{
+    bool ok = false;
+    const qint64 id = clientId.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    RecordSet rs =
+        query(QStringLiteral("Select Comments, CompanyDescription from ClientDetails where ClientID = ?"), {id});
+    if (rs.eof())
+        return std::nullopt;
+    return ClientNotes{rs.text(QStringLiteral("Comments")), rs.text(QStringLiteral("CompanyDescription"))};
+}
+
+} // namespace data

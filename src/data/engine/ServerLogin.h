@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/engine/OdbcConfig.h"
+
+#include <QString>
+
+namespace data {
+
+// Where and as whom a PostgreSQL data source connects, read from the data source's
+// own keys as the PostgreSQL ODBC driver writes them. A password is rarely among
+// them: libpq's password file (~/.pgpass, or the file PGPASSFILE names) or the
+// user's answer when asked are the places meant for it.
+struct ServerLogin {
+    QString host;
+    int port = -1;
+    QString database;
+    QString user;
+    QString password;
+    QString sslMode;      // "prefer" unless the data source asks for more
+    QString extraOptions; // libpq options the data source adds (its pqopt key)
+};
+
+ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName);
+
+// libpq connection options for the limits and the encryption: connect timeout,
+// statement timeout, keepalives so a vanished server is noticed, and sslmode. Pairs
+// are separated by ';' as Qt's PostgreSQL driver expects.
+QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, int statementTimeoutSeconds);
+
+// How the server and user are named when the user is asked for the password.
+QString describeServer(const ServerLogin& login);
+
+} // namespace data

@@ -1,0 +1,339 @@
+#include "data/schema/Schema.h"
+
+#include "data/engine/WriteErrors.h"
+
+#include <stdexcept>
+#include <string_view>
+
+namespace data::schema {
+namespace {
+
+// Names, types and users' names are kept in the 255 characters a short text column
+// of the first databases held.
+constexpr int kNameLength = 255;
+// When a client row was last changed: UTC as ISO 8601 text with its zone (e.g.
+// 2024-05-01T09:30:00Z), which both engines store and compare alike.
+constexpr int kStampLength = 32;
+
+Column autoId(const QString& name)
+{
+    return {name, Kind::AutoId, 0, true, {}};
+}
+
+Column integer(const QString& name, bool notNull = false)
+{
+    return {name, Kind::Integer, 0, notNull, {}};
+}
+
+// Counts the changes of a row from 0, so that a save can tell whether someone else
+// changed it since it was shown.
+Column changeCount(const QString& name)
+{
+    return {name, Kind::Integer, 0, true, {}, QStringLiteral("0")};
+}
+
+Column dated(const QString& name)
+{
+    return {name, Kind::Date, 0, false, {}};
+}
+
+Column timeOfDay(const QString& name)
+{
+    return {name, Kind::Time, 0, false, {}};
+}
+
+Column text(const QString& name, int maxLength = 0, const QString& caption = {})
+{
+    return {name, Kind::Text, maxLength, false, caption};
+}
+
+std::vector<Table> makeTables()
+{
+    return {
+        {QStringLiteral("Country"),
+         {autoId(QStringLiteral("CountryID")),
+          {QStringLiteral("CountryName"), Kind::Text, kNameLength, true, QStringLiteral("country name")}}},
+        {QStringLiteral("City"),
+         {autoId(QStringLiteral("CityID")), text(QStringLiteral("CityName"), kNameLength, QStringLiteral("city name")),
+          integer(QStringLiteral("CountryID"), true)}},
+        {QStringLiteral("Status"),
+         {autoId(QStringLiteral("StatusID")),
+          text(QStringLiteral("Status"), kNameLength, QStringLiteral("status name"))}},
+        {QStringLiteral("logindata"),
+         {autoId(QStringLiteral("UserId")), text(QStringLiteral("Username"), kNameLength, QStringLiteral("user name")),
+          text(QStringLiteral("Password"), kNameLength, QStringLiteral("stored password")),
+          text(QStringLiteral("Usertype"), kNameLength, QStringLiteral("account type"))}},
+        {QStringLiteral("ClientDetails"),
+         {autoId(QStringLiteral("ClientID")),
+          integer(QStringLiteral("Slno")),
+          text(QStringLiteral("ClientName")),
+          text(QStringLiteral("Company")),
+          text(QStringLiteral("Designation")),
+          text(QStringLiteral("Email")),
+          text(QStringLiteral("Phone")),
+          text(QStringLiteral("CompanyType")),
+          text(QStringLiteral("CompanySize")),
+          text(QStringLiteral("CompanyDescription")),
+          text(QStringLiteral("Comments")),
+          integer(QStringLiteral("StatusID")),
+          integer(QStringLiteral("City")),
+          dated(QStringLiteral("FollowUpOn")),
+          timeOfDay(QStringLiteral("FollowUpTime")),
+          dated(QStringLiteral("LastModifiedOn")),
+          dated(QStringLiteral("DemoScheduledon")),
+          dated(QStringLiteral("DemoGivenOn")),
+          dated(QStringLiteral("ProposalSentOn")),
+          changeCount(QStringLiteral("RowVersion")),
+          text(QStringLiteral("ChangedBy"), kNameLength, QStringLiteral("user name")),
+          text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change"))}},
+        {QStringLiteral("SchemaVersion"), {integer(QStringLiteral("Version"), true)}},
+    };
+}
+
+// What people write between a phone number's digits.
+constexpr char16_t kPhoneSeparators[] = u" -()+./";
+
+std::vector<Index> makeIndexes()
+{
+    const QString client = QStringLiteral("ClientDetails");
+    return {
+        {QStringLiteral("ix_city_country"), QStringLiteral("City"), {QStringLiteral("CountryID")}, IndexKind::Plain},
+        {QStringLiteral("ux_city_name"),
+         QStringLiteral("City"),
+         {QStringLiteral("CountryID"), QStringLiteral("lower(CityName)")},
+         IndexKind::Unique},
+        {QStringLiteral("ux_status_name"), QStringLiteral("Status"), {QStringLiteral("Status")}, IndexKind::Unique},
+        {QStringLiteral("ux_login_username"),
+         QStringLiteral("logindata"),
+         {QStringLiteral("Username")},
+         IndexKind::Unique},
+        {QStringLiteral("ix_client_followupon"), client, {QStringLiteral("FollowUpOn")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_lastmodifiedon"), client, {QStringLiteral("LastModifiedOn")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_status"), client, {QStringLiteral("StatusID")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_city"), client, {QStringLiteral("City")}, IndexKind::Plain},
+        {QStringLiteral("ix_client_company"), client, {QStringLiteral("Company")}, IndexKind::Prefix},
+        {QStringLiteral("ix_client_designation"), client, {QStringLiteral("Designation")}, IndexKind::Prefix},
+        {QStringLiteral("ix_client_phone"), client, {QStringLiteral("Phone")}, IndexKind::Prefix},
+        {QStringLiteral("ix_client_clientname"), client, {QStringLiteral("ClientName")}, IndexKind::Contains},
+        {QStringLiteral("ix_client_email"), client, {QStringLiteral("Email")}, IndexKind::Contains},
+        {QStringLiteral("ix_client_comments"), client, {QStringLiteral("Comments")}, IndexKind::Contains},
+        {QStringLiteral("ix_client_email_key"), client, {emailKey(QStringLiteral("Email"))}, IndexKind::Plain},
+        {QStringLiteral("ix_client_phone_key"), client, {phoneKey(QStringLiteral("Phone"))}, IndexKind::Plain},
+        {QStringLiteral("ix_client_name_key"),
+         client,
+         {blanklessNameKey(QStringLiteral("Company")), blanklessNameKey(QStringLiteral("ClientName"))},
+         IndexKind::Plain},
+    };
+}
+
+QString columnDefinition(const Column& column, const Dialect& dialect)
+{
+    QString type;
+    switch (column.kind) {
+    case Kind::AutoId:
+        return column.name + u' ' + dialect.autoIdColumn();
+    case Kind::Integer:
+        type = QStringLiteral("INTEGER");
+        break;
+    case Kind::Text:
+        type = column.maxLength > 0 ? QStringLiteral("VARCHAR(%1)").arg(column.maxLength) : QStringLiteral("TEXT");
+        break;
+    case Kind::Date:
+        type = QStringLiteral("DATE");
+        break;
+    case Kind::Time:
+        type = QStringLiteral("TIME");
+        break;
+    }
+    QString definition = column.name + u' ' + type;
+    if (column.notNull)
+        definition += QStringLiteral(" NOT NULL");
+    if (!column.defaultValue.isEmpty())
+        definition += QStringLiteral(" DEFAULT ") + column.defaultValue;
+    return definition;
+}
+
+// Characters as the server counts them: a letter outside the basic plane is one.
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (!c.isLowSurrogate())
+            ++count;
+    }
+    return count;
+}
+
+QString textIndexRow(const TextIndex& index, const QString& prefix)
+{
+    QStringList values{prefix + index.key};
+    for (const QString& column : index.columns)
+        values << prefix + column;
+    return values.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString emailKey(const QString& operand)
+{
+    return QStringLiteral("lower(trim(%1))").arg(operand);
+}
+
+QString phoneKey(const QString& operand)
+{
+    QString key = operand;
+    for (const char16_t separator : std::u16string_view(kPhoneSeparators))
+        key = QStringLiteral("replace(%1, '%2', '')").arg(key, QChar(separator));
+    return key;
+}
+
+QString blanklessNameKey(const QString& operand)
+{
+    return QStringLiteral("replace(lower(%1), ' ', '')").arg(operand);
+}
+
+const TextIndex& clientTextIndex()
+{
+    static const TextIndex index{QStringLiteral("ClientText"),
+                                 QStringLiteral("ClientDetails"),
+                                 QStringLiteral("ClientID"),
+                                 {QStringLiteral("ClientName"), QStringLiteral("Company"),
+                                  QStringLiteral("Designation"), QStringLiteral("Email"), QStringLiteral("Comments")}};
+    return index;
+}
+
+QStringList createTextIndexStatements(const Dialect& dialect)
+{
+    if (!dialect.keepsTextIndexApart())
+        return {};
+    const TextIndex& index = clientTextIndex();
+    const QString columns = index.columns.join(QStringLiteral(", "));
+    const QString insertNew = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (%3);")
+                                  .arg(index.name, columns, textIndexRow(index, QStringLiteral("new.")));
+    // An index that reads its texts from the table forgets a row only when told the
+    // texts it had.
+    const QString forgetOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', %3);")
+                                  .arg(index.name, columns, textIndexRow(index, QStringLiteral("old.")));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='%4', "
+                       "tokenize='trigram', detail='column', columnsize=0)")
+            .arg(index.name, columns, index.table, index.key),
+        // Merging the index's parts less eagerly halves the cost of adding clients in
+        // batches (an import), for a few more parts to read per search.
+        QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('automerge', 16)").arg(index.name),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_added AFTER INSERT ON %2 BEGIN %3 END")
+            .arg(index.name, index.table, insertNew),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_removed AFTER DELETE ON %2 BEGIN %3 END")
+            .arg(index.name, index.table, forgetOld),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_changed AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
+            .arg(index.name, columns, index.table, forgetOld, insertNew),
+    };
+}
+
+const std::vector<Table>& tables()
+{
+    static const std::vector<Table> all = makeTables();
+    return all;
+}
+
+const std::vector<Index>& indexes()
+{
+    static const std::vector<Index> all = makeIndexes();
+    return all;
+}
+
+const Table& table(const QString& name)
+{
+    for (const Table& t : tables()) {
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    }
+    throw std::logic_error(("no table " + name).toStdString());
+}
+
+const Column& column(const QString& tableName, const QString& columnName)
+{
+    for (const Column& c : table(tableName).columns) {
+        if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    throw std::logic_error(("no column " + tableName + "." + columnName).toStdString());
+}
+
+int maxLength(const QString& tableName, const QString& columnName)
+{
+    return column(tableName, columnName).maxLength;
+}
+
+const Index& index(const QString& name)
+{
+    for (const Index& i : indexes()) {
+        if (i.name == name)
+            return i;
+    }
+    throw std::logic_error(("no index " + name).toStdString());
+}
+
+QString createTableStatement(const Table& table, const Dialect& dialect)
+{
+    QStringList columns;
+    for (const Column& column : table.columns)
+        columns << columnDefinition(column, dialect);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
+}
+
+QString addColumnStatement(const QString& tableName, const QString& columnName, const Dialect& dialect)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+        .arg(table(tableName).name, columnDefinition(column(tableName, columnName), dialect));
+}
+
+QString createIndexStatement(const Index& index, const Dialect& dialect)
+{
+    const QString keys = index.keys.join(QStringLiteral(", "));
+    switch (index.kind) {
+    case IndexKind::Plain:
+        break;
+    case IndexKind::Unique:
+        return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index.name, index.table, keys);
+    case IndexKind::Prefix:
+        return dialect.patternIndexStatement(index.name, index.table, keys, false);
+    case IndexKind::Contains:
+        return dialect.patternIndexStatement(index.name, index.table, keys, true);
+    }
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, index.table, keys);
+}
+
+QStringList createStatements(const Dialect& dialect)
+{
+    QStringList statements = dialect.schemaPrerequisites();
+    for (const Table& table : tables())
+        statements << createTableStatement(table, dialect);
+    for (const Index& index : indexes()) {
+        const QString statement = createIndexStatement(index, dialect);
+        if (!statement.isEmpty())
+            statements << statement;
+    }
+    statements << createTextIndexStatements(dialect);
+    statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
+    return statements;
+}
+
+void checkLengths(const QString& tableName, const QStringList& columns, const QVariantList& values)
+{
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) {
+        const Column& c = column(tableName, columns.at(i));
+        if (c.maxLength <= 0 || values.at(i).isNull() || values.at(i).typeId() != QMetaType::QString)
+            continue;
+        const qsizetype length = characterCount(values.at(i).toString());
+        if (length > c.maxLength) {
+            throw TooLongError(QStringLiteral("The %1 may be at most %2 characters long; this one has %3. "
+                                              "Nothing was saved.")
+                                   .arg(c.caption.isEmpty() ? c.name : c.caption)
+                                   .arg(c.maxLength)
+                                   .arg(length));
+        }
+    }
+}
+
+} // namespace data::schema

@@ -1,0 +1,254 @@
+#include "data/schema/SchemaUpgrade.h"
+
+#include "data/engine/DatabaseHooks.h"
+#include "data/schema/Schema.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <iterator>
+
+namespace data {
+namespace {
+
+QString describe(const QSqlQuery& q, const QString& sql)
+{
+    const QSqlError error = q.lastError();
+    const QString text = error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText();
+    return QStringLiteral("%1 (%2)").arg(text.trimmed(), sql);
+}
+
+// Schema statements take no values and run directly (the native PostgreSQL driver
+// prepares through PREPARE, which takes no DDL).
+void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
+{
+    q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(describe(q, sql));
+        return;
+    }
+    if (!q.prepare(sql))
+        throw DbError(describe(q, sql));
+    for (const QVariant& value : values)
+        q.addBindValue(value);
+    if (!q.exec())
+        throw DbError(describe(q, sql));
+}
+
+// Names the first value that occurs more than once among the rows the statement
+// groups, so that a unique index can be refused before it fails halfway.
+void refuseDuplicates(QSqlDatabase& db, const QString& sql, const QString& what)
+{
+    const QVariant first = queryValue(db, sql);
+    if (first.isNull())
+        return;
+    throw DbError(QStringLiteral("This database cannot be brought up to date: the %1 \"%2\" is stored more than "
+                                 "once, which is no longer allowed. Rename or remove the extra rows, then open the "
+                                 "database again. Nothing was changed.")
+                      .arg(what, first.toString()));
+}
+
+void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
+{
+    const schema::Index& index = schema::index(name);
+    QString statement = schema::createIndexStatement(index, dialect);
+    if (index.kind == schema::IndexKind::Plain || index.kind == schema::IndexKind::Unique) {
+        // Older files may lack some of these; the ones they have are left as they are.
+        statement.replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS "));
+    } else {
+        // Search indexes of older files were made for SQLite's like only.
+        runStatement(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+    }
+    if (!statement.isEmpty())
+        runStatement(db, statement);
+}
+
+// Version 2: the version record; no two cities of a country, statuses or user names
+// alike (also when two users add one at the same moment); search indexes that the
+// engine in use can serve "starts with" and "contains" patterns from.
+void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
+{
+    for (const QString& statement : dialect.schemaPrerequisites())
+        runStatement(db, statement);
+    runStatement(db, schema::createTableStatement(schema::table(QStringLiteral("SchemaVersion")), dialect));
+    runStatement(db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (1)"));
+    refuseDuplicates(db,
+                     QStringLiteral("select min(CityName) from City where CityName is not null "
+                                    "group by CountryID, lower(CityName) having count(*) > 1"),
+                     QStringLiteral("city name"));
+    refuseDuplicates(db,
+                     QStringLiteral("select Status from Status where Status is not null "
+                                    "group by Status having count(*) > 1"),
+                     QStringLiteral("status name"));
+    refuseDuplicates(db,
+                     QStringLiteral("select Username from logindata where Username is not null "
+                                    "group by Username having count(*) > 1"),
+                     QStringLiteral("user name"));
+    for (const char* name :
+         {"ix_city_country", "ux_city_name", "ux_status_name", "ux_login_username", "ix_client_followupon",
+          "ix_client_lastmodifiedon", "ix_client_status", "ix_client_city", "ix_client_company",
+          "ix_client_designation", "ix_client_phone", "ix_client_clientname", "ix_client_email", "ix_client_comments"})
+        createIndex(db, dialect, QLatin1String(name));
+}
+
+// Version 3: each client row counts its changes and names who made the last one and
+// when, so that a save over someone else's newer change is noticed instead of
+// silently undoing it. Existing rows start at change 0, by nobody known.
+void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
+{
+    const QString table = QStringLiteral("ClientDetails");
+    for (const char* column : {"RowVersion", "ChangedBy", "ChangedAt"}) {
+        // A file whose version record was lost may have them already.
+        if (queryValue(db, dialect.columnCountQuery(), {table, QLatin1String(column)}).toLongLong() == 0)
+            runStatement(db, schema::addColumnStatement(table, QLatin1String(column), dialect));
+    }
+}
+
+// Version 4: indexes that find a new client's likely duplicates without reading every
+// client, and, where the engine keeps it apart from the table, a trigram index of the
+// clients' texts that "contains" searches read; it is filled from the stored rows.
+void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect)
+{
+    for (const char* name : {"ix_client_email_key", "ix_client_phone_key", "ix_client_name_key"})
+        createIndex(db, dialect, QLatin1String(name));
+    const QStringList textIndex = schema::createTextIndexStatements(dialect);
+    for (const QString& statement : textIndex)
+        runStatement(db, statement);
+    if (!textIndex.isEmpty())
+        runStatement(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
+}
+
+struct UpgradeStep {
+    int toVersion;
+    void (*apply)(QSqlDatabase& db, const Dialect& dialect);
+};
+
+// Each step brings a database from the version before it to its own; they run in this
+// order, each exactly once. A step is never changed once released: a later change to
+// the tables is a new step.
+constexpr UpgradeStep kUpgradeSteps[] = {
+    {2, recordVersionAndGuardNames},
+    {3, trackClientChanges},
+    {4, indexClientKeysAndTexts},
+};
+
+static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
+                  kUpgradeSteps[std::size(kUpgradeSteps) - 1].toVersion == schema::kCurrentVersion,
+              "one upgrade step per version after the first, the last one reaching the current version");
+
+bool hasTable(QSqlDatabase& db, const Dialect& dialect, const QString& name)
+{
+    return queryValue(db, dialect.tableCountQuery(), {name}).toLongLong() > 0;
+}
+
+void createDatabase(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase)
+{
+    for (const QString& statement : schema::createStatements(dialect))
+        runStatement(db, statement);
+    fillNewDatabase(db);
+}
+
+void upgrade(QSqlDatabase& db, const Dialect& dialect, int fromVersion)
+{
+    for (const UpgradeStep& step : kUpgradeSteps) {
+        if (step.toVersion > fromVersion)
+            step.apply(db, dialect);
+    }
+    runStatement(db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {schema::kCurrentVersion});
+}
+
+SchemaChange changeInTransaction(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase)
+{
+    // Two programs opening an old database at once: the second waits here and then
+    // finds it already upgraded.
+    const QString lock = dialect.schemaLockStatement();
+    if (!lock.isEmpty())
+        runStatement(db, lock);
+    const int version = readSchemaVersion(db, dialect);
+    if (version > schema::kCurrentVersion) {
+        throw NewerSchemaError(QStringLiteral("This database was made by a newer version of Quorvendale (its tables "
+                                              "are of version %1; this program knows versions up to %2). Use the "
+                                              "newer program with it. Nothing was changed.")
+                                   .arg(version)
+                                   .arg(schema::kCurrentVersion));
+    }
+    if (version == schema::kCurrentVersion)
+        return {version, version};
+    if (version == 0) {
+        if (!fillNewDatabase)
+            throw DbError(QStringLiteral("The database holds no Quorvendale tables. Create them with "
+                                         "quorvendale-initdb first."));
+        createDatabase(db, dialect, fillNewDatabase);
+    } else {
+        upgrade(db, dialect, version);
+    }
+    return {version, schema::kCurrentVersion};
+}
+
+} // namespace
+
+void checkOnFirstOpen(QSqlDatabase& db, const Dialect& dialect)
+{
+    try {
+        prepareSchema(db, dialect);
+    } catch (const NewerSchemaError&) {
+        throw;
+    } catch (const DbError& error) {
+        throw DbError(QStringLiteral("The database could not be brought up to date for this version of Quorvendale: "
+                                     "%1\nOn a team server, the database owner runs quorvendale-initdb to upgrade it.")
+                          .arg(error.message()));
+    }
+}
+
+void useProgramSchema()
+{
+    QStringList uniqueIndexNames;
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.kind == schema::IndexKind::Unique)
+            uniqueIndexNames << index.name;
+    }
+    installDatabaseHooks({&checkOnFirstOpen, uniqueIndexNames});
+}
+
+void runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    prepareAndRun(q, sql, values);
+}
+
+QVariant queryValue(QSqlDatabase& db, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(db);
+    prepareAndRun(q, sql, values);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+int readSchemaVersion(QSqlDatabase& db, const Dialect& dialect)
+{
+    if (hasTable(db, dialect, QStringLiteral("SchemaVersion")))
+        return queryValue(db, QStringLiteral("select max(Version) from SchemaVersion")).toInt();
+    return hasTable(db, dialect, QStringLiteral("ClientDetails")) ? 1 : 0;
+}
+
+SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase,
+                           const NewDatabaseFiller& whenCurrent)
+{
+    if (!db.transaction())
+        throw DbError(QStringLiteral("Could not start a transaction: %1").arg(db.lastError().text()));
+    try {
+        const SchemaChange change = changeInTransaction(db, dialect, fillNewDatabase);
+        if (whenCurrent)
+            whenCurrent(db);
+        if (!db.commit())
+            throw DbError(QStringLiteral("Could not save the changes: %1").arg(db.lastError().text()));
+        return change;
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace data

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/engine/DbError.h"
+#include "data/engine/Dialect.h"
+
+#include <QSqlDatabase>
+#include <QVariantList>
+#include <functional>
+
+namespace data {
+
+// A database made by a newer program than this one; nothing in it was changed.
+class NewerSchemaError : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// The version recorded in the database the connection is open on: 0 when it holds no
+// Quorvendale tables at all, 1 for a database made before versions were recorded.
+int readSchemaVersion(QSqlDatabase& db, const Dialect& dialect);
+
+struct SchemaChange {
+    int fromVersion = 0; // 0: the tables were created
+    int toVersion = 0;
+};
+
+// Fills an empty database: the tables and indexes, the version, and whatever
+// fillNewDatabase adds (seed rows, the first account). Brings a database of an older
+// version up to the current one through each upgrade step in turn. Then runs
+// whenCurrent, if given, on the database with the current tables, whatever it held
+// before. All of it happens in one transaction: on any failure nothing is changed. A
+// newer database throws NewerSchemaError; an empty one with no fillNewDatabase given
+// throws DbError.
+using NewDatabaseFiller = std::function<void(QSqlDatabase& db)>;
+SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase = {},
+                           const NewDatabaseFiller& whenCurrent = {});
+
+// The program's own check when it opens a database: an older one is upgraded (one
+// transaction), a newer or an empty one is refused with DbError.
+void checkOnFirstOpen(QSqlDatabase& db, const Dialect& dialect);
+
+// Hands the engine the program's tables: the check above on each database's first
+// open, and the unique indexes' names. Every program that opens the shared
+// connection calls it once at start.
+void useProgramSchema();
+
+// Runs one statement on the given connection with its values bound. Throws DbError.
+void runStatement(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+// Runs a statement and reads field 0 of its first row (null when there is none).
+QVariant queryValue(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
+} // namespace data
