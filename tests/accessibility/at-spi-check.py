@@ -10,6 +10,7 @@ With SCREENSHOT_DIR set, a picture of the whole screen is taken of each screen. 
 program's output goes to QV_A11Y_PROGRAM_LOG when that is set.
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -113,6 +114,8 @@ def check_controls(screen, root):
 
 def screenshot(name):
     if SCREENSHOT_DIR:
+        if shutil.which("import") is None:
+            raise SystemExit("at-spi-check: SCREENSHOT_DIR needs ImageMagick's import, which is not installed")
         time.sleep(0.8)
         subprocess.run(["import", "-window", "root", os.path.join(SCREENSHOT_DIR, name + ".png")], check=False)
 
