@@ -14,7 +14,7 @@ packages=(
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth
-    clang-format clang libclang-rt-14-dev
+    clang-format clang libclang-rt-14-dev lld
     qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
     dpkg-dev lintian appstream desktop-file-utils
     dbus at-spi2-core python3-pyatspi

@@ -2,14 +2,19 @@
 # Builds a second tree, build-asan, with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the first finding ends the program, so its test fails) and
 # runs the whole suite there on SQLite. The tree leaves out the benchmarks and also builds
-# the fuzz harnesses, which scripts/fuzz-smoke.sh runs.
+# the fuzz harnesses, which scripts/fuzz-smoke.sh runs. Only what runs here is built: the
+# tests, the fuzz harnesses and quorvendale-initdb (the tests make their databases with
+# it), not the program itself or its launcher icons, which build/ covers. Line tables
+# are all the debug information a sanitizer's report needs for its file:line stack, and
+# cost far less to compile and link than full -g; lld links the fifty-odd instrumented
+# programs in a fraction of the default linker's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQUORVENDALE_SANITIZE=ON -DQUORVENDALE_FUZZ=ON \
-    -DQUORVENDALE_BENCH=OFF >/dev/null
-cmake --build build-asan
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DQUORVENDALE_SANITIZE=ON -DQUORVENDALE_FUZZ=ON \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DQUORVENDALE_BENCH=OFF >/dev/null
+cmake --build build-asan --target tests/all quorvendale-initdb
 
 source scripts/sanitizer-options.sh
 export QT_QPA_PLATFORM=offscreen

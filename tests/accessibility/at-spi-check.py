@@ -6,9 +6,11 @@ the menus and checks that each control a user can reach is announced with a name
 and can take the keyboard focus.
 
 Run by at-spi-check.sh, which provides the display, the session bus and a database.
-With SCREENSHOT_DIR set, a picture of the whole screen is taken of each screen.
+With SCREENSHOT_DIR set, a picture of the whole screen is taken of each screen. The
+program's output goes to QV_A11Y_PROGRAM_LOG when that is set.
 """
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -19,6 +21,8 @@ from gi.repository import GLib
 PROGRAM = sys.argv[1]
 PASSWORD = os.environ["QUORVENDALE_ADMIN_PASSWORD"]
 SCREENSHOT_DIR = os.environ.get("SCREENSHOT_DIR")
+PROGRAM_LOG = os.environ.get("QV_A11Y_PROGRAM_LOG")
+program = None  # the running Quorvendale, watched while waiting
 
 # Roles a user operates; each must carry a name a screen reader can say.
 OPERATED = {
@@ -37,6 +41,10 @@ seen = []  # controls of screens still open are reported once
 def wait_for(what, find, timeout=40):
     end = time.time() + timeout
     while time.time() < end:
+        # A program that has ended will never show what is waited for: say so at once.
+        if program is not None and program.poll() is not None:
+            raise SystemExit(f"at-spi-check: the program exited (status {program.returncode}) "
+                             f"while waiting for {what}")
         try:
             found = find()
         except GLib.GError:
@@ -106,6 +114,8 @@ def check_controls(screen, root):
 
 def screenshot(name):
     if SCREENSHOT_DIR:
+        if shutil.which("import") is None:
+            raise SystemExit("at-spi-check: SCREENSHOT_DIR needs ImageMagick's import, which is not installed")
         time.sleep(0.8)
         subprocess.run(["import", "-window", "root", os.path.join(SCREENSHOT_DIR, name + ".png")], check=False)
 
@@ -115,7 +125,9 @@ def press(node):
 
 
 def main():
-    program = subprocess.Popen([PROGRAM])
+    global program
+    log = open(PROGRAM_LOG, "ab") if PROGRAM_LOG else None
+    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT if log else None)
     try:
         app = application()
         login = wait_for("the login window", lambda: named(app, pyatspi.ROLE_PASSWORD_TEXT, "Password"))
