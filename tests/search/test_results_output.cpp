@@ -53,6 +53,7 @@ private slots:
     void cancelledOrFailedExportLeavesTheOldFile();
     void printsTheListAndACardOnNumberedPages();
     void aListStillLoadingIsNeitherExportedNorPrinted();
+    void clientCardIsTheShownClientWithItsLog();
 
 private:
     std::unique_ptr<frmResults> loadScreen();
@@ -264,6 +265,32 @@ void ResultsOutputTest::aListStillLoadingIsNeitherExportedNorPrinted()
     output->printList(ResultsOutput::Destination::Pdf);
     QCOMPARE(ui::MessageBox::lastText(), refusal);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
+}
+
+void ResultsOutputTest::clientCardIsTheShownClientWithItsLog()
+{
+    const qint64 bob = m_db->count(QStringLiteral("select ClientID from ClientDetails where Company = 'Company 3'"));
+    m_db->execute(QStringLiteral("update ClientDetails set Comments = ? where ClientID = ?"),
+                  {QStringLiteral("COMMENTS ADDED BY :sales1\r\nCalled about the offer"), bob});
+    auto screen = loadScreen();
+    auto* output = screen->findChild<ResultsOutput*>();
+    QVERIFY(output);
+    // Right after the search the grid has a current row, yet no client was picked.
+    QVERIFY(screen->grid()->currentIndex().isValid());
+    QCOMPARE(output->shownClientCard(), std::nullopt);
+    ui::MessageBox::clearShown();
+    output->printClientCard(ResultsOutput::Destination::Pdf);
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Pick a client in the list first."));
+
+    const int bobRow = findClientRow(screen->grid(), QString::number(bob));
+    screen->ShowClientDetails(bobRow, bobRow);
+    // Sorted afterwards, the grid's current row is another client; the card stays with the shown one.
+    screen->grid()->sortByColumn(ResultCol::ClientName, true);
+    const std::optional<ClientCard> card = output->shownClientCard();
+    QVERIFY(card);
+    QCOMPARE(card->name, QStringLiteral("Bob; \"the builder\""));
+    QVERIFY(card->details.contains({QStringLiteral("Company"), QStringLiteral("Company 3")}));
+    QCOMPARE(card->log, QStringLiteral("COMMENTS ADDED BY :sales1\r\nCalled about the offer"));
 }
 
 QTEST_MAIN(ResultsOutputTest)
