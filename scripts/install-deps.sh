@@ -10,7 +10,7 @@ packages=(
     unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3 libsqlite3-dev
     postgresql postgresql-contrib odbc-postgresql
     libsodium-dev
-    libcsv-dev libxlsxwriter-dev
+    libcsv-dev libxlsxwriter-dev libzip-dev
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth

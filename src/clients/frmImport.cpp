@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/ImportSources.h"
+#include "core/ImportWorkbook.h"
 #include "data/accounts/CurrentUser.h"
 #include "data/engine/DbError.h"
 #include "ui/AccessKeys.h"
@@ -33,7 +34,7 @@ const int kPreviewRows = 10;
 const int kListedRows = 500;
 
 // One letter per field, none shared with another control of the window: the
-// captions use 21 different letters between them, one for each control but Close,
+// captions use 22 different letters between them, one for each control but Close,
 // which Escape presses.
 constexpr char kFieldKeys[kImportFieldCount] = {'n', 'm', 'd', 'e', 'p', 't', 'z', 'c', 's', 'y', 'u', 'f', 'o'};
 
@@ -61,23 +62,23 @@ QComboBox* unknownEntryBox(const QString& name, const QString& defaultCaption, b
     return combo;
 }
 
+// The heading and a line for each row that describe gives a text; nothing at all when none does.
 template <typename Rows, typename Describe>
 void listRows(QStringList& lines, const QString& heading, const Rows& rows, Describe describe)
 {
-    if (rows.empty())
-        return;
-    lines << QString() << heading;
-    int listed = 0;
+    QStringList listed;
     for (const auto& row : rows) {
         const QString text = describe(row);
         if (text.isEmpty())
             continue;
-        if (listed++ == kListedRows) {
-            lines << QStringLiteral("  …");
+        if (listed.size() == kListedRows) {
+            listed << QStringLiteral("  …");
             break;
         }
-        lines << QStringLiteral("  Line %1: %2").arg(row.line).arg(text);
+        listed << QStringLiteral("  Line %1: %2").arg(row.line).arg(text);
     }
+    if (!listed.isEmpty())
+        lines << QString() << heading << listed;
 }
 
 } // namespace
@@ -98,13 +99,16 @@ void frmImport::buildControls(bool mayAddEntries)
     connect(cmdChoose, &QPushButton::clicked, this, &frmImport::chooseFile);
 
     cmbEncoding = namedCombo(QStringLiteral("cmbEncoding"));
-    for (FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Windows1252, FileEncoding::Latin1})
+    for (FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Windows1252, FileEncoding::Latin1,
+                                  FileEncoding::Utf16LE, FileEncoding::Utf16BE})
         cmbEncoding->addItem(encodingCaption(encoding), int(encoding));
     cmbSeparator = namedCombo(QStringLiteral("cmbSeparator"));
     for (QChar separator : {QChar(u','), QChar(u';'), QChar(u'\t')})
         cmbSeparator->addItem(separatorCaption(separator), separator);
-    connect(cmbEncoding, &QComboBox::currentIndexChanged, this, &frmImport::reparse);
-    connect(cmbSeparator, &QComboBox::currentIndexChanged, this, &frmImport::reparse);
+    cmbSheet = namedCombo(QStringLiteral("cmbSheet"));
+    cmbSheet->setEnabled(false);
+    for (QComboBox* box : {cmbEncoding, cmbSeparator, cmbSheet})
+        connect(box, &QComboBox::currentIndexChanged, this, &frmImport::reparse);
 
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(cmdChoose);
@@ -113,6 +117,8 @@ void frmImport::buildControls(bool mayAddEntries)
     fileRow->addWidget(cmbEncoding);
     fileRow->addWidget(buddyLabel(QStringLiteral("Separator:"), u'a', cmbSeparator));
     fileRow->addWidget(cmbSeparator);
+    fileRow->addWidget(buddyLabel(QStringLiteral("Workbook sheet:"), u'b', cmbSheet));
+    fileRow->addWidget(cmbSheet);
 
     tblPreview = new QTableWidget;
     tblPreview->setObjectName(QStringLiteral("tblPreview"));
@@ -186,7 +192,7 @@ void frmImport::chooseFile()
 {
     const QString path =
         QFileDialog::getOpenFileName(this, QStringLiteral("Import Clients"), QString(),
-                                     QStringLiteral("Spreadsheet text (*.csv *.tsv *.txt);;All files (*)"));
+                                     QStringLiteral("Spreadsheets (*.csv *.tsv *.txt *.xlsx);;All files (*)"));
     if (!path.isEmpty())
         openFile(path);
 }
@@ -205,29 +211,61 @@ bool frmImport::openFile(const QString& path)
                                        .arg(QDir::toNativeSeparators(path), file.errorString()));
         return false;
     }
-    if (const auto refusal = refuseAsText(bytes)) {
+    const bool workbook = looksLikeWorkbook(bytes);
+    const WorkbookSheets sheets = workbook ? workbookSheets(bytes) : WorkbookSheets{};
+    const auto refusal = workbook ? std::optional<QString>(sheets.failure) : refuseAsText(bytes);
+    if (refusal && !refusal->isEmpty()) {
         ui::MessageBox::show(this, *refusal);
         return false;
     }
     m_bytes = std::move(bytes);
+    m_workbook = workbook;
     lblFile->setText(QFileInfo(path).fileName());
     lblFile->setToolTip(QDir::toNativeSeparators(path));
-    const FileEncoding encoding = detectEncoding(m_bytes);
     m_filling = true;
-    cmbEncoding->setCurrentIndex(cmbEncoding->findData(int(encoding)));
-    cmbSeparator->setCurrentIndex(cmbSeparator->findData(detectSeparator(decodeText(m_bytes, encoding))));
+    if (workbook)
+        showSheets(sheets.names);
+    else
+        guessTextReading();
     m_filling = false;
     reparse();
     return !m_table.header.isEmpty();
+}
+
+void frmImport::showSheets(const QStringList& names)
+{
+    cmbSheet->clear();
+    cmbSheet->addItems(names);
+    cmbSheet->setEnabled(true);
+    // A workbook's cells are texts already; encoding and separator belong to text files.
+    cmbEncoding->setEnabled(false);
+    cmbSeparator->setEnabled(false);
+}
+
+void frmImport::guessTextReading()
+{
+    cmbSheet->clear();
+    cmbSheet->setEnabled(false);
+    cmbEncoding->setEnabled(true);
+    cmbSeparator->setEnabled(true);
+    const FileEncoding encoding = detectEncoding(m_bytes);
+    cmbEncoding->setCurrentIndex(cmbEncoding->findData(int(encoding)));
+    cmbSeparator->setCurrentIndex(cmbSeparator->findData(detectSeparator(decodeText(m_bytes, encoding))));
+}
+
+ParsedTable frmImport::parseChosen() const
+{
+    if (m_workbook)
+        return readWorkbookSheet(m_bytes, cmbSheet->currentIndex());
+    const auto encoding = static_cast<FileEncoding>(cmbEncoding->currentData().toInt());
+    return parseTable(decodeText(m_bytes, encoding), cmbSeparator->currentData().toChar());
 }
 
 void frmImport::reparse()
 {
     if (m_filling || m_bytes.isEmpty())
         return;
-    const auto encoding = static_cast<FileEncoding>(cmbEncoding->currentData().toInt());
-    const QChar separator = cmbSeparator->currentData().toChar();
-    ParsedTable parsed = parseTable(decodeText(m_bytes, encoding), separator);
+    ParsedTable parsed = parseChosen();
     m_table = parsed.failure.isEmpty() ? std::move(parsed.table) : ImportTable{};
     showPreview();
     fillMappingBoxes();

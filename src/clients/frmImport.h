@@ -16,8 +16,9 @@ class QTableWidget;
 
 namespace clients {
 
-// Brings clients in from a spreadsheet saved as CSV or tab-separated text: the file's
-// encoding and separator (guessed, changeable), a preview, which column fills which
+// Brings clients in from a spreadsheet saved as CSV or tab-separated text, or from a
+// sheet of an Excel workbook: the text file's encoding and separator (guessed,
+// changeable) or the workbook's sheet (the first, changeable), a preview, which column fills which
 // field, and a check of every row before anything is stored. The import itself goes
 // in whole batches with a progress dialog that can be cancelled.
 class frmImport : public QDialog {
@@ -37,6 +38,7 @@ public:
     QString summary() const;
     QComboBox* encodingBox() const { return cmbEncoding; }
     QComboBox* separatorBox() const { return cmbSeparator; }
+    QComboBox* sheetBox() const { return cmbSheet; }
     QComboBox* fieldBox(ImportField field) const { return m_fieldBoxes[static_cast<int>(field)]; }
     QComboBox* unknownStatusBox() const { return cmbUnknownStatus; }
     QComboBox* unknownCityBox() const { return cmbUnknownCity; }
@@ -46,7 +48,10 @@ public:
 private:
     void buildControls(bool mayAddEntries);
     void chooseFile();
+    void showSheets(const QStringList& names);
+    void guessTextReading();
     void reparse();
+    ParsedTable parseChosen() const;
     void showPreview();
     void fillMappingBoxes();
     ColumnMapping chosenMapping() const;
@@ -58,6 +63,7 @@ private:
     QLabel* lblFile;
     QComboBox* cmbEncoding;
     QComboBox* cmbSeparator;
+    QComboBox* cmbSheet;
     QTableWidget* tblPreview;
     QComboBox* m_fieldBoxes[kImportFieldCount] = {};
     QComboBox* cmbUnknownStatus;
@@ -68,6 +74,7 @@ private:
     QPushButton* cmdImport;
 
     QByteArray m_bytes;
+    bool m_workbook = false;
     ImportTable m_table;
     ImportPlan m_plan;
     std::optional<ImportLookups> m_lookups;

@@ -1,18 +1,37 @@
 #include "core/ImportFile.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 #include <csv.h>
 
 namespace clients {
 namespace {
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
+const char kUtf16LeBom[] = "\xFF\xFE";
+const char kUtf16BeBom[] = "\xFE\xFF";
 const int kLinesForSeparator = 20;
 const qsizetype kSeparatorSample = 64 * 1024;
 
 bool hasUtf8Bom(const QByteArray& bytes)
 {
     return bytes.startsWith(kUtf8Bom);
+}
+
+std::optional<FileEncoding> utf16ByBom(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf16LeBom))
+        return FileEncoding::Utf16LE;
+    if (bytes.startsWith(kUtf16BeBom))
+        return FileEncoding::Utf16BE;
+    return std::nullopt;
+}
+
+// Without its flag the decoder drops one byte order mark at the start and keeps any further ones.
+QString decodeUtf16(const QByteArray& bytes, QStringDecoder::Encoding encoding)
+{
+    QStringDecoder decoder(encoding);
+    return decoder.decode(bytes);
 }
 
 bool isValidUtf8(const QByteArray& bytes)
@@ -47,7 +66,9 @@ struct Collector {
     static void record(int, void* self)
     {
         auto* c = static_cast<Collector*>(self);
-        if (!c->haveHeader) {
+        if (isBlankRow(c->cells)) {
+            // A spreadsheet writes a row left blank as separators alone; it is no client to refuse.
+        } else if (!c->haveHeader) {
             c->table.header = c->cells;
             c->haveHeader = true;
         } else {
@@ -83,12 +104,18 @@ QString encodingCaption(FileEncoding encoding)
         return QStringLiteral("Windows-1252");
     case FileEncoding::Latin1:
         return QStringLiteral("Latin-1 (ISO 8859-1)");
+    case FileEncoding::Utf16LE:
+        return QStringLiteral("UTF-16 (little endian)");
+    case FileEncoding::Utf16BE:
+        return QStringLiteral("UTF-16 (big endian)");
     }
     return {};
 }
 
 FileEncoding detectEncoding(const QByteArray& bytes)
 {
+    if (const auto utf16 = utf16ByBom(bytes))
+        return *utf16;
     if (hasUtf8Bom(bytes) || isValidUtf8(bytes))
         return FileEncoding::Utf8;
     return FileEncoding::Windows1252;
@@ -106,17 +133,25 @@ QString decodeText(const QByteArray& bytes, FileEncoding encoding)
         // A Qt without the code page tables still reads the letters of Western languages.
         return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
     }
+    case FileEncoding::Utf16LE:
+        return decodeUtf16(bytes, QStringDecoder::Utf16LE);
+    case FileEncoding::Utf16BE:
+        return decodeUtf16(bytes, QStringDecoder::Utf16BE);
     }
     return {};
 }
 
 std::optional<QString> refuseAsText(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes == kUtf8Bom)
+    if (bytes.isEmpty() || bytes == kUtf8Bom || bytes == kUtf16LeBom || bytes == kUtf16BeBom)
         return QStringLiteral("The file is empty.");
+    // Every character of UTF-16 text in the Latin alphabet has a NUL byte.
+    if (utf16ByBom(bytes))
+        return std::nullopt;
     if (bytes.contains('\0'))
-        return QStringLiteral("The file holds NUL bytes, so it is not a text file. Save the sheet as CSV "
-                              "(comma or semicolon separated) or as tab-separated text and choose that file.");
+        return QStringLiteral("The file holds NUL bytes, so it is neither a text file nor an Excel workbook "
+                              "(.xlsx). Save the sheet as CSV (comma or semicolon separated), as tab-separated "
+                              "text or as an Excel workbook and choose that file.");
     return std::nullopt;
 }
 
@@ -166,6 +201,11 @@ QString restoreFormulaText(const QString& text)
     if (text.size() > 1 && text.front() == u'\'' && neutraliseFormula(text.mid(1)).size() == text.size())
         return text.mid(1);
     return text;
+}
+
+bool isBlankRow(const QStringList& cells)
+{
+    return std::all_of(cells.cbegin(), cells.cend(), [](const QString& cell) { return cell.trimmed().isEmpty(); });
 }
 
 ParsedTable parseTable(const QString& text, QChar separator)

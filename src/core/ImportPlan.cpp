@@ -1,5 +1,7 @@
 #include "core/ImportPlan.h"
 
+#include "core/InteractionLog.h"
+
 #include <QDate>
 #include <algorithm>
 
@@ -46,7 +48,8 @@ public:
         e.companyType = cell(row, ImportField::CompanyType);
         e.companySize = cell(row, ImportField::CompanySize);
         e.companyDescription = cell(row, ImportField::CompanyDescription);
-        e.comments = cell(row, ImportField::Comments);
+        // A spreadsheet cell breaks its lines with LF alone; the log's lines end in CR LF.
+        e.comments = withCrLf(cell(row, ImportField::Comments));
         NewClientEntries named = e;
         named.cityId = 0; // the city is checked below, with the file's own words
         if (const auto refusal = checkNewClient(named))

@@ -1,6 +1,7 @@
 #include "search/ResultsOutput.h"
 
 #include "core/Clock.h"
+#include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
 #include "ui/Grid.h"
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -197,20 +199,30 @@ void ResultsOutput::printList(Destination destination)
     });
 }
 
+std::optional<ClientCard> ResultsOutput::shownClientCard() const
+{
+    // The grid always has a current row, even before the user picked any client; only
+    // the details panel's client has its log read, so the card is that client's.
+    const QString shown = m_results->details()->txtEditClientid()->text();
+    const int gridRow = findClientRow(m_results->grid(), shown);
+    if (gridRow < 1)
+        return std::nullopt;
+    const int modelRow = gridRow - 1;
+    return ClientCard{m_results->grid()->model()->index(modelRow, ResultCol::ClientName).data().toString(),
+                      cardDetails(m_results->grid(), modelRow), m_results->txtComments()->logText()};
+}
+
 void ResultsOutput::printClientCard(Destination destination)
 {
-    const QModelIndex current = m_results->grid()->currentIndex();
-    if (!current.isValid()) {
+    const std::optional<ClientCard> card = shownClientCard();
+    if (!card) {
         ui::MessageBox::show(this, QStringLiteral("Pick a client in the list first."));
         return;
     }
-    const auto details = cardDetails(m_results->grid(), current.row());
-    const QString log = m_results->txtComments()->logText();
-    const QString name = m_results->grid()->model()->index(current.row(), ResultCol::ClientName).data().toString();
-    print(destination, QStringLiteral("Client card"), [details, log, name](QPrinter* printer) {
+    print(destination, QStringLiteral("Client card"), [card = *card](QPrinter* printer) {
         printer->setPageOrientation(QPageLayout::Portrait);
-        printCard(printer, details, QStringLiteral("Interactions"), log,
-                  {QStringLiteral("Client: %1").arg(name), core::Clock::now()});
+        printCard(printer, card.details, QStringLiteral("Interactions"), card.log,
+                  {QStringLiteral("Client: %1").arg(card.name), core::Clock::now()});
     });
 }
 

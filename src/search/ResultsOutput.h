@@ -4,6 +4,7 @@
 #include "search/TablePrinter.h"
 
 #include <QWidget>
+#include <optional>
 
 class QPrinter;
 class QTableView;
@@ -18,6 +19,13 @@ ExportTable tableFromView(const QTableView* view);
 
 // The label-value lines of one row of the grid (every captioned column).
 QList<std::pair<QString, QString>> cardDetails(const QTableView* view, int modelRow);
+
+// What a client card prints: the client the details panel shows, its row's fields and its log.
+struct ClientCard {
+    QString name;
+    QList<std::pair<QString, QString>> details;
+    QString log;
+};
 
 // Writes the table with a progress dialog that can cancel; tells the user how it
 // ended. Returns true when the file was written.
@@ -35,6 +43,8 @@ public:
     enum class Destination { Printer, Preview, Pdf };
     void printList(Destination destination);
     void printClientCard(Destination destination);
+    // The card of the client shown in the details panel; nothing before one is shown.
+    std::optional<ClientCard> shownClientCard() const;
 
 private:
     // Says so when rows are still arriving.

@@ -75,16 +75,21 @@ QBarSeries* putBars(QChart* chart, const QString& setName, const QStringList& ca
     qreal highest = 0;
     for (qreal value : values)
         highest = std::max(highest, value);
-    // Whole numbers only, about five steps, and room above the highest bar's label.
+    // Whole numbers only, about five steps, and above the highest bar an eighth of the
+    // chart at least, so that its count fits above it like every other bar's.
     const qreal step = wholeStep(highest / 5);
     auto* countAxis = new QValueAxis(chart);
     countAxis->setLabelFormat(QStringLiteral("%d"));
     countAxis->setTickType(QValueAxis::TicksDynamic);
     countAxis->setTickAnchor(0);
     countAxis->setTickInterval(step);
-    countAxis->setRange(0, step * std::ceil((highest + 1) / step));
+    countAxis->setRange(0, step * std::ceil((highest + std::max<qreal>(1, highest / 7)) / step));
     chart->addAxis(countAxis, Qt::AlignLeft);
     series->attachAxis(countAxis);
+    // The counts stand above their bars on the chart's background, where the theme's own
+    // colour for bar labels (made for the inside of a bar) cannot be read; the axis's
+    // figures are in the colour that can.
+    bars->setLabelColor(countAxis->labelsColor());
     chart->legend()->hide();
     return series;
 }

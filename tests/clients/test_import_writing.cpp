@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -66,6 +67,8 @@ private slots:
     void failureHalfwayKeepsWholeBatchesOnly();
     void cancelStopsAfterAWholeBatch();
     void screenChecksThenImportsThenFindsDuplicates();
+    void summaryLeavesOutWhatDidNotHappen();
+    void screenImportsTheChosenSheetOfAWorkbook();
     void screenRefusesFilesItCannotRead_data();
     void screenRefusesFilesItCannotRead();
 
@@ -175,6 +178,66 @@ void ImportWritingTest::screenChecksThenImportsThenFindsDuplicates()
     screen.checkRows();
     QCOMPARE(screen.plan().duplicates, static_cast<int>(screen.plan().clients.size()));
     QCOMPARE(screen.plan().clients.size(), 4u);
+}
+
+void ImportWritingTest::summaryLeavesOutWhatDidNotHappen()
+{
+    // Blank rows, as a spreadsheet writes them, are neither read, refused nor listed.
+    const QString path = writeFile(m_db->folder(), QStringLiteral("blank.csv"),
+                                   "Name,Company,Phone\r\nAnn,Acme,1\r\n,,\r\nBob,Bee,\r\n");
+    clients::frmImport screen(false);
+    QVERIFY(screen.openFile(path));
+    screen.checkRows();
+    const QString summary = screen.summary();
+    QVERIFY2(summary.startsWith(QStringLiteral("2 rows read, 2 clients to add.\n0 rows refused.\n0 likely duplicates")),
+             qPrintable(summary));
+    QVERIFY2(!summary.contains(QStringLiteral("Likely duplicates:")), qPrintable(summary));
+    QVERIFY2(!summary.contains(QStringLiteral("Refused rows:")), qPrintable(summary));
+}
+
+void ImportWritingTest::screenImportsTheChosenSheetOfAWorkbook()
+{
+    const QString path = m_db->folder() + QStringLiteral("/leads.xlsx");
+    lxw_workbook* workbook = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* notes = workbook_add_worksheet(workbook, "Notes");
+    worksheet_write_string(notes, 0, 0, "Name", nullptr);
+    lxw_worksheet* leads = workbook_add_worksheet(workbook, "Leads");
+    const char* header[] = {"Name", "Company", "Phone", "Comments"};
+    for (lxw_col_t column = 0; column < 4; ++column)
+        worksheet_write_string(leads, 0, column, header[column], nullptr);
+    worksheet_write_string(leads, 1, 0, "Ann Smith", nullptr);
+    worksheet_write_string(leads, 1, 1, "Acme", nullptr);
+    worksheet_write_number(leads, 1, 2, 9876543210, nullptr);
+    worksheet_write_string(leads, 1, 3, "Met at the fair\nwants a demo", nullptr);
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+
+    clients::frmImport screen(false);
+    ui::MessageBox::clearShown();
+    // The first sheet is read first; it has nothing to import, another sheet has.
+    QVERIFY(!screen.openFile(path));
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("The sheet Notes has a header row but no clients below it."));
+    QCOMPARE(screen.sheetBox()->count(), 2);
+    QVERIFY(screen.sheetBox()->isEnabled());
+    QVERIFY(!screen.encodingBox()->isEnabled());
+    screen.sheetBox()->setCurrentIndex(1);
+    QCOMPARE(screen.preview()->rowCount(), 1);
+    QCOMPARE(screen.fieldBox(clients::ImportField::Phone)->currentText(), QStringLiteral("Phone"));
+
+    screen.checkRows();
+    QCOMPARE(screen.importClients().added, 1);
+    data::RecordSet ann = m_db->query(QStringLiteral("select Phone, Comments from ClientDetails where ClientName = ?"),
+                                      {QStringLiteral("Ann Smith")});
+    QCOMPARE(ann.text(QStringLiteral("Phone")), QStringLiteral("9876543210"));
+    QVERIFY2(
+        ann.text(QStringLiteral("Comments")).endsWith(QStringLiteral("\r\nMet at the fair\r\nwants a demo\r\n\r\n")),
+        qPrintable(ann.text(QStringLiteral("Comments"))));
+
+    // A text file chosen next is read as text again.
+    const QString csv = writeFile(m_db->folder(), QStringLiteral("after.csv"), "Name,Company\nBob,Bee\n");
+    QVERIFY(screen.openFile(csv));
+    QVERIFY(!screen.sheetBox()->isEnabled());
+    QVERIFY(screen.encodingBox()->isEnabled());
+    QCOMPARE(screen.preview()->rowCount(), 1);
 }
 
 void ImportWritingTest::screenRefusesFilesItCannotRead_data()

@@ -2,8 +2,12 @@
 #include "core/ImportFile.h"
 #include "core/ImportMapping.h"
 #include "core/ImportPlan.h"
+#include "core/ImportWorkbook.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <xlsxwriter.h>
 
 using namespace clients;
 
@@ -76,6 +80,11 @@ private slots:
     void duplicatesAgainstStoredAndEarlierRows();
     void newStatusesAndCitiesAreListedOnce();
     void writtenRowsCarryTheClientAddedBlock();
+    void commentLineBreaksAreStoredAsCrLf();
+    void numberCellsReadAsTheSheetShowsThem_data();
+    void numberCellsReadAsTheSheetShowsThem();
+    void workbookSheetsReadAsTables();
+    void damagedWorkbookIsRefused();
 };
 
 void ImportRulesTest::readsTrickyFiles_data()
@@ -108,6 +117,21 @@ void ImportRulesTest::readsTrickyFiles_data()
     QTest::newRow("ragged rows keep their own cells")
         << QByteArray("name,company,phone\nAnn,Acme\nBob,Bee,1,2\n") << FileEncoding::Utf8 << ","
         << QStringList{"name", "company", "phone"} << QStringList{"2|Ann|Acme", "3|Bob|Bee|1|2"};
+    // A spreadsheet program's "Unicode text": UTF-16 with its byte order mark, tabs, CR LF.
+    const QString unicodeText = QStringLiteral("name\tcompany\r\n\u00C9mile\tCaf\u00E9 \u20AC\r\n");
+    QByteArray littleEndian("\xFF\xFE");
+    QByteArray bigEndian("\xFE\xFF");
+    for (QChar c : unicodeText) {
+        littleEndian.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        bigEndian.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    }
+    QTest::newRow("UTF-16 little endian with tabs") << littleEndian << FileEncoding::Utf16LE << "\t" << nameCompany
+                                                    << QStringList{QStringLiteral("2|Émile|Café €")};
+    QTest::newRow("UTF-16 big endian with tabs")
+        << bigEndian << FileEncoding::Utf16BE << "\t" << nameCompany << QStringList{QStringLiteral("2|Émile|Café €")};
+    QTest::newRow("blank spreadsheet rows are skipped")
+        << QByteArray(",,\nname,company,phone\n,,\nAnn,Acme,1\n , ,\t\n\"\",,\n") << FileEncoding::Utf8 << ","
+        << QStringList{"name", "company", "phone"} << QStringList{"4|Ann|Acme|1"};
     QTest::newRow("last line without line end") << QByteArray("name,company\nAnn,Acme") << FileEncoding::Utf8 << ","
                                                 << nameCompany << QStringList{"2|Ann|Acme"};
 }
@@ -139,7 +163,8 @@ void ImportRulesTest::refusesFilesThatCannotBeImported_data()
     QTest::newRow("only a byte order mark") << QByteArray("\xEF\xBB\xBF") << "The file is empty.";
     QTest::newRow("only blank lines") << QByteArray("\n\r\n\n") << "The file is empty.";
     QTest::newRow("a spreadsheet's binary file") << QByteArray("PK\x03\x04\x14\0\0\0", 8) << "NUL bytes";
-    QTest::newRow("UTF-16 text") << QByteArray("\xFF\xFEn\0a\0m\0e\0", 10) << "NUL bytes";
+    QTest::newRow("UTF-16 without a byte order mark") << QByteArray("n\0a\0m\0e\0", 8) << "NUL bytes";
+    QTest::newRow("only a UTF-16 byte order mark") << QByteArray("\xFF\xFE") << "The file is empty.";
     QTest::newRow("header only") << QByteArray("name,company\r\n") << "header line but no clients";
     QTest::newRow("quote never closed") << QByteArray("name,company\nAnn,Acme\nBob,\"Bee\nCarl,Co\n")
                                         << "starts on line 3 is never closed";
@@ -389,6 +414,104 @@ void ImportRulesTest::writtenRowsCarryTheClientAddedBlock()
     QCOMPARE(rows[0].followUpOn, QDate(2027, 2, 3));
     QCOMPARE(rows[0].cityId, 21);
     QCOMPARE(rows[0].companyDescription, QStringLiteral("No Description Added"));
+}
+
+void ImportRulesTest::commentLineBreaksAreStoredAsCrLf()
+{
+    // A cell of a spreadsheet breaks its lines with LF alone, a CSV file's quoted value with either.
+    const QStringList header{QStringLiteral("Client Name"), QStringLiteral("Company"), QStringLiteral("Comments")};
+    ImportTable table{header, {{2, {"Ann", "Acme", "first\nsecond\r\nthird"}}}};
+    const ImportPlan plan = planImport(table, guessMapping(header, {}), sampleLookups(), {}, {});
+    const auto rows = clientsToWrite(plan, false, LogStamp{"importer", "01 Jan 2027", "9:00:00 AM"});
+    QCOMPARE(rows.size(), 1u);
+    QVERIFY2(rows[0].comments.endsWith(QStringLiteral("\r\nfirst\r\nsecond\r\nthird\r\n\r\n")),
+             qPrintable(rows[0].comments));
+    QCOMPARE(rows[0].comments.count(u'\n'), rows[0].comments.count(QStringLiteral("\r\n")));
+}
+
+void ImportRulesTest::numberCellsReadAsTheSheetShowsThem_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("dates1904");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("phone number in full") << 9876543210.0 << "" << false << "9876543210";
+    QTest::newRow("fraction without float noise") << 0.1 + 0.2 << "General" << false << "0.3";
+    QTest::newRow("huge number") << 1e20 << "" << false << "1e+20";
+    QTest::newRow("postcode padded by its format") << 1234.0 << "00000" << false << "01234";
+    QTest::newRow("date") << 46388.0 << "dd/mm/yyyy" << false << "2027-01-01";
+    QTest::newRow("date ignores the hidden time") << 46388.75 << "d-mmm-yy" << false << "2027-01-01";
+    QTest::newRow("date and time") << 46388.5 << "m/d/yyyy h:mm" << false << "2027-01-01 12:00";
+    QTest::newRow("time of day") << 0.75 << "h:mm AM/PM" << false << "18:00";
+    QTest::newRow("month name alone is a date") << 46388.0 << "mmmm" << false << "2027-01-01";
+    QTest::newRow("before the day that never was") << 59.0 << "yyyy-mm-dd" << false << "1900-02-28";
+    QTest::newRow("after it") << 61.0 << "yyyy-mm-dd" << false << "1900-03-01";
+    QTest::newRow("1904 days") << 0.0 << "yyyy-mm-dd" << true << "1904-01-01";
+    QTest::newRow("quoted letters are no date") << 5.0 << "0\" days\"" << false << "5";
+    QTest::newRow("colour in brackets") << 3.5 << "[Red]0.00" << false << "3.5";
+    QTest::newRow("negative date shown as its number") << -3.0 << "dd/mm/yyyy" << false << "-3";
+}
+
+void ImportRulesTest::numberCellsReadAsTheSheetShowsThem()
+{
+    QFETCH(double, value);
+    QFETCH(QString, format);
+    QFETCH(bool, dates1904);
+    QFETCH(QString, text);
+    QCOMPARE(numberCellText(value, format, dates1904), text);
+}
+
+void ImportRulesTest::workbookSheetsReadAsTables()
+{
+    // Written with shared strings, as spreadsheet programs do (the export writes inline ones).
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("leads.xlsx")));
+    lxw_workbook* workbook = workbook_new(path.constData());
+    lxw_worksheet* leads = workbook_add_worksheet(workbook, "Leads");
+    lxw_format* date = workbook_add_format(workbook);
+    format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format* postcode = workbook_add_format(workbook);
+    format_set_num_format(postcode, "00000");
+    const char* header[] = {"Name", "Phone", "ZIP", "Code", "Follow up on", "Notes"};
+    for (lxw_col_t column = 0; column < 6; ++column)
+        worksheet_write_string(leads, 1, column, header[column], nullptr); // the first row left blank
+    worksheet_write_string(leads, 2, 0, "Émile", nullptr);
+    worksheet_write_number(leads, 2, 1, 9876543210, nullptr);
+    worksheet_write_string(leads, 2, 2, "01234", nullptr);
+    worksheet_write_number(leads, 2, 3, 567, postcode);
+    lxw_datetime when{2027, 2, 3, 0, 0, 0};
+    worksheet_write_datetime(leads, 2, 4, &when, date);
+    worksheet_write_string(leads, 2, 5, "first\nsecond", nullptr);
+    worksheet_write_string(leads, 5, 0, "Bob", nullptr); // rows 4 and 5 blank, the row ends early
+    lxw_worksheet* other = workbook_add_worksheet(workbook, "Other");
+    worksheet_write_string(other, 0, 0, "Company", nullptr);
+    worksheet_write_string(other, 1, 0, "Acme", nullptr);
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    QFile file(folder.filePath(QStringLiteral("leads.xlsx")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    QVERIFY(looksLikeWorkbook(bytes));
+    const WorkbookSheets sheets = workbookSheets(bytes);
+    QCOMPARE(sheets.failure, QString());
+    QCOMPARE(sheets.names, (QStringList{"Leads", "Other"}));
+    const ParsedTable first = readWorkbookSheet(bytes, 0);
+    QCOMPARE(first.failure, QString());
+    QCOMPARE(first.table.header, (QStringList{"Name", "Phone", "ZIP", "Code", "Follow up on", "Notes"}));
+    QCOMPARE(describeRows(first.table),
+             (QStringList{QStringLiteral("3|Émile|9876543210|01234|00567|2027-02-03|first\nsecond"), "6|Bob|||||"}));
+    const ParsedTable second = readWorkbookSheet(bytes, 1);
+    QCOMPARE(second.table.header, QStringList{"Company"});
+    QCOMPARE(describeRows(second.table), QStringList{"2|Acme"});
+}
+
+void ImportRulesTest::damagedWorkbookIsRefused()
+{
+    const QByteArray bytes("PK\x03\x04 not really a zip archive");
+    QVERIFY(looksLikeWorkbook(bytes));
+    QVERIFY2(workbookSheets(bytes).failure.contains(QStringLiteral("Save the sheet as CSV")),
+             qPrintable(workbookSheets(bytes).failure));
+    QVERIFY(!readWorkbookSheet(bytes, 0).failure.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ImportRulesTest)

@@ -12,8 +12,11 @@
 
 #include <QBarSeries>
 #include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +51,7 @@ private slots:
     void exportsPngAndSvg_data();
     void exportsPngAndSvg();
     void escapeCloses();
+    void countsAreReadableAboveTheirBars();
 
 private:
     search::frmPipeline* openScreen();
@@ -206,6 +210,36 @@ void PipelineTest::escapeCloses()
     search::frmPipeline* screen = openScreen();
     QTest::keyClick(screen, Qt::Key_Escape);
     QVERIFY(!ui::Screens::isOpen(kScreen));
+}
+
+void PipelineTest::countsAreReadableAboveTheirBars()
+{
+    // 99 clients of one status: a whole number of steps just above the bar leaves no room for its count.
+    for (int i = 0; i < 98; ++i)
+        m_db->addClient(QStringLiteral("Many %1").arg(i), QStringLiteral("Many Ltd"), 2);
+    search::frmPipeline* screen = openScreen();
+    auto* view = screen->findChild<QChartView*>(QStringLiteral("chtStatuses"));
+    QVERIFY(view);
+    screen->resize(1000, 800);
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+    QChart* chart = view->chart();
+    QBarSeries* series = screen->statusSeries();
+    QBarSet* bars = series->barSets().first();
+    QCOMPARE(bars->at(1), 99.0);
+
+    // The chart's background (a gradient) as drawn, in the plot's top left corner.
+    const QPoint corner = view->mapFromScene(chart->mapToScene(chart->plotArea().topLeft() + QPointF(3, 3)));
+    const QColor background = view->grab().toImage().pixelColor(corner);
+    QVERIFY2(std::abs(bars->labelColor().lightness() - background.lightness()) > 120,
+             qPrintable(bars->labelColor().name() + u' ' + background.name()));
+    QCOMPARE(series->labelsPosition(), QAbstractBarSeries::LabelsOutsideEnd);
+    // The tallest bar's count fits between its top and the top of the plot.
+    const qreal barTop = chart->mapToPosition(QPointF(1, 99), series).y();
+    const int labelHeight = QFontMetrics(bars->labelFont()).height();
+    QVERIFY2(barTop - chart->plotArea().top() >= labelHeight,
+             qPrintable(QStringLiteral("%1 above the bar for a count %2 high")
+                            .arg(barTop - chart->plotArea().top())
+                            .arg(labelHeight)));
 }
 
 QTEST_MAIN(PipelineTest)

@@ -2,6 +2,7 @@
 #include "core/ImportMapping.h"
 #include "core/ImportPlan.h"
 #include "core/ImportSources.h"
+#include "core/ImportWorkbook.h"
 #include "data/clients/SearchFilter.h"
 #include "search/ResultsGrid.h"
 #include "search/ResultsLoad.h"
@@ -53,6 +54,7 @@ private slots:
     void cancelledOrFailedExportLeavesTheOldFile();
     void printsTheListAndACardOnNumberedPages();
     void aListStillLoadingIsNeitherExportedNorPrinted();
+    void clientCardIsTheShownClientWithItsLog();
 
 private:
     std::unique_ptr<frmResults> loadScreen();
@@ -121,18 +123,25 @@ void ResultsOutputTest::exportThenImportFindsEveryRowADuplicate_data()
     QTest::addColumn<ExportFormat>("format");
     QTest::newRow("semicolons") << ExportFormat::CsvSemicolon;
     QTest::newRow("commas") << ExportFormat::CsvComma;
+    QTest::newRow("workbook") << ExportFormat::Xlsx;
 }
 
 void ResultsOutputTest::exportThenImportFindsEveryRowADuplicate()
 {
     QFETCH(ExportFormat, format);
     auto screen = loadScreen();
-    const QString file = path(QStringLiteral("round.csv"));
+    const QString file =
+        path(format == ExportFormat::Xlsx ? QStringLiteral("round.xlsx") : QStringLiteral("round.csv"));
     QVERIFY(exportWithProgress(nullptr, tableFromView(screen->grid()), file, format));
 
     const QByteArray bytes = readBytes(file);
-    const QString text = clients::decodeText(bytes, clients::detectEncoding(bytes));
-    const clients::ParsedTable parsed = clients::parseTable(text, clients::detectSeparator(text));
+    clients::ParsedTable parsed;
+    if (clients::looksLikeWorkbook(bytes)) {
+        parsed = clients::readWorkbookSheet(bytes, 0);
+    } else {
+        const QString text = clients::decodeText(bytes, clients::detectEncoding(bytes));
+        parsed = clients::parseTable(text, clients::detectSeparator(text));
+    }
     QCOMPARE(parsed.failure, QString());
     const clients::ImportPlan plan =
         clients::planImport(parsed.table, clients::guessMapping(parsed.table.header, {}), clients::loadImportLookups(),
@@ -146,7 +155,16 @@ void ResultsOutputTest::exportThenImportFindsEveryRowADuplicate()
     }
     // The formula's text comes back as it was stored.
     QCOMPARE(plan.clients[1].entries.clientName, QStringLiteral("=HYPERLINK(\"http://x\")"));
-    QCOMPARE(plan.clients[0].entries.followUpDate, QDate(2027, 1, 1));
+    // Every client comes back as it was stored, the follow-up date a date again.
+    const QStringList names{"Ann Smith", "=HYPERLINK(\"http://x\")", "Élodie Durand", "Bob; \"the builder\""};
+    for (const clients::PlannedClient& client : plan.clients) {
+        const auto i = names.indexOf(client.entries.clientName);
+        QVERIFY2(i >= 0, qPrintable(client.entries.clientName));
+        QCOMPARE(client.entries.company, QStringLiteral("Company %1").arg(i));
+        QCOMPARE(client.entries.email, QStringLiteral("client%1@test.example").arg(i));
+        QCOMPARE(client.entries.phone, QStringLiteral("+91 80 555 000%1").arg(i));
+        QCOMPARE(client.entries.followUpDate, QDate(2027, 1, static_cast<int>(i) + 1));
+    }
 }
 
 void ResultsOutputTest::csvQuotesWhatNeedsIt_data()
@@ -264,6 +282,32 @@ void ResultsOutputTest::aListStillLoadingIsNeitherExportedNorPrinted()
     output->printList(ResultsOutput::Destination::Pdf);
     QCOMPARE(ui::MessageBox::lastText(), refusal);
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
+}
+
+void ResultsOutputTest::clientCardIsTheShownClientWithItsLog()
+{
+    const qint64 bob = m_db->count(QStringLiteral("select ClientID from ClientDetails where Company = 'Company 3'"));
+    m_db->execute(QStringLiteral("update ClientDetails set Comments = ? where ClientID = ?"),
+                  {QStringLiteral("COMMENTS ADDED BY :sales1\r\nCalled about the offer"), bob});
+    auto screen = loadScreen();
+    auto* output = screen->findChild<ResultsOutput*>();
+    QVERIFY(output);
+    // Right after the search the grid has a current row, yet no client was picked.
+    QVERIFY(screen->grid()->currentIndex().isValid());
+    QCOMPARE(output->shownClientCard(), std::nullopt);
+    ui::MessageBox::clearShown();
+    output->printClientCard(ResultsOutput::Destination::Pdf);
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Pick a client in the list first."));
+
+    const int bobRow = findClientRow(screen->grid(), QString::number(bob));
+    screen->ShowClientDetails(bobRow, bobRow);
+    // Sorted afterwards, the grid's current row is another client; the card stays with the shown one.
+    screen->grid()->sortByColumn(ResultCol::ClientName, true);
+    const std::optional<ClientCard> card = output->shownClientCard();
+    QVERIFY(card);
+    QCOMPARE(card->name, QStringLiteral("Bob; \"the builder\""));
+    QVERIFY(card->details.contains({QStringLiteral("Company"), QStringLiteral("Company 3")}));
+    QCOMPARE(card->log, QStringLiteral("COMMENTS ADDED BY :sales1\r\nCalled about the offer"));
 }
 
 QTEST_MAIN(ResultsOutputTest)
