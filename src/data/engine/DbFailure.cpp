@@ -27,6 +27,11 @@ const Pattern kPatterns[] = {
     {DbFailure::Timeout, {"statement timeout", "canceling statement due to", "query timeout"}},
     {DbFailure::AccessDenied,
      {"password authentication failed", "no password supplied", "no pg_hba.conf entry", "authentication failed"}},
+    // Before the unreachable server: libpq words a refused certificate as a failed
+    // "connection to server at …", though the network and the server are fine.
+    {DbFailure::CertificateRefused,
+     {"certificate verify failed", "does not match host name", "root certificate file",
+      "could not read root certificate"}},
     {DbFailure::ServerUnreachable,
      {"could not connect to server", "connection to server at", "connection to server on socket", "connection refused",
       "could not translate host name", "timeout expired", "server does not support ssl", "the database system is",
@@ -77,6 +82,12 @@ QString failureMessage(DbFailure failure)
     case DbFailure::ServerUnreachable:
         return QStringLiteral("The database server cannot be reached. Check that this computer is on the network "
                               "and that the server is running, then try again.");
+    case DbFailure::CertificateRefused:
+        return QStringLiteral("The database server's certificate could not be verified, so the program did not "
+                              "connect. Check that the server's name in the data source Quorvendale is a name its "
+                              "certificate is made out to, and that the certificate of the authority that signed it "
+                              "is in ~/.postgresql/root.crt or named in the data source with "
+                              "pqopt={sslrootcert=…}.");
     case DbFailure::AccessDenied:
         return QStringLiteral("The database server refused the user name or password of the data source "
                               "Quorvendale. Check them with whoever runs the server.");
