@@ -35,6 +35,15 @@ void DbFailureTest::driverTextsSortIntoTheirKind_data()
                                  << F::ConnectionLost;
     QTest::newRow("no connection") << "no connection to the server\n" << F::ConnectionLost;
     QTest::newRow("statement timeout") << "ERROR:  canceling statement due to statement timeout" << F::Timeout;
+    QTest::newRow("statement timeout, then the link cut")
+        << "ERROR:  canceling statement due to statement timeout\nserver closed the connection unexpectedly\n\tThis "
+           "probably means the server terminated abnormally\n\tbefore or while processing the request.\n(57014) "
+           "QPSQL: Unable to create query"
+        << F::Timeout;
+    QTest::newRow("statement timeout via ODBC")
+        << "ERROR: canceling statement due to statement timeout;\nError while executing the query QODBC: Unable to "
+           "execute statement"
+        << F::Timeout;
     QTest::newRow("refused") << "Could not open the database: connection to server at \"127.0.0.1\", port 1 "
                                 "failed: Connection refused"
                              << F::ServerUnreachable;

@@ -15,6 +15,10 @@ struct Pattern {
 // order matters where texts overlap: a lost connection often also mentions a timeout
 // or a refused statement, and is the more useful explanation.
 const Pattern kPatterns[] = {
+    // The server's own word that the statement ran out of time (SQLSTATE 57014) comes
+    // first: when the link is cut while that answer is on its way, libpq adds the lost
+    // connection to it, yet what the user needs to know is that the server was slow.
+    {DbFailure::Timeout, {"canceling statement due to statement timeout"}},
     {DbFailure::ConnectionLost,
      {"terminating connection", "server closed the connection", "connection to server was lost",
       "no connection to the server", "could not receive data from server", "could not send data to server",
