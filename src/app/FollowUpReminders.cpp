@@ -6,6 +6,7 @@
 #include "data/engine/DbError.h"
 #include "ui/Screens.h"
 
+#include <QApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
@@ -75,6 +76,10 @@ void FollowUpReminders::check()
 {
     if (m_userName.isEmpty())
         return;
+    if (QApplication::activeModalWidget() || data::isConnectionOpen()) {
+        m_timer.start(kWhileAskingWaitMs);
+        return;
+    }
     const QDateTime now = core::Clock::now();
     std::optional<QDateTime> next;
     try {

@@ -21,6 +21,8 @@ class FollowUpReminders : public QObject {
     Q_OBJECT
 public:
     static constexpr int kLongestWaitMs = 60 * 1000;
+    // How soon a check put off by a question on screen is tried again.
+    static constexpr int kWhileAskingWaitMs = 2 * 1000;
 
     FollowUpReminders(ReminderSink* sink, const QString& settingsFile, QObject* parent = nullptr);
 
@@ -33,7 +35,11 @@ public:
     // How long until the next check, in milliseconds.
     int nextCheckInMs() const { return m_timer.interval(); }
 
-    // Shows what has come due and plans the next check; the timer calls it.
+    // Shows what has come due and plans the next check; the timer calls it. While a
+    // modal question is on screen the check is put off: that question may belong to
+    // database work still under way (the server's password, asked halfway through
+    // opening the connection), and a check now would open the same connection a
+    // second time beneath it and ask again.
     void check();
 
 signals:

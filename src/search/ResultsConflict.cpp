@@ -50,13 +50,13 @@ bool askDeleteAnyway(frmResults* screen, const data::RowChange& change)
 
 qint64 shownVersion(const frmResults* screen, int row)
 {
-    return row > 0 ? screen->grid()->textMatrix(row, ResultCol::RowVersion).toLongLong() : 0;
+    return row > 0 ? screen->grid()->gridModel()->rowNote(row - 1, kRowVersionNote).toLongLong() : 0;
 }
 
 void setShownVersion(frmResults* screen, int row, qint64 version)
 {
     if (row > 0)
-        screen->grid()->gridModel()->setTexts(row - 1, {{ResultCol::RowVersion, QString::number(version)}});
+        screen->grid()->gridModel()->setRowNote(row - 1, kRowVersionNote, QString::number(version));
 }
 
 void showStoredClient(frmResults* screen, int row)

@@ -63,10 +63,13 @@ bool isRealIsoDate(QByteArrayView v)
 
 void setUpResultsGrid(ui::Grid* grid)
 {
-    grid->setCols(ResultCol::Count);
+    grid->setCols(data::kGridColumnCount);
+    grid->gridModel()->setRowNoteCount(ResultCol::Count - data::kGridColumnCount);
     grid->setRows(1);
     grid->gridModel()->setRowNumberColumn(ResultCol::Serial);
     for (const data::ResultColumnDef& column : data::kResultColumns) {
+        if (column.position >= data::kGridColumnCount)
+            continue;
         if (column.widthTwips >= 0)
             grid->setColWidthTwips(column.position, column.widthTwips);
         grid->setColumnSortKind(column.position, sortKindOf(column.kind));

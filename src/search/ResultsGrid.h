@@ -23,6 +23,8 @@ namespace search {
 
 // The results grid's columns, as the one results column table defines them.
 namespace ResultCol = data::ResultColumn;
+// Where the row's version is kept among the grid model's notes of each row.
+inline constexpr int kRowVersionNote = ResultCol::RowVersion - data::kGridColumnCount;
 
 // Screen-level values of the results screen: they outlive the window's reloads.
 struct ResultsScreenState {
@@ -31,7 +33,8 @@ struct ResultsScreenState {
 };
 ResultsScreenState& resultsScreenState();
 
-// Column count, widths, sort kinds and the headers a freshly loaded grid shows.
+// Column count, widths, sort kinds and the headers a freshly loaded grid shows; the
+// row's version goes with each row as a note of the model.
 void setUpResultsGrid(ui::Grid* grid);
 // The headers once a client has been shown.
 void writeDetailHeaders(ui::Grid* grid);

@@ -6,6 +6,7 @@
 #include "search/frmResults.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
+#include "ui/MenuButtons.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -129,17 +130,23 @@ ResultsOutput::ResultsOutput(frmResults* results) : QWidget(results), m_results(
 {
     setObjectName(QStringLiteral("resultsOutput"));
     // Letters that neither the main window's menu bar nor the contact buttons use.
-    auto* exportButton = new QPushButton(QStringLiteral("Exp&ort…"), this);
+    auto* exportButton = new ui::MenuButton(QStringLiteral("Exp&ort…"), this);
     exportButton->setObjectName(QStringLiteral("cmdExport"));
+    // A popup menu is announced by its own name, which a menu of a button does not
+    // take from the button.
     auto* exportMenu = new QMenu(exportButton);
+    exportMenu->setObjectName(QStringLiteral("mnuExport"));
+    exportMenu->setAccessibleName(QStringLiteral("Export"));
     for (ExportFormat format : {ExportFormat::CsvSemicolon, ExportFormat::CsvComma, ExportFormat::Xlsx})
         connect(exportMenu->addAction(menuCaptionFor(format)), &QAction::triggered, this,
                 [this, format] { exportList(format); });
     exportButton->setMenu(exportMenu);
 
-    auto* printButton = new QPushButton(QStringLiteral("P&rint…"), this);
+    auto* printButton = new ui::MenuButton(QStringLiteral("P&rint…"), this);
     printButton->setObjectName(QStringLiteral("cmdPrint"));
     auto* printMenu = new QMenu(printButton);
+    printMenu->setObjectName(QStringLiteral("mnuPrint"));
+    printMenu->setAccessibleName(QStringLiteral("Print"));
     struct PrintEntry {
         const char* caption;
         Destination where;

@@ -15,6 +15,17 @@ void copyCell(const QModelIndex& cell)
         QGuiApplication::clipboard()->setText(cell.data(Qt::DisplayRole).toString());
 }
 
+void showCellMenu(QAbstractItemView* view, const QModelIndex& cell, const QPoint& inViewport)
+{
+    if (!cell.isValid())
+        return;
+    QMenu menu(view);
+    menu.setObjectName(QStringLiteral("mnuCell"));
+    menu.setAccessibleName(QStringLiteral("Cell"));
+    QObject::connect(menu.addAction(QStringLiteral("&Copy")), &QAction::triggered, view, [cell] { copyCell(cell); });
+    menu.exec(view->viewport()->mapToGlobal(inViewport));
+}
+
 } // namespace
 
 void addCellCopy(QAbstractItemView* view)
@@ -26,17 +37,21 @@ void addCellCopy(QAbstractItemView* view)
     QObject::connect(copy, &QAction::triggered, view, [view] { copyCell(view->currentIndex()); });
     view->addAction(copy);
 
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(view, &QWidget::customContextMenuRequested, view, [view](const QPoint& at) {
-        const QModelIndex cell = view->indexAt(at);
-        if (!cell.isValid())
-            return;
-        QMenu menu(view);
-        menu.setObjectName(QStringLiteral("mnuCell"));
-        QObject::connect(menu.addAction(QStringLiteral("&Copy")), &QAction::triggered, view,
-                         [cell] { copyCell(cell); });
-        menu.exec(view->viewport()->mapToGlobal(at));
+    // The Menu key opens it through the context menu event; Shift+F10, the other key
+    // for it, only through this. Both open it at the current cell, not the pointer.
+    auto* menuKey = new QAction(QStringLiteral("Cell menu"), view);
+    menuKey->setObjectName(QStringLiteral("actCellMenu"));
+    menuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(menuKey, &QAction::triggered, view, [view] {
+        const QModelIndex cell = view->currentIndex();
+        showCellMenu(view, cell, view->visualRect(cell).center());
     });
+    view->addAction(menuKey);
+
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                     [view](const QPoint& at) { showCellMenu(view, view->indexAt(at), at); });
 }
 
 } // namespace ui

@@ -18,7 +18,11 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    if (!index.isValid())
+        return {};
+    if (role >= RowNoteRole && role < RowNoteRole + m_notes)
+        return rowNote(index.row(), role - RowNoteRole);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     return text(index.row(), index.column());
 }
@@ -35,13 +39,38 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 void GridModel::setColumnCount(int columns)
 {
     beginResetModel();
-    if (columns < m_columns)
-        m_rows.truncateColumns(columns);
+    // Notes would otherwise land in (or out of) the new columns.
+    const int kept = m_notes > 0 ? std::min(columns, m_columns) : columns;
+    if (kept < m_columns + m_notes)
+        m_rows.truncateColumns(kept);
     m_columns = columns;
     while (m_headers.size() < columns)
         m_headers << QString();
     m_headers.resize(columns);
     endResetModel();
+}
+
+void GridModel::setRowNoteCount(int notes)
+{
+    beginResetModel();
+    if (notes < m_notes)
+        m_rows.truncateColumns(m_columns + std::max(notes, 0));
+    m_notes = std::max(notes, 0);
+    endResetModel();
+}
+
+QString GridModel::rowNote(int row, int note) const
+{
+    if (row < 0 || row >= rowCount() || note < 0 || note >= m_notes)
+        return {};
+    return m_rows.cell(row, m_columns + note);
+}
+
+void GridModel::setRowNote(int row, int note, const QString& text)
+{
+    if (row < 0 || row >= rowCount() || note < 0 || note >= m_notes)
+        return;
+    m_rows.setCell(row, m_columns + note, text);
 }
 
 void GridModel::setRowNumberColumn(int column)
@@ -115,17 +144,20 @@ void GridModel::setTexts(int row, const std::vector<std::pair<int, QString>>& ce
     int first = m_columns;
     int last = -1;
     for (const auto& cell : cells) {
-        if (cell.first < 0 || cell.first >= m_columns || cell.first == m_rowNumberColumn ||
+        if (cell.first < 0 || cell.first >= m_columns + m_notes || cell.first == m_rowNumberColumn ||
             m_rows.cell(row, cell.first) == cell.second)
             continue;
         stored.push_back(cell);
-        first = std::min(first, cell.first);
-        last = std::max(last, cell.first);
+        if (cell.first < m_columns) {
+            first = std::min(first, cell.first);
+            last = std::max(last, cell.first);
+        }
     }
     if (stored.empty())
         return;
     m_rows.setCells(row, stored);
-    emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole});
+    if (last >= 0)
+        emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole});
 }
 
 void GridModel::resetRows(std::vector<QStringList> rows)
@@ -133,7 +165,7 @@ void GridModel::resetRows(std::vector<QStringList> rows)
     PackedRows packed;
     packed.reserve(static_cast<int>(rows.size()));
     for (QStringList& row : rows) {
-        row.resize(m_columns);
+        row.resize(m_columns + m_notes);
         packed.append(row);
     }
     resetRows(std::move(packed));
@@ -145,7 +177,7 @@ void GridModel::resetRows(PackedRows rows)
     m_rows = std::move(rows);
     m_rowNumbers.clear();
     if (m_columns > 0)
-        m_rows.truncateColumns(m_columns);
+        m_rows.truncateColumns(m_columns + m_notes);
     endResetModel();
 }
 

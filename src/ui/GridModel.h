@@ -23,6 +23,19 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void setColumnCount(int columns);
+
+    // Values kept with each row for the program's own use (the version a save of the
+    // row names, say). A bookkeeping value is no column: a screen reader would announce
+    // it and an export would have to know to leave it out. Each row's notes sit after
+    // its columns, so packed rows that carry them fill the grid as they come, they move
+    // with their row in a sort, and setTexts() writes them at those places too. Read
+    // them as the role RowNoteRole + n of any cell of the row. Changing the column
+    // count drops them.
+    static constexpr int RowNoteRole = Qt::UserRole + 1;
+    void setRowNoteCount(int notes);
+    int rowNoteCount() const { return m_notes; }
+    QString rowNote(int row, int note) const;
+    void setRowNote(int row, int note, const QString& text);
     // The column that shows each row's number in the order the rows arrived (1 for the
     // first); it moves with its row in a sort and is never stored. -1 for none.
     void setRowNumberColumn(int column);
@@ -59,6 +72,7 @@ private:
     bool rowsAreInArrivalOrder() const { return m_rowNumbers.empty(); }
 
     int m_columns = 0;
+    int m_notes = 0;
     int m_rowNumberColumn = -1;
     // Each row's number after a reorder; empty while the rows are in arrival order.
     std::vector<int> m_rowNumbers;

@@ -4,18 +4,27 @@
 #include "core/Clock.h"
 #include "data/clients/SearchFilter.h"
 #include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 #include "data/followups/FollowUpReminders.h"
 #include "search/frmResults.h"
+#include "support/FakeServer.h"
 #include "support/TestDatabase.h"
 #include "ui/Screens.h"
+#include "ui/ServerPassword.h"
 
+#include <QApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -70,6 +79,7 @@ private slots:
     void waitsForTheNextFollowUpAtMostAMinute_data();
     void waitsForTheNextFollowUpAtMostAMinute();
     void clickOpensTheClientInTheResults();
+    void nothingIsCheckedWhileTheServerPasswordIsAsked();
     void desktopNotificationOnASessionBus();
 
 private:
@@ -232,6 +242,62 @@ void RemindersTest::clickOpensTheClientInTheResults()
     auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
     QVERIFY(results);
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("1 Results Found"));
+}
+
+// The reminders' timer comes due while a handler's open of the connection waits for
+// the user to type the server's password: the check must not open the connection a
+// second time (and ask a second time) beneath the question.
+void RemindersTest::nothingIsCheckedWhileTheServerPasswordIsAsked()
+{
+    addFollowUp(QStringLiteral("Soon"), QStringLiteral("2007-03-12"), QStringLiteral("10:00:01"));
+    RecordingSink sink;
+    auto subject = reminders(&sink);
+    subject->start(QStringLiteral("alice"));
+    QCOMPARE(subject->nextCheckInMs(), 1000);
+
+    // The data source now names a server that asks for a password.
+    FakeServer server(FakeServer::Behaviour::AsksForPassword, QStringLiteral("secret"));
+    QFile odbcinst(QFileInfo(m_db->systemIniFile()).absolutePath() + QStringLiteral("/odbcinst.ini"));
+    QVERIFY(odbcinst.open(QIODevice::Append));
+    odbcinst.write("\n[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n");
+    odbcinst.close();
+    QFile odbc(m_db->systemIniFile());
+    QVERIFY(odbc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    odbc.write(QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\n"
+                              "Database=sales\nUsername=sales\n")
+                   .arg(server.port())
+                   .toUtf8());
+    odbc.close();
+    TestDatabase::reloadOdbcConfiguration();
+    data::discardConnection();
+    data::forgetServerPassword();
+
+    int asked = 0;
+    data::setServerPasswordPrompt([&asked](const QString& user, const QString& where) {
+        ++asked;
+        // Typed a while after the reminders' timer came due.
+        QTimer::singleShot(2500, [] {
+            if (auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+                dialog->setTextValue(QStringLiteral("secret"));
+                dialog->accept();
+            }
+        });
+        return ui::askServerPassword(nullptr, user, where);
+    });
+    auto forgetPrompt = qScopeGuard([] {
+        data::setServerPasswordPrompt({});
+        data::forgetServerPassword();
+    });
+    QVERIFY_THROWS_EXCEPTION(data::DbError, [] {
+        data::ConnectionScope connection;
+    }());
+    QCOMPARE(asked, 1);
+    QCOMPARE(server.passwordsReceived(), QStringList{QStringLiteral("secret")});
+    QVERIFY(sink.shown.isEmpty());
+    // The check is tried again soon after.
+    QVERIFY(subject->isRunning());
+    QCOMPARE(subject->nextCheckInMs(), app::FollowUpReminders::kWhileAskingWaitMs);
+    subject->stop();
 }
 
 void RemindersTest::desktopNotificationOnASessionBus()

@@ -35,9 +35,32 @@ void DbFailureTest::driverTextsSortIntoTheirKind_data()
                                  << F::ConnectionLost;
     QTest::newRow("no connection") << "no connection to the server\n" << F::ConnectionLost;
     QTest::newRow("statement timeout") << "ERROR:  canceling statement due to statement timeout" << F::Timeout;
+    QTest::newRow("statement timeout, then the link cut")
+        << "ERROR:  canceling statement due to statement timeout\nserver closed the connection unexpectedly\n\tThis "
+           "probably means the server terminated abnormally\n\tbefore or while processing the request.\n(57014) "
+           "QPSQL: Unable to create query"
+        << F::Timeout;
+    QTest::newRow("statement timeout via ODBC")
+        << "ERROR: canceling statement due to statement timeout;\nError while executing the query QODBC: Unable to "
+           "execute statement"
+        << F::Timeout;
     QTest::newRow("refused") << "Could not open the database: connection to server at \"127.0.0.1\", port 1 "
                                 "failed: Connection refused"
                              << F::ServerUnreachable;
+    // libpq's words when the server's certificate is not trusted (SSLmode verify-full):
+    // they start as an unreachable server's do.
+    QTest::newRow("no authority's certificate")
+        << "Could not open the database: connection to server at \"127.0.0.1\", port 5432 failed: root certificate "
+           "file \"/home/sales/.postgresql/root.crt\" does not exist\nEither provide the file or change sslmode to "
+           "disable server certificate verification."
+        << F::CertificateRefused;
+    QTest::newRow("untrusted certificate") << "connection to server at \"db.example\" (10.0.0.5), port 5432 failed: "
+                                              "SSL error: certificate verify failed"
+                                           << F::CertificateRefused;
+    QTest::newRow("name not in certificate")
+        << "connection to server at \"10.0.0.5\", port 5432 failed: server certificate for \"db.example\" does not "
+           "match host name \"10.0.0.5\""
+        << F::CertificateRefused;
     QTest::newRow("connect timeout") << "Could not open the database: timeout expired" << F::ServerUnreachable;
     QTest::newRow("wrong password") << "connection to server at \"db\" failed: FATAL:  password authentication "
                                        "failed for user \"sales\""
@@ -72,8 +95,8 @@ void DbFailureTest::everyKnownKindHasItsOwnMessage()
     using F = data::DbFailure;
     QVERIFY(data::failureMessage(F::Other).isEmpty());
     QSet<QString> seen;
-    for (F failure : {F::Busy, F::ReadOnly, F::ConnectionLost, F::Timeout, F::ServerUnreachable, F::AccessDenied,
-                      F::MissingFile, F::DamagedFile, F::NotProgramDatabase, F::DiskFull}) {
+    for (F failure : {F::Busy, F::ReadOnly, F::ConnectionLost, F::Timeout, F::ServerUnreachable, F::CertificateRefused,
+                      F::AccessDenied, F::MissingFile, F::DamagedFile, F::NotProgramDatabase, F::DiskFull}) {
         const QString message = data::failureMessage(failure);
         QVERIFY(!message.isEmpty());
         QVERIFY2(!seen.contains(message), qPrintable(message));

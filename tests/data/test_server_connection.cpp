@@ -10,12 +10,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <csignal>
+#include <unistd.h>
 
 // The connection to a database server: limits, passwords, keeping the link and
 // getting it back. The first cases need no server (a stand-in plays the faults);
@@ -44,14 +46,14 @@ void writeFile(const QString& path, const QString& text)
 // Points the data source "Quorvendale" at a PostgreSQL server through the PostgreSQL
 // ODBC driver, the way a desk's data source names it; no password among its keys.
 void useServerDataSource(const TestDatabase& db, const QString& host, const QString& port, const QString& database,
-                         const QString& user)
+                         const QString& user, const QString& moreKeys = {})
 {
     appendToFile(QFileInfo(db.systemIniFile()).absolutePath() + QStringLiteral("/odbcinst.ini"),
                  QStringLiteral("\n[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"));
     writeFile(db.systemIniFile(),
               QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\n"
-                             "Username=%4\n")
-                  .arg(host, port, database, user));
+                             "Username=%4\n%5")
+                  .arg(host, port, database, user, moreKeys));
     TestDatabase::reloadOdbcConfiguration();
 }
 
@@ -112,6 +114,18 @@ public:
             QThread::msleep(20);
     }
 
+    QString value(const QString& sql)
+    {
+        QSqlQuery q(m_db);
+        return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
+    }
+
+    bool run(const QString& sql)
+    {
+        QSqlQuery q(m_db);
+        return q.exec(sql);
+    }
+
 private:
     bool isAlive(qint64 pid)
     {
@@ -121,6 +135,93 @@ private:
         return q.exec() && q.next() && q.value(0).toInt() > 0;
     }
     QSqlDatabase m_db;
+};
+
+// The suite's server with TLS on under a self-signed certificate made out to a name
+// that is not the address the desks use, and a second authority that signed nothing
+// of the server's; the server is put back as it was on the way out.
+class TlsServer {
+public:
+    explicit TlsServer(ServerAdmin& admin) : m_admin(admin)
+    {
+        // The server's own user reads the files.
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther);
+        if (!makeCertificate(QStringLiteral("server"), QStringLiteral("quorvendale-test-server")) ||
+            !makeCertificate(QStringLiteral("other"), QStringLiteral("some-other-authority")))
+            return;
+        // The server takes a key only when it alone may read it.
+        const QFileInfo dataDirectory(m_admin.value(QStringLiteral("show data_directory")));
+        if (::geteuid() == 0 && ::chown(QFile::encodeName(file(QStringLiteral("server.key"))).constData(),
+                                        dataDirectory.ownerId(), dataDirectory.groupId()) != 0)
+            return;
+        m_configured = m_admin.run(QStringLiteral("alter system set ssl_cert_file = '%1'").arg(file("server.crt"))) &&
+                       m_admin.run(QStringLiteral("alter system set ssl_key_file = '%1'").arg(file("server.key"))) &&
+                       m_admin.run(QStringLiteral("alter system set ssl = on")) &&
+                       m_admin.run(QStringLiteral("select pg_reload_conf()"));
+    }
+    ~TlsServer()
+    {
+        if (!m_configured)
+            return;
+        for (const char* setting : {"ssl", "ssl_cert_file", "ssl_key_file"})
+            m_admin.run(QStringLiteral("alter system reset %1").arg(QLatin1String(setting)));
+        m_admin.run(QStringLiteral("select pg_reload_conf()"));
+    }
+    TlsServer(const TlsServer&) = delete;
+    TlsServer& operator=(const TlsServer&) = delete;
+
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QString file(const char* name) const { return file(QString::fromLatin1(name)); }
+
+    // True once the server answers on TLS (it takes the new settings a moment after
+    // being told).
+    bool waitUntilReady() const
+    {
+        for (int tries = 0; m_configured && tries < 50; ++tries) {
+            if (answersOnTls())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+private:
+    bool makeCertificate(const QString& name, const QString& commonName)
+    {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-x509"), QStringLiteral("-days"),
+                       QStringLiteral("2"), QStringLiteral("-nodes"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                       QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=") + commonName, QStringLiteral("-keyout"),
+                       file(name + QStringLiteral(".key")), QStringLiteral("-out"),
+                       file(name + QStringLiteral(".crt"))});
+        return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
+               openssl.exitCode() == 0;
+    }
+
+    bool answersOnTls() const
+    {
+        bool answered = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("test-tls"));
+            db.setHostName(QString::fromLocal8Bit(qgetenv("QV_TEST_PGHOST")));
+            db.setPort(qEnvironmentVariableIntValue("QV_TEST_PGPORT"));
+            db.setUserName(QString::fromLocal8Bit(qgetenv("QV_TEST_PGUSER")));
+            db.setDatabaseName(QStringLiteral("postgres"));
+            db.setConnectOptions(QStringLiteral("sslmode=require"));
+            answered = db.open();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-tls"));
+        return answered;
+    }
+
+    ServerAdmin& m_admin;
+    QTemporaryDir m_dir;
+    bool m_configured = false;
 };
 
 qint64 sessionId()
@@ -156,6 +257,8 @@ private slots:
     void linkDroppedWhileIdleIsMadeAfreshUnnoticed();
     void linkLostDuringAHandlerIsExplainedAndTheNextActionReconnects_data() { addDriverRows(); }
     void linkLostDuringAHandlerIsExplainedAndTheNextActionReconnects();
+    void refusedCertificateIsExplainedAsSuch_data();
+    void refusedCertificateIsExplainedAsSuch();
     void statementRunningTooLongIsStopped_data() { addDriverRows(); }
     void statementRunningTooLongIsStopped();
     void serverThatStopsAnsweringIsCutOff();
@@ -300,6 +403,56 @@ void ServerConnectionTest::linkLostDuringAHandlerIsExplainedAndTheNextActionReco
     ui::MessageBox::clearShown();
     QVERIFY(ui::runReportingFailures(nullptr, [] { QVERIFY(sessionId() > 0); }));
     QVERIFY(ui::MessageBox::shown().isEmpty());
+}
+
+void ServerConnectionTest::refusedCertificateIsExplainedAsSuch_data()
+{
+    QTest::addColumn<bool>("forceOdbc");
+    QTest::addColumn<QString>("sslMode");
+    QTest::addColumn<QString>("authority"); // the certificate file the desk trusts
+    QTest::addColumn<bool>("refused");
+    // The server's certificate names another host than 127.0.0.1.
+    QTest::newRow("no authority's certificate") << false << "verify-full"
+                                                << "missing.crt" << true;
+    QTest::newRow("another authority") << false << "verify-full"
+                                       << "other.crt" << true;
+    QTest::newRow("name not in the certificate") << false << "verify-full"
+                                                 << "server.crt" << true;
+    QTest::newRow("right authority, name unchecked") << false << "verify-ca"
+                                                     << "server.crt" << false;
+    // Through the ODBC driver, the case that needs no authority's file of the test's:
+    // the driver looks in ~/.postgresql, where the test puts none.
+    QTest::newRow("ODBC, no authority's certificate") << true << "verify-full"
+                                                      << "missing.crt" << true;
+}
+
+void ServerConnectionTest::refusedCertificateIsExplainedAsSuch()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    QFETCH(bool, forceOdbc);
+    QFETCH(QString, sslMode);
+    QFETCH(QString, authority);
+    QFETCH(bool, refused);
+    ServerAdmin admin;
+    const TlsServer tls(admin);
+    if (!tls.waitUntilReady())
+        QSKIP("no certificate could be made, or the server does not take it here");
+    TestDatabase db;
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"),
+                        QStringLiteral("SSLmode=%1\npqopt={sslrootcert=%2}\n").arg(sslMode, tls.file(authority)));
+    configure(forceOdbc);
+    const bool worked = ui::runReportingFailures(nullptr, [] { QVERIFY(sessionId() > 0); });
+    QVERIFY2(worked == !refused,
+             qPrintable(ui::MessageBox::shown().isEmpty() ? QString() : ui::MessageBox::shown().constFirst().detail));
+    if (!refused)
+        return;
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    const ui::MessageBox::Shown shown = ui::MessageBox::shown().constFirst();
+    QCOMPARE(shown.text, data::failureMessage(data::DbFailure::CertificateRefused));
+    QVERIFY2(shown.text.contains(QLatin1String("certificate could not be verified")), qPrintable(shown.text));
+    QVERIFY2(!shown.detail.isEmpty(), "the driver's own words go with it");
 }
 
 void ServerConnectionTest::statementRunningTooLongIsStopped()

@@ -18,6 +18,7 @@
 #include "ui/Pickers.h"
 #include "ui/Screens.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -59,6 +60,7 @@ private slots:
     void failedUpdateKeepsTheTypedValues();
     void changeByAnotherUserIsAskedAbout_data();
     void changeByAnotherUserIsAskedAbout();
+    void versionIsNoColumnYetAChangeMeanwhileIsNoticed();
     void deleteOfAClientChangedMeanwhile_data();
     void deleteOfAClientChangedMeanwhile();
     void unreadDescriptionIsNeverSaved_data();
@@ -485,6 +487,34 @@ void ResultsEditingTest::changeByAnotherUserIsAskedAbout()
     QCOMPARE(ui::MessageBox::shown().size(), 1);
     QCOMPARE(ui::MessageBox::lastText(), shownName + QStringLiteral("'s record updated"));
     QCOMPARE(stored(id).text(QStringLiteral("Company")), QStringLiteral("Next Co"));
+}
+
+// The row's version is bookkeeping: no column of the grid, where a screen reader would
+// announce it, yet it goes with its row through a sort and a save still notices
+// another desk's change.
+void ResultsEditingTest::versionIsNoColumnYetAChangeMeanwhileIsNoticed()
+{
+    addClient(QStringLiteral("Ann"));
+    const qint64 bob = addClient(QStringLiteral("Bob"));
+    frmResults* screen = openResults();
+    ui::Grid* grid = screen->grid();
+    QCOMPARE(grid->model()->columnCount(), data::kGridColumnCount);
+    QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(grid);
+    QVERIFY(announced && announced->tableInterface());
+    QCOMPARE(announced->tableInterface()->columnCount(), data::kGridColumnCount);
+
+    grid->sortByColumn(Col::ClientName, true);
+    QCOMPARE(grid->textMatrix(1, Col::ClientName), QStringLiteral("Bob"));
+    clickRow(1);
+    pressEditDetails();
+    renameAsAnotherUser(bob, QStringLiteral("Robert"));
+    screen->details()->txtEditCompany()->setText(QStringLiteral("Typed Co"));
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Cancel);
+    screen->cmdUpdateRecord()->click();
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QCOMPARE(ui::MessageBox::shown().first().buttons, ui::MessageBox::Buttons::ReloadOverwriteCancel);
+    QCOMPARE(stored(bob).text(QStringLiteral("ClientName")), QStringLiteral("Robert"));
+    QVERIFY(stored(bob).text(QStringLiteral("Company")) != QStringLiteral("Typed Co"));
 }
 
 void ResultsEditingTest::deleteOfAClientChangedMeanwhile_data()

@@ -13,12 +13,18 @@
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using namespace search;
 
@@ -55,6 +61,7 @@ private slots:
     void printsTheListAndACardOnNumberedPages();
     void aListStillLoadingIsNeitherExportedNorPrinted();
     void clientCardIsTheShownClientWithItsLog();
+    void menusHoldTheirNamedActionsAndOpenFromTheKeyboard();
 
 private:
     std::unique_ptr<frmResults> loadScreen();
@@ -308,6 +315,92 @@ void ResultsOutputTest::clientCardIsTheShownClientWithItsLog()
     QCOMPARE(card->name, QStringLiteral("Bob; \"the builder\""));
     QVERIFY(card->details.contains({QStringLiteral("Company"), QStringLiteral("Company 3")}));
     QCOMPARE(card->log, QStringLiteral("COMMENTS ADDED BY :sales1\r\nCalled about the offer"));
+}
+
+namespace {
+
+QStringList captions(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+// What a screen reader is told of the menus: each menu and each item by its name.
+void ResultsOutputTest::menusHoldTheirNamedActionsAndOpenFromTheKeyboard()
+{
+    const auto screen = loadScreen();
+    auto* exportMenu = screen->findChild<QPushButton*>(QStringLiteral("cmdExport"))->menu();
+    QVERIFY(exportMenu);
+    QCOMPARE(exportMenu->parentWidget()->objectName(), QStringLiteral("cmdExport"));
+    QCOMPARE(exportMenu->accessibleName(), QStringLiteral("Export"));
+    QCOMPARE(captions(exportMenu),
+             (QStringList{QStringLiteral("CSV, &semicolon separated…"), QStringLiteral("CSV, &comma separated…"),
+                          QStringLiteral("&Excel workbook…")}));
+    auto* printMenu = screen->findChild<QPushButton*>(QStringLiteral("cmdPrint"))->menu();
+    QVERIFY(printMenu);
+    QCOMPARE(printMenu->accessibleName(), QStringLiteral("Print"));
+    QCOMPARE(captions(printMenu),
+             (QStringList{QStringLiteral("&Print: Results List…"), QStringLiteral("Print Pre&view: Results List…"),
+                          QStringLiteral("Save as P&DF: Results List…"), QStringLiteral("-"),
+                          QStringLiteral("Print: Client &Card…"), QStringLiteral("Print Preview: C&lient Card…"),
+                          QStringLiteral("&Save as PDF: Client Card…")}));
+
+    // A screen reader finds each menu under its button, and its items by name.
+    for (QMenu* menu : {exportMenu, printMenu}) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(menu->parentWidget());
+        QCOMPARE(button->role(), QAccessible::ButtonMenu);
+        QCOMPARE(button->childCount(), 1);
+        QAccessibleInterface* announced = button->child(0);
+        QCOMPARE(announced->object(), menu);
+        QCOMPARE(button->indexOfChild(announced), 0);
+        QStringList names;
+        for (int i = 0; i < announced->childCount(); ++i) {
+            if (announced->child(i)->role() != QAccessible::Separator)
+                names << announced->child(i)->text(QAccessible::Name);
+        }
+        QStringList expected = captions(menu);
+        expected.removeAll(QStringLiteral("-"));
+        expected.replaceInStrings(QStringLiteral("&"), QString());
+        QCOMPARE(names, expected);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(exportMenu->parentWidget())->text(QAccessible::Name),
+             QStringLiteral("Export…"));
+
+    // The grid's cell menu by the Menu key and by Shift+F10, at the current cell.
+    ui::Grid* grid = screen->grid();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    grid->setFocus();
+    grid->setCurrentRow(2);
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex()).center()));
+    for (const bool menuKey : {true, false}) {
+        // A closed popup may leave no window active offscreen.
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        grid->setFocus();
+        QStringList opened;
+        QTimer::singleShot(0, [&opened] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                opened << menu->accessibleName() << captions(menu);
+                menu->close();
+            }
+        });
+        if (menuKey) {
+            const QPoint at = grid->visualRect(grid->currentIndex()).center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid, &event);
+        } else {
+            QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QVERIFY2(
+            opened == (QStringList{QStringLiteral("Cell"), QStringLiteral("&Copy")}),
+            qPrintable(QStringLiteral("by the %1: %2")
+                           .arg(menuKey ? QLatin1String("Menu key") : QLatin1String("Shift+F10"), opened.join(u'|'))));
+    }
 }
 
 QTEST_MAIN(ResultsOutputTest)

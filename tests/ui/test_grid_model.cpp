@@ -14,6 +14,7 @@ private slots:
     void resizingAndRefillingKeepTheModelRules();
     void reorderCarriesPersistentIndexesWithTheirRows();
     void changedCellsAndHeadersAreAnnouncedAndStrayOnesIgnored();
+    void rowNotesGoWithTheirRowsButAreNoColumn();
 
 private:
     ui::GridModel* m_model = nullptr;
@@ -110,6 +111,41 @@ void GridModelTest::changedCellsAndHeadersAreAnnouncedAndStrayOnesIgnored()
     QCOMPARE(cells.size(), 1);
     QCOMPARE(headers.size(), 1);
     QCOMPARE(m_model->header(2), QString());
+}
+
+void GridModelTest::rowNotesGoWithTheirRowsButAreNoColumn()
+{
+    m_model->setColumnCount(2);
+    m_model->setRowNoteCount(1);
+    // Rows arrive with their note after the columns.
+    m_model->resetRows({QStringList{"a", "Asha", "7"}, QStringList{"b", "Bob", "3"}, QStringList{"c", "Chen"}});
+    QCOMPARE(m_model->columnCount(), 2);
+    QCOMPARE(m_model->rowNote(0, 0), QStringLiteral("7"));
+    QCOMPARE(m_model->rowNote(2, 0), QString());
+    QCOMPARE(m_model->index(1, 1).data(ui::GridModel::RowNoteRole).toString(), QStringLiteral("3"));
+    QVERIFY(!m_model->index(1, 1).data(ui::GridModel::RowNoteRole + 1).isValid());
+
+    // A sort carries them along.
+    m_model->reorderRows({1, 2, 0});
+    QCOMPARE(m_model->rowNote(0, 0), QStringLiteral("3"));
+    QCOMPARE(m_model->rowNote(2, 0), QStringLiteral("7"));
+
+    // Written alone (no cell changes) or among a row's cells.
+    QSignalSpy changed(m_model, &QAbstractItemModel::dataChanged);
+    m_model->setRowNote(1, 0, QStringLiteral("4"));
+    QCOMPARE(m_model->rowNote(1, 0), QStringLiteral("4"));
+    QCOMPARE(changed.count(), 0);
+    m_model->setTexts(0, {{1, QStringLiteral("Bobby")}, {2, QStringLiteral("5")}});
+    QCOMPARE(m_model->rowNote(0, 0), QStringLiteral("5"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(1).toModelIndex(), m_model->index(0, 1));
+    m_model->setTexts(0, {{2, QStringLiteral("6")}, {3, QStringLiteral("beyond the notes")}});
+    QCOMPARE(m_model->rowNote(0, 0), QStringLiteral("6"));
+    QCOMPARE(changed.count(), 1);
+
+    // A new column does not take a note's place as its cell.
+    m_model->setColumnCount(3);
+    QCOMPARE(rowTexts(*m_model, 0), (QStringList{"b", "Bobby", ""}));
 }
 
 QTEST_GUILESS_MAIN(GridModelTest)

@@ -84,10 +84,16 @@ inline constexpr ResultColumnDefs kResultColumns{{
      ColumnKind::Text},
     {ResultColumn::CompanySize, "CompanySize", "ClientDetails.CompanySize", "", "Company size", -1, ColumnKind::Text},
     {ResultColumn::FollowUpTime, "FollowUpTime", "ClientDetails.FollowUpTime", "", "", 0, ColumnKind::Time},
-    // Never shown: the version of the row as read, which a save of the row names so
-    // that a change someone made since is noticed.
+    // No column of the grid: the version of the row as read, which a save of the row
+    // names so that a change someone made since is noticed. It travels with its row
+    // beside the grid's columns (see kGridColumnCount).
     {ResultColumn::RowVersion, "RowVersion", "ClientDetails.RowVersion", "", "", 0, ColumnKind::Number},
 }};
+
+// The grid's columns are those before the row's version; what comes from there on is
+// bookkeeping that goes with each row, out of the columns a screen reader announces.
+inline constexpr int kGridColumnCount = ResultColumn::RowVersion;
+static_assert(ResultColumn::RowVersion == ResultColumn::Count - 1, "bookkeeping comes after every grid column");
 
 constexpr bool positionsMatchTheTable()
 {

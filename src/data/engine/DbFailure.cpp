@@ -15,6 +15,10 @@ struct Pattern {
 // order matters where texts overlap: a lost connection often also mentions a timeout
 // or a refused statement, and is the more useful explanation.
 const Pattern kPatterns[] = {
+    // The server's own word that the statement ran out of time (SQLSTATE 57014) comes
+    // first: when the link is cut while that answer is on its way, libpq adds the lost
+    // connection to it, yet what the user needs to know is that the server was slow.
+    {DbFailure::Timeout, {"canceling statement due to statement timeout"}},
     {DbFailure::ConnectionLost,
      {"terminating connection", "server closed the connection", "connection to server was lost",
       "no connection to the server", "could not receive data from server", "could not send data to server",
@@ -27,6 +31,11 @@ const Pattern kPatterns[] = {
     {DbFailure::Timeout, {"statement timeout", "canceling statement due to", "query timeout"}},
     {DbFailure::AccessDenied,
      {"password authentication failed", "no password supplied", "no pg_hba.conf entry", "authentication failed"}},
+    // Before the unreachable server: libpq words a refused certificate as a failed
+    // "connection to server at …", though the network and the server are fine.
+    {DbFailure::CertificateRefused,
+     {"certificate verify failed", "does not match host name", "root certificate file",
+      "could not read root certificate"}},
     {DbFailure::ServerUnreachable,
      {"could not connect to server", "connection to server at", "connection to server on socket", "connection refused",
       "could not translate host name", "timeout expired", "server does not support ssl", "the database system is",
@@ -77,6 +86,12 @@ QString failureMessage(DbFailure failure)
     case DbFailure::ServerUnreachable:
         return QStringLiteral("The database server cannot be reached. Check that this computer is on the network "
                               "and that the server is running, then try again.");
+    case DbFailure::CertificateRefused:
+        return QStringLiteral("The database server's certificate could not be verified, so the program did not "
+                              "connect. Check that the server's name in the data source Quorvendale is a name its "
+                              "certificate is made out to, and that the certificate of the authority that signed it "
+                              "is in ~/.postgresql/root.crt or named in the data source with "
+                              "pqopt={sslrootcert=…}.");
     case DbFailure::AccessDenied:
         return QStringLiteral("The database server refused the user name or password of the data source "
                               "Quorvendale. Check them with whoever runs the server.");

@@ -13,6 +13,7 @@ enum class DbFailure {
     ConnectionLost,     // the server connection broke while in use
     Timeout,            // the server did not answer within the time allowed
     ServerUnreachable,  // no connection to the server could be made
+    CertificateRefused, // the server's certificate could not be verified (SSLmode verify-ca/verify-full)
     AccessDenied,       // the server refused the user name or password
     MissingFile,        // the database file is not where the data source says
     DamagedFile,        // the file is not a database or its contents are broken
