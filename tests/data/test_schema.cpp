@@ -10,6 +10,9 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -97,6 +100,7 @@ private slots:
     void versionOneUpgradesInPlaceKeepingRows();
     void upgradeRefusingDuplicatesChangesNothing_data();
     void upgradeRefusingDuplicatesChangesNothing();
+    void secondOpenerWaitsForTheFirstUpgrade();
     void newerVersionIsRefusedUnchanged();
     void emptyDatabaseIsRefused();
     void duplicateNamesAreRefusedByTheDatabase_data();
@@ -184,6 +188,47 @@ void SchemaTest::upgradeRefusingDuplicatesChangesNothing()
     QVERIFY2(failure.contains(QStringLiteral("Nothing was changed")), qPrintable(failure));
     QVERIFY(!data::isConnectionOpen());
     QCOMPARE(versionOf(db), 1);
+}
+
+void SchemaTest::secondOpenerWaitsForTheFirstUpgrade()
+{
+    TestDatabase db({.createFile = false});
+    if (!TestDatabase::onPostgreSql()) {
+        QFile file(db.databaseFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    runDirect(db, versionOneTables(testDialect()));
+
+    // The first desk upgrades the file on a connection of its own and keeps its
+    // transaction open a while; the program opens the file meanwhile.
+    std::promise<void> upgrading;
+    QString firstFailure;
+    std::thread firstDesk([&] {
+        const QString name = QStringLiteral("schema-test-first-desk");
+        bool told = false;
+        try {
+            QSqlDatabase direct = db.separateConnection(name);
+            data::prepareSchema(direct, testDialect(), {}, [&](QSqlDatabase&) {
+                upgrading.set_value();
+                told = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            });
+            direct.close();
+        } catch (const data::DbError& error) {
+            firstFailure = error.message();
+        }
+        if (!told)
+            upgrading.set_value();
+        QSqlDatabase::removeDatabase(name);
+    });
+    upgrading.get_future().wait();
+    const QString secondFailure = openFailure();
+    firstDesk.join();
+
+    QCOMPARE(firstFailure, QString());
+    QCOMPARE(secondFailure, QString());
+    QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.count("select count(*) from SchemaVersion"), 1);
 }
 
 void SchemaTest::newerVersionIsRefusedUnchanged()

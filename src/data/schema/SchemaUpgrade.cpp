@@ -1,6 +1,7 @@
 #include "data/schema/SchemaUpgrade.h"
 
 #include "data/engine/DatabaseHooks.h"
+#include "data/engine/DbFailure.h"
 #include "data/schema/Schema.h"
 
 #include <QSet>
@@ -186,6 +187,51 @@ SchemaChange changeInTransaction(QSqlDatabase& db, const Dialect& dialect, const
     return {version, schema::kCurrentVersion};
 }
 
+// SQLite would otherwise take the write lock only at the upgrade's first write. A
+// second program opening the same old file meanwhile would by then have read the old
+// version, and its write would fail at once instead of waiting; begun "immediate", it
+// waits for the first one's upgrade (up to the busy timeout) and then reads the
+// version that upgrade left. A file opened for reading only takes no write lock; its
+// check only reads, unless it is old, and then it fails at its first write as before.
+void beginSchemaTransaction(QSqlDatabase& db, const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::SQLite) {
+        if (!db.transaction())
+            throw DbError(QStringLiteral("Could not start a transaction: %1").arg(db.lastError().text()));
+        return;
+    }
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return;
+    const QString error = q.lastError().text();
+    if (classifyFailure(error) != DbFailure::ReadOnly || !q.exec(QStringLiteral("BEGIN")))
+        throw DbError(QStringLiteral("Could not start a transaction: %1").arg(error));
+}
+
+// A transaction begun by statement is ended by statement too: the ODBC driver's own
+// commit knows only transactions it began itself.
+void commitSchemaTransaction(QSqlDatabase& db, const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::SQLite) {
+        if (!db.commit())
+            throw DbError(QStringLiteral("Could not save the changes: %1").arg(db.lastError().text()));
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw DbError(QStringLiteral("Could not save the changes: %1").arg(q.lastError().text()));
+}
+
+void rollBackSchemaTransaction(QSqlDatabase& db, const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::SQLite) {
+        db.rollback();
+        return;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
 } // namespace
 
 void checkOnFirstOpen(QSqlDatabase& db, const Dialect& dialect)
@@ -236,17 +282,15 @@ int readSchemaVersion(QSqlDatabase& db, const Dialect& dialect)
 SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase,
                            const NewDatabaseFiller& whenCurrent)
 {
-    if (!db.transaction())
-        throw DbError(QStringLiteral("Could not start a transaction: %1").arg(db.lastError().text()));
+    beginSchemaTransaction(db, dialect);
     try {
         const SchemaChange change = changeInTransaction(db, dialect, fillNewDatabase);
         if (whenCurrent)
             whenCurrent(db);
-        if (!db.commit())
-            throw DbError(QStringLiteral("Could not save the changes: %1").arg(db.lastError().text()));
+        commitSchemaTransaction(db, dialect);
         return change;
     } catch (...) {
-        db.rollback();
+        rollBackSchemaTransaction(db, dialect);
         throw;
     }
 }
