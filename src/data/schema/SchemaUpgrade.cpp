@@ -2,7 +2,9 @@
 
 #include "data/engine/DatabaseHooks.h"
 #include "data/engine/DbFailure.h"
+#include "data/schema/RepeatedNames.h"
 #include "data/schema/Schema.h"
+#include "data/schema/UpgradeNotes.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -37,19 +39,6 @@ void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
         throw DbError(describe(q, sql));
 }
 
-// Names the first value that occurs more than once among the rows the statement
-// groups, so that a unique index can be refused before it fails halfway.
-void refuseDuplicates(QSqlDatabase& db, const QString& sql, const QString& what)
-{
-    const QVariant first = queryValue(db, sql);
-    if (first.isNull())
-        return;
-    throw DbError(QStringLiteral("This database cannot be brought up to date: the %1 \"%2\" is stored more than "
-                                 "once, which is no longer allowed. Rename or remove the extra rows, then open the "
-                                 "database again. Nothing was changed.")
-                      .arg(what, first.toString()));
-}
-
 void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
 {
     const schema::Index& index = schema::index(name);
@@ -66,26 +55,16 @@ void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
 }
 
 // Version 2: the version record; no two cities of a country, statuses or user names
-// alike (also when two users add one at the same moment); search indexes that the
-// engine in use can serve "starts with" and "contains" patterns from.
-void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
+// alike (also when two users add one at the same moment), the repeats older files
+// may hold numbered apart first; search indexes that the engine in use can serve
+// "starts with" and "contains" patterns from.
+void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect, QStringList& notes)
 {
     for (const QString& statement : dialect.schemaPrerequisites())
         runStatement(db, statement);
     runStatement(db, schema::createTableStatement(schema::table(QStringLiteral("SchemaVersion")), dialect));
     runStatement(db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (1)"));
-    refuseDuplicates(db,
-                     QStringLiteral("select min(CityName) from City where CityName is not null "
-                                    "group by CountryID, lower(CityName) having count(*) > 1"),
-                     QStringLiteral("city name"));
-    refuseDuplicates(db,
-                     QStringLiteral("select Status from Status where Status is not null "
-                                    "group by Status having count(*) > 1"),
-                     QStringLiteral("status name"));
-    refuseDuplicates(db,
-                     QStringLiteral("select Username from logindata where Username is not null "
-                                    "group by Username having count(*) > 1"),
-                     QStringLiteral("user name"));
+    notes << renameRepeatedNames(db);
     for (const char* name :
          {"ix_city_country", "ux_city_name", "ux_status_name", "ux_login_username", "ix_client_followupon",
           "ix_client_lastmodifiedon", "ix_client_status", "ix_client_city", "ix_client_company",
@@ -96,7 +75,7 @@ void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
 // Version 3: each client row counts its changes and names who made the last one and
 // when, so that a save over someone else's newer change is noticed instead of
 // silently undoing it. Existing rows start at change 0, by nobody known.
-void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
+void trackClientChanges(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
 {
     const QString table = QStringLiteral("ClientDetails");
     for (const char* column : {"RowVersion", "ChangedBy", "ChangedAt"}) {
@@ -109,7 +88,7 @@ void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
 // Version 4: indexes that find a new client's likely duplicates without reading every
 // client, and, where the engine keeps it apart from the table, a trigram index of the
 // clients' texts that "contains" searches read; it is filled from the stored rows.
-void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect)
+void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
 {
     for (const char* name : {"ix_client_email_key", "ix_client_phone_key", "ix_client_name_key"})
         createIndex(db, dialect, QLatin1String(name));
@@ -122,7 +101,8 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect)
 
 struct UpgradeStep {
     int toVersion;
-    void (*apply)(QSqlDatabase& db, const Dialect& dialect);
+    // Adds a sentence to notes for whatever it changed in the rows themselves.
+    void (*apply)(QSqlDatabase& db, const Dialect& dialect, QStringList& notes);
 };
 
 // Each step brings a database from the version before it to its own; they run in this
@@ -150,13 +130,16 @@ void createDatabase(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseF
     fillNewDatabase(db);
 }
 
-void upgrade(QSqlDatabase& db, const Dialect& dialect, int fromVersion)
+QStringList upgrade(QSqlDatabase& db, const Dialect& dialect, int fromVersion)
 {
+    QStringList notes;
     for (const UpgradeStep& step : kUpgradeSteps) {
         if (step.toVersion > fromVersion)
-            step.apply(db, dialect);
+            step.apply(db, dialect, notes);
     }
     runStatement(db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {schema::kCurrentVersion});
+    keepUpgradeNotes(db, dialect, notes);
+    return notes;
 }
 
 SchemaChange changeInTransaction(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase)
@@ -181,10 +164,9 @@ SchemaChange changeInTransaction(QSqlDatabase& db, const Dialect& dialect, const
             throw DbError(QStringLiteral("The database holds no Quorvendale tables. Create them with "
                                          "quorvendale-initdb first."));
         createDatabase(db, dialect, fillNewDatabase);
-    } else {
-        upgrade(db, dialect, version);
+        return {version, schema::kCurrentVersion};
     }
-    return {version, schema::kCurrentVersion};
+    return {version, schema::kCurrentVersion, upgrade(db, dialect, version)};
 }
 
 // SQLite would otherwise take the write lock only at the upgrade's first write. A
