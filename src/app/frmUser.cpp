@@ -4,8 +4,10 @@
 #include "app/ProgramEnd.h"
 #include "core/LoginCheck.h"
 #include "data/accounts/CurrentUser.h"
+#include "data/schema/UpgradeNotes.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
+#include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
 #include <QCloseEvent>
@@ -56,6 +58,22 @@ QLineEdit* entryBox(QWidget* parent)
     palette.setColor(QPalette::Base, ui::colorFromBgr(kWhite));
     box->setPalette(palette);
     return box;
+}
+
+// What the last upgrade of the database changed in its rows, told to the first
+// administrator who logs in after it, once.
+void tellUpgradeNotes(QWidget* parent)
+{
+    const QStringList notes = data::takeUpgradeNotes();
+    if (notes.isEmpty())
+        return;
+    ui::MessageBox::show(parent,
+                         QStringLiteral("When this database was brought up to date for this version of "
+                                        "Quorvendale, some names that must now be unique were stored more "
+                                        "than once. They were numbered apart; every client and account "
+                                        "kept its data.\n\n%1\n\nAn account whose user name changed logs in with "
+                                        "its new name.")
+                             .arg(notes.join(u'\n')));
 }
 
 } // namespace
@@ -155,6 +173,8 @@ void frmUser::login()
     data::CurrentUser().firstActivation = true;
     hide();
     ui::Screens::show(QStringLiteral("MDIForm1"));
+    if (result.toolsEnabled)
+        tellUpgradeNotes(mainWindow);
 }
 
 void frmUser::showLoginFailed()

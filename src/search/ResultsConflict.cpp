@@ -3,6 +3,7 @@
 #include "core/Formats.h"
 #include "data/clients/ClientResults.h"
 #include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
@@ -14,8 +15,34 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <optional>
 
 namespace search {
+namespace {
+
+// The grid columns that show a client's details, as the user names them.
+struct DetailField {
+    int column;
+    const char* caption;
+};
+
+constexpr DetailField kDetailFields[] = {
+    {ResultCol::ClientName, "client name"},
+    {ResultCol::Company, "company"},
+    {ResultCol::Status, "status"},
+    {ResultCol::FollowUpOn, "follow-up date"},
+    {ResultCol::FollowUpTime, "follow-up time"},
+    {ResultCol::Designation, "designation"},
+    {ResultCol::Email, "email"},
+    {ResultCol::Phone, "phone"},
+    {ResultCol::City, "city"},
+    {ResultCol::Country, "country"},
+    {ResultCol::CompanyType, "company type"},
+    {ResultCol::CompanySize, "company size"},
+};
+
+} // namespace
 
 QString describeChangeMeanwhile(const data::RowChange& change)
 {
@@ -27,11 +54,51 @@ QString describeChangeMeanwhile(const data::RowChange& change)
         .arg(who, core::formatDayMonthName(local.date()), core::formatShortTime(local.time()));
 }
 
-ChangeChoice askReloadOrOverwrite(frmResults* screen, const data::RowChange& change)
+DetailCells detailCells(const frmResults* screen, int row)
 {
-    const QString question = describeChangeMeanwhile(change) +
-                             QStringLiteral("\n\nReload shows the client as it is stored now; what you typed here is "
-                                            "dropped.\nOverwrite saves what you typed over that change.");
+    DetailCells cells;
+    for (const DetailField& field : kDetailFields)
+        cells.emplace_back(field.column, screen->grid()->textMatrix(row, field.column));
+    return cells;
+}
+
+QStringList fieldsChangedMeanwhile(const frmResults* screen, int row, const DetailCells& shown,
+                                   const QString& shownDescription)
+{
+    const QString clientId = screen->grid()->textMatrix(row, ResultCol::ClientId);
+    ResultsRowPacker packer;
+    std::vector<std::pair<int, QString>> stored;
+    std::optional<data::ClientNotes> notes;
+    try {
+        data::ConnectionScope connection;
+        data::readClientResult(clientId.toLongLong(),
+                               [&](const data::ClientResultTexts& texts) { stored = packer.cellTexts(texts); });
+        notes = data::readClientNotes(clientId);
+    } catch (const data::DbError&) {
+        return {}; // the question is asked all the same, only less precisely
+    }
+    QStringList changed;
+    for (const DetailField& field : kDetailFields) {
+        const auto storedCell =
+            std::find_if(stored.begin(), stored.end(), [&](const auto& cell) { return cell.first == field.column; });
+        const auto shownCell =
+            std::find_if(shown.begin(), shown.end(), [&](const auto& cell) { return cell.first == field.column; });
+        if (storedCell != stored.end() && shownCell != shown.end() && storedCell->second != shownCell->second)
+            changed << QLatin1String(field.caption);
+    }
+    if (notes && notes->companyDescription != shownDescription)
+        changed << QStringLiteral("company description");
+    return changed;
+}
+
+ChangeChoice askReloadOrOverwrite(frmResults* screen, const data::RowChange& change, const QStringList& changedFields)
+{
+    QString question = describeChangeMeanwhile(change);
+    if (!changedFields.isEmpty())
+        question += QStringLiteral("\nChanged there: %1.").arg(changedFields.join(QStringLiteral(", ")));
+    question += QStringLiteral("\n\nReload shows the client as it is stored now; what you typed here is dropped.\n"
+                               "Overwrite saves the fields you changed over that change; the other fields keep "
+                               "what is stored now.");
     switch (ui::MessageBox::show(screen, question, ui::MessageBox::Buttons::ReloadOverwriteCancel)) {
     case ui::MessageBox::Answer::Reload:
         return ChangeChoice::Reload;
@@ -59,10 +126,8 @@ void setShownVersion(frmResults* screen, int row, qint64 version)
         screen->grid()->gridModel()->setRowNote(row - 1, kRowVersionNote, QString::number(version));
 }
 
-void showStoredClient(frmResults* screen, int row)
+bool putStoredRow(frmResults* screen, int row)
 {
-    if (row <= 0)
-        return;
     const qint64 clientId = screen->grid()->textMatrix(row, ResultCol::ClientId).toLongLong();
     ResultsRowPacker packer;
     std::vector<std::pair<int, QString>> cells;
@@ -70,10 +135,17 @@ void showStoredClient(frmResults* screen, int row)
         data::ConnectionScope connection;
         data::readClientResult(clientId, [&](const data::ClientResultTexts& row) { cells = packer.cellTexts(row); });
     });
-    if (!read)
-        return; // the panel keeps what was typed, for another try
-    if (!cells.empty())
+    if (read && !cells.empty())
         screen->grid()->gridModel()->setTexts(row - 1, cells);
+    return read;
+}
+
+void showStoredClient(frmResults* screen, int row)
+{
+    if (row <= 0)
+        return;
+    if (!putStoredRow(screen, row))
+        return; // the panel keeps what was typed, for another try
     // Out of edit mode, as Reset leaves it.
     screen->cmdUpdateRecord()->setEnabled(false);
     screen->cmdDelete()->setEnabled(false);

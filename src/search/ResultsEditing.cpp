@@ -14,6 +14,7 @@
 #include "search/frmResults.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
+#include "ui/GridModel.h"
 #include "ui/ListEntries.h"
 #include "ui/LogView.h"
 #include "ui/Look.h"
@@ -198,6 +199,8 @@ void ResultsEditing::takeOverShownClient()
     panel->dtFUO()->setValue(core::parseDayMonthName(panel->txteditFUO()->text()));
     panel->dtFUOtime()->setValue(readGridTime(grid->textMatrix(row, ResultCol::FollowUpTime)));
     m_followUpAtEdit = clients::followUpAtEditText(panel->dtFUO()->value());
+    m_panelAtEdit = panelValues();
+    m_rowAtEdit = detailCells(m_screen, row);
 }
 
 void ResultsEditing::reset()
@@ -291,8 +294,12 @@ void ResultsEditing::updateDetails()
 
     const int row = shownRow();
     m_screen->txtComments()->setLogText(written->log);
-    applyCells(row, clients::gridCellsAfterUpdate(values, now.date()));
-    setShownVersion(m_screen, row, written->version);
+    if (m_savedOverChange) {
+        showSavedOverChange(row, values, now.date());
+    } else {
+        applyCells(row, clients::gridCellsAfterUpdate(values, now.date()));
+        setShownVersion(m_screen, row, written->version);
+    }
     ui::MessageBox::show(m_screen, values.clientName + QStringLiteral("'s record updated"));
     m_screen->grid()->setFocus();
     m_screen->details()->txtCompanyDescription()->setReadOnly(true);
@@ -303,32 +310,62 @@ void ResultsEditing::updateDetails()
 std::optional<data::ClientWrite> ResultsEditing::save(clients::PanelValues values, const QString& block,
                                                       const QDate& today)
 {
+    m_savedOverChange = false;
+    // Until the user chooses to overwrite, every field is written as shown: nobody
+    // changed the row since it was read, or the save is refused.
+    std::optional<data::ClientDetailsUpdate> base;
+    const int row = shownRow();
     for (;;) {
         std::optional<data::ClientWrite> written;
         std::optional<data::RowChange> changedMeanwhile;
+        const DetailCells typed = detailCells(m_screen, row);
         const bool saved = ui::runReportingFailures(m_screen, [&] {
             try {
-                written = data::updateClientDetails(clients::detailsUpdate(values, today), [&](const QString& stored) {
-                    return clients::prependBlock(block, stored);
-                });
+                written = data::updateClientDetails(
+                    clients::detailsUpdate(values, today),
+                    [&](const QString& stored) { return clients::prependBlock(block, stored); }, base);
             } catch (const data::ClientChangedError& changed) {
                 changedMeanwhile = changed.stored();
             }
         });
-        if (!saved || written)
+        if (!saved || written) {
+            m_savedOverChange = written && base;
             return written; // a failure keeps the typed values for another try
-        switch (askReloadOrOverwrite(m_screen, *changedMeanwhile)) {
+        }
+        // The row shows the typed values only once they are saved.
+        m_screen->grid()->gridModel()->setTexts(row - 1, m_rowAtEdit);
+        switch (askAboutChange(*changedMeanwhile)) {
         case ChangeChoice::Overwrite:
             // Over the change the user was told about; a newer one is asked about again.
             values.shownVersion = changedMeanwhile->version;
+            base = clients::detailsUpdate(m_panelAtEdit, today);
+            m_screen->grid()->gridModel()->setTexts(row - 1, typed);
             break;
         case ChangeChoice::Reload:
-            showStoredClient(m_screen, shownRow());
+            showStoredClient(m_screen, row);
             return std::nullopt;
         case ChangeChoice::Cancel:
+            m_screen->grid()->gridModel()->setTexts(row - 1, typed);
             return std::nullopt;
         }
     }
+}
+
+ChangeChoice ResultsEditing::askAboutChange(const data::RowChange& change)
+{
+    const int row = shownRow();
+    const QStringList changed = fieldsChangedMeanwhile(m_screen, row, m_rowAtEdit, m_panelAtEdit.companyDescription);
+    return askReloadOrOverwrite(m_screen, change, changed);
+}
+
+void ResultsEditing::showSavedOverChange(int row, const clients::PanelValues& values, const QDate& today)
+{
+    // Only the fields typed here were written; the others hold the other change.
+    if (putStoredRow(m_screen, row))
+        return;
+    // The grid keeps its older version, so that the next save asks again rather than
+    // writing these cells over what is stored.
+    applyCells(row, clients::gridCellsAfterUpdate(values, today));
 }
 
 void ResultsEditing::addInteractionComments()

@@ -3,6 +3,7 @@
 #include "core/ClientEdit.h"
 #include "core/InteractionEntry.h"
 #include "data/clients/ClientUpdates.h"
+#include "search/ResultsConflict.h"
 
 #include <QObject>
 #include <QString>
@@ -38,6 +39,9 @@ private:
     // Saves the panel; when someone changed the client meanwhile, asks whether to
     // reload it or overwrite that change. Nothing when nothing was saved.
     std::optional<data::ClientWrite> save(clients::PanelValues values, const QString& block, const QDate& today);
+    ChangeChoice askAboutChange(const data::RowChange& change);
+    // After a save over someone else's change the row shows the client as stored.
+    void showSavedOverChange(int row, const clients::PanelValues& values, const QDate& today);
     bool inEditMode() const;
     // Whether the panel shows a client whose stored texts it could read in full.
     bool canSave() const;
@@ -47,6 +51,11 @@ private:
     frmResults* m_screen;
     // The follow-up date held when editing started, to tell whether it changed.
     QString m_followUpAtEdit;
+    // The client as the panel and its grid row showed it when editing started: a save
+    // over someone else's change writes only what differs from it.
+    clients::PanelValues m_panelAtEdit;
+    DetailCells m_rowAtEdit;
+    bool m_savedOverChange = false;
 };
 
 } // namespace search

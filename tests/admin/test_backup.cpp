@@ -1,6 +1,12 @@
 #include "admin/BackupCommands.h"
 #include "data/backup/Backup.h"
+#include "data/clients/ClientResults.h"
+#include "data/clients/ClientUpdates.h"
+#include "data/clients/SearchFilter.h"
+#include "data/engine/Connection.h"
+#include "data/schema/Schema.h"
 #include "support/TestDatabase.h"
+#include "support/VersionOneTables.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -52,6 +58,7 @@ private slots:
     void init();
     void backupWhileRunningThenRestoreKeepsThePreviousData();
     void declinedRestoreChangesNothing();
+    void olderVersionBackupIsUpgradedAsItIsRestored();
     void damagedOrForeignFilesAreRefused_data();
     void damagedOrForeignFilesAreRefused();
     void backupToAFolderThatCannotBeWrittenSaysSo();
@@ -107,6 +114,36 @@ void BackupTest::declinedRestoreChangesNothing()
     ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::No);
     QVERIFY(!admin::restoreFrom(nullptr, backupPath()));
     QCOMPARE(clients(), 3);
+}
+
+void BackupTest::olderVersionBackupIsUpgradedAsItIsRestored()
+{
+    // The database was opened, and so checked, before the restore.
+    QCOMPARE(clients(), 2);
+    const QString older = m_db->folder() + QStringLiteral("/older.db");
+    makeSqliteFile(older, versionOneTables(data::Dialect(data::Engine::SQLite)));
+
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Yes);
+    QVERIFY(admin::restoreFrom(nullptr, older));
+    QCOMPARE(m_db->count(QStringLiteral("select max(Version) from SchemaVersion")), data::schema::kCurrentVersion);
+
+    // Searches and saves find the columns of the current version.
+    QStringList found;
+    {
+        const data::ConnectionScope connection;
+        data::readClientResults(data::SearchFilter{}, [&](const data::ClientResultTexts& row) {
+            found << QString::fromUtf8(row[data::ResultColumn::ClientName].toByteArray());
+        });
+    }
+    QCOMPARE(found, QStringList{QStringLiteral("Asha")});
+    data::ClientDetailsUpdate update;
+    update.clientId = 1;
+    update.shownVersion = 0;
+    update.clientName = QStringLiteral("Asha Rao");
+    update.lastModifiedOn = QDate(2024, 5, 1);
+    QCOMPARE(data::updateClientDetails(update).version, 1);
+    QCOMPARE(m_db->query(QStringLiteral("select ClientName from ClientDetails")).text(QStringLiteral("ClientName")),
+             QStringLiteral("Asha Rao"));
 }
 
 void BackupTest::damagedOrForeignFilesAreRefused_data()

@@ -5,6 +5,7 @@
 #include "data/accounts/CurrentUser.h"
 #include "data/accounts/PasswordHash.h"
 #include "data/engine/Connection.h"
+#include "data/schema/UpgradeNotes.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
@@ -30,6 +31,7 @@ private slots:
     void failedLoginEmptiesTheBoxesAndSaysSoInRed();
     void unreadableDatabaseIsReportedAndLoginScreenStaysUsable();
     void toolsFollowEachLogin();
+    void upgradeNotesAreToldToTheNextAdministratorOnce();
 };
 
 namespace {
@@ -237,6 +239,36 @@ void LoginTest::toolsFollowEachLogin()
     typeAndEnter(fresh, QStringLiteral("admin"), TestDatabase::adminPassword());
     QVERIFY(mainWindow()->mnuTools()->menuAction()->isEnabled());
     QCOMPARE(data::CurrentUser().userName, QStringLiteral("admin"));
+}
+
+void LoginTest::upgradeNotesAreToldToTheNextAdministratorOnce()
+{
+    TestDatabase db;
+    addAccounts(db, {{QStringLiteral("nora"), hashed(QStringLiteral("pw")), QStringLiteral("Normal User")}});
+    const QString note = QStringLiteral("The city name \"Pune\" was stored more than once; the later one is now "
+                                        "\"Pune (2)\".");
+    {
+        QSqlDatabase direct = db.separateConnection(QStringLiteral("upgrade"));
+        const data::Dialect dialect(TestDatabase::onPostgreSql() ? data::Engine::PostgreSQL : data::Engine::SQLite);
+        data::keepUpgradeNotes(direct, dialect, {note});
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("upgrade"));
+
+    // A user without the Tools menu is not the one to tell.
+    typeAndEnter(showLoginScreen(), QStringLiteral("nora"), QStringLiteral("pw"));
+    QVERIFY(ui::MessageBox::shown().isEmpty());
+    mainWindow()->logoutCommand();
+
+    typeAndEnter(showLoginScreen(), QStringLiteral("admin"), TestDatabase::adminPassword());
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QVERIFY2(ui::MessageBox::lastText().contains(note), qPrintable(ui::MessageBox::lastText()));
+    QVERIFY(!data::isConnectionOpen());
+    mainWindow()->logoutCommand();
+
+    ui::MessageBox::clearShown();
+    typeAndEnter(showLoginScreen(), QStringLiteral("admin"), TestDatabase::adminPassword());
+    QVERIFY(ui::MessageBox::shown().isEmpty());
 }
 
 QTEST_MAIN(LoginTest)

@@ -87,6 +87,7 @@ private slots:
     void everyWriteCountsAsAChangeByItsAuthor();
     void writeOverAnotherChangeIsRefused_data();
     void writeOverAnotherChangeIsRefused();
+    void overwriteKeepsTheFieldsOnlyTheOtherChanged();
     void clientGoneMeanwhile_data();
     void clientGoneMeanwhile();
     void deleteRemovesOnlyThatRow_data();
@@ -333,6 +334,49 @@ void ClientUpdatesTest::writeOverAnotherChangeIsRefused()
     } else {
         QVERIFY(after.isEmpty());
     }
+}
+
+void ClientUpdatesTest::overwriteKeepsTheFieldsOnlyTheOtherChanged()
+{
+    TestDatabase db;
+    const qint64 id = db.addClient(QStringLiteral("Asha"), QStringLiteral("Acme"), 2, 21);
+    data::ClientDetailsUpdate shown;
+    shown.clientId = id;
+    shown.clientName = QStringLiteral("Asha");
+    shown.company = QStringLiteral("Acme");
+    shown.phone = QStringLiteral("111");
+    shown.email = QStringLiteral("a@acme");
+    shown.statusId = 2;
+    shown.cityId = 21;
+    shown.followUpOn = QDate(2007, 3, 15);
+    shown.followUpTime = QTime(15, 7);
+    shown.lastModifiedOn = QDate(2007, 3, 1);
+    data::updateClientDetails(shown);
+    shown.shownVersion = 1;
+
+    // The other desk changes the phone, the email and the follow-up time.
+    data::ClientDetailsUpdate theirs = shown;
+    theirs.phone = QStringLiteral("222");
+    theirs.email = QStringLiteral("b@acme");
+    theirs.followUpTime = QTime(9, 0);
+    data::updateClientDetails(theirs);
+
+    // This desk changed the name and the email over what it showed, and overwrites.
+    data::ClientDetailsUpdate mine = shown;
+    mine.shownVersion = 2;
+    mine.clientName = QStringLiteral("Asha Rao");
+    mine.email = QStringLiteral("c@acme");
+    mine.lastModifiedOn = QDate(2007, 3, 12);
+    QCOMPARE(data::updateClientDetails(mine, {}, shown).version, 3);
+
+    const data::RecordSet row = db.query(QStringLiteral("select * from ClientDetails where ClientID = ?"), {id});
+    QCOMPARE(row.text(QStringLiteral("ClientName")), QStringLiteral("Asha Rao"));
+    QCOMPARE(row.text(QStringLiteral("Email")), QStringLiteral("c@acme")); // both changed it: this desk's
+    QCOMPARE(row.text(QStringLiteral("Phone")), QStringLiteral("222"));
+    QCOMPARE(row.text(QStringLiteral("FollowUpTime")), QStringLiteral("09:00:00"));
+    QCOMPARE(row.text(QStringLiteral("FollowUpOn")), QStringLiteral("2007-03-15"));
+    QCOMPARE(row.text(QStringLiteral("Company")), QStringLiteral("Acme"));
+    QCOMPARE(row.text(QStringLiteral("LastModifiedOn")), QStringLiteral("2007-03-12"));
 }
 
 void ClientUpdatesTest::clientGoneMeanwhile_data()

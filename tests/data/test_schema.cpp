@@ -6,41 +6,17 @@
 #include "data/lists/StatusTable.h"
 #include "data/schema/Schema.h"
 #include "data/schema/SchemaUpgrade.h"
+#include "data/schema/UpgradeNotes.h"
 #include "support/TestDatabase.h"
+#include "support/VersionOneTables.h"
 
 #include <QSqlQuery>
 #include <QTest>
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
-
-// The tables as databases were made before the version was recorded: no version
-// table, no unique names, search indexes for SQLite's like only.
-QStringList versionOneTables(const data::Dialect& dialect)
-{
-    const QString id = dialect.autoIdColumn();
-    const QString nocase = dialect.engine() == data::Engine::SQLite ? QStringLiteral(" COLLATE NOCASE") : QString();
-    return {
-        QStringLiteral("CREATE TABLE Country (CountryID %1, CountryName VARCHAR(255) NOT NULL)").arg(id),
-        QStringLiteral("CREATE TABLE City (CityID %1, CityName VARCHAR(255), CountryID INTEGER NOT NULL)").arg(id),
-        QStringLiteral("CREATE TABLE Status (StatusID %1, Status VARCHAR(255))").arg(id),
-        QStringLiteral("CREATE TABLE logindata (UserId %1, Username VARCHAR(255), Password VARCHAR(255), "
-                       "Usertype VARCHAR(255))")
-            .arg(id),
-        QStringLiteral("CREATE TABLE ClientDetails (ClientID %1, Slno INTEGER, ClientName TEXT, Company TEXT, "
-                       "Designation TEXT, Email TEXT, Phone TEXT, CompanyType TEXT, CompanySize TEXT, "
-                       "CompanyDescription TEXT, Comments TEXT, StatusID INTEGER, City INTEGER, FollowUpOn DATE, "
-                       "FollowUpTime TIME, LastModifiedOn DATE, DemoScheduledon DATE, DemoGivenOn DATE, "
-                       "ProposalSentOn DATE)")
-            .arg(id),
-        QStringLiteral("CREATE INDEX ix_city_country ON City (CountryID)"),
-        QStringLiteral("CREATE INDEX ix_client_company ON ClientDetails (Company%1)").arg(nocase),
-        QStringLiteral("INSERT INTO Country (CountryName) VALUES ('India')"),
-        QStringLiteral("INSERT INTO City (CityName, CountryID) VALUES ('Delhi', 1)"),
-        QStringLiteral("INSERT INTO Status (Status) VALUES ('New Lead')"),
-        QStringLiteral("INSERT INTO logindata (Username, Password, Usertype) VALUES ('admin', 'x', 'Administrator')"),
-        QStringLiteral("INSERT INTO ClientDetails (ClientName, Company, StatusID, City) VALUES ('Asha', 'Acme', 1, 1)"),
-    };
-}
 
 data::Dialect testDialect()
 {
@@ -95,8 +71,9 @@ class SchemaTest : public QObject {
 private slots:
     void newDatabaseHasTheCurrentVersion();
     void versionOneUpgradesInPlaceKeepingRows();
-    void upgradeRefusingDuplicatesChangesNothing_data();
-    void upgradeRefusingDuplicatesChangesNothing();
+    void upgradeNumbersRepeatedNamesApart_data();
+    void upgradeNumbersRepeatedNamesApart();
+    void secondOpenerWaitsForTheFirstUpgrade();
     void newerVersionIsRefusedUnchanged();
     void emptyDatabaseIsRefused();
     void duplicateNamesAreRefusedByTheDatabase_data();
@@ -156,34 +133,109 @@ void SchemaTest::versionOneUpgradesInPlaceKeepingRows()
     QCOMPARE(db.count("select count(*) from SchemaVersion"), 1);
 }
 
-void SchemaTest::upgradeRefusingDuplicatesChangesNothing_data()
+void SchemaTest::upgradeNumbersRepeatedNamesApart_data()
 {
-    QTest::addColumn<QString>("duplicate");
-    QTest::addColumn<QString>("named");
-    QTest::newRow("city, other letter case") << "INSERT INTO City (CityName, CountryID) VALUES ('DELHI', 1)"
-                                             << "city name \"";
-    QTest::newRow("status") << "INSERT INTO Status (Status) VALUES ('New Lead')"
-                            << "status name \"New Lead\"";
-    QTest::newRow("user name") << "INSERT INTO logindata (Username, Password, Usertype) VALUES ('admin', 'y', 'x')"
-                               << "user name \"admin\"";
+    QTest::addColumn<QStringList>("older");
+    QTest::addColumn<QString>("renamedRow");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("notes");
+    const QString longName(255, u'x');
+    const auto status = [](const QString& name) {
+        return QStringLiteral("INSERT INTO Status (Status) VALUES ('%1')").arg(name);
+    };
+    const QString secondStatus = QStringLiteral("select Status from Status where StatusID = 2");
+    QTest::newRow("city, other letter case")
+        << QStringList{"INSERT INTO City (CityName, CountryID) VALUES ('DELHI', 1)"}
+        << "select CityName from City where CityID = 2"
+        << "DELHI (2)" << 1;
+    QTest::newRow("same city, other country")
+        << QStringList{"INSERT INTO Country (CountryName) VALUES ('Nepal')",
+                       "INSERT INTO City (CityName, CountryID) VALUES ('Delhi', 2)"}
+        << "select CityName from City where CityID = 2"
+        << "Delhi" << 0;
+    QTest::newRow("status") << QStringList{status("New Lead")} << secondStatus << "New Lead (2)" << 1;
+    QTest::newRow("status, its numbered name taken")
+        << QStringList{status("New Lead (2)"), status("New Lead")} << "select Status from Status where StatusID = 3"
+        << "New Lead (3)" << 1;
+    QTest::newRow("status three times") << QStringList{status("New Lead"), status("New Lead")}
+                                        << "select Status from Status where StatusID = 3"
+                                        << "New Lead (3)" << 2;
+    QTest::newRow("status at the column's limit")
+        << QStringList{status(longName), status(longName)} << "select Status from Status where StatusID = 3"
+        << QString(251, u'x') + QStringLiteral(" (2)") << 1;
+    QTest::newRow("user name")
+        << QStringList{"INSERT INTO logindata (Username, Password, Usertype) VALUES ('admin', 'y', 'x')"}
+        << "select Username from logindata where UserId = 2"
+        << "admin (2)" << 1;
 }
 
-void SchemaTest::upgradeRefusingDuplicatesChangesNothing()
+void SchemaTest::upgradeNumbersRepeatedNamesApart()
 {
-    QFETCH(QString, duplicate);
-    QFETCH(QString, named);
+    QFETCH(QStringList, older);
+    QFETCH(QString, renamedRow);
+    QFETCH(QString, expected);
+    QFETCH(int, notes);
     TestDatabase db({.createFile = false});
     if (!TestDatabase::onPostgreSql()) {
         QFile file(db.databaseFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    runDirect(db, versionOneTables(testDialect()) << duplicate);
+    runDirect(db, versionOneTables(testDialect()) << older);
+    const qint64 rowsBefore = db.count("select count(*) from City") + db.count("select count(*) from Status") +
+                              db.count("select count(*) from logindata");
 
-    const QString failure = openFailure();
-    QVERIFY2(failure.contains(named), qPrintable(failure));
-    QVERIFY2(failure.contains(QStringLiteral("Nothing was changed")), qPrintable(failure));
-    QVERIFY(!data::isConnectionOpen());
-    QCOMPARE(versionOf(db), 1);
+    QCOMPARE(openFailure(), QString());
+    QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.query(renamedRow).field(0).toString(), expected);
+    QCOMPARE(db.count("select count(*) from City") + db.count("select count(*) from Status") +
+                 db.count("select count(*) from logindata"),
+             rowsBefore);
+    const QStringList told = data::takeUpgradeNotes();
+    QCOMPARE(told.size(), notes);
+    if (notes > 0)
+        QVERIFY2(told.last().contains(u'"' + expected + u'"'), qPrintable(told.join(u'\n')));
+    QCOMPARE(data::takeUpgradeNotes(), QStringList());
+}
+
+void SchemaTest::secondOpenerWaitsForTheFirstUpgrade()
+{
+    TestDatabase db({.createFile = false});
+    if (!TestDatabase::onPostgreSql()) {
+        QFile file(db.databaseFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    runDirect(db, versionOneTables(testDialect()));
+
+    // The first desk upgrades the file on a connection of its own and keeps its
+    // transaction open a while; the program opens the file meanwhile.
+    std::promise<void> upgrading;
+    QString firstFailure;
+    std::thread firstDesk([&] {
+        const QString name = QStringLiteral("schema-test-first-desk");
+        bool told = false;
+        try {
+            QSqlDatabase direct = db.separateConnection(name);
+            data::prepareSchema(direct, testDialect(), {}, [&](QSqlDatabase&) {
+                upgrading.set_value();
+                told = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            });
+            direct.close();
+        } catch (const data::DbError& error) {
+            firstFailure = error.message();
+        }
+        if (!told)
+            upgrading.set_value();
+        QSqlDatabase::removeDatabase(name);
+    });
+    upgrading.get_future().wait();
+    const QString secondFailure = openFailure();
+    firstDesk.join();
+
+    QCOMPARE(firstFailure, QString());
+    QCOMPARE(secondFailure, QString());
+    QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.count("select count(*) from SchemaVersion"), 1);
 }
 
 void SchemaTest::newerVersionIsRefusedUnchanged()

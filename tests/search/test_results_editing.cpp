@@ -6,10 +6,12 @@
 #include "data/clients/SearchFilter.h"
 #include "data/engine/Connection.h"
 #include "search/DetailsPanel.h"
+#include "search/ResultsConflict.h"
 #include "search/ResultsEditing.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
 #include "support/GridInput.h"
+#include "support/StrictAnswers.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -61,6 +63,7 @@ private slots:
     void changeByAnotherUserIsAskedAbout_data();
     void changeByAnotherUserIsAskedAbout();
     void versionIsNoColumnYetAChangeMeanwhileIsNoticed();
+    void overwriteKeepsWhatTheOtherUserChanged();
     void deleteOfAClientChangedMeanwhile_data();
     void deleteOfAClientChangedMeanwhile();
     void unreadDescriptionIsNeverSaved_data();
@@ -515,6 +518,42 @@ void ResultsEditingTest::versionIsNoColumnYetAChangeMeanwhileIsNoticed()
     QCOMPARE(ui::MessageBox::shown().first().buttons, ui::MessageBox::Buttons::ReloadOverwriteCancel);
     QCOMPARE(stored(bob).text(QStringLiteral("ClientName")), QStringLiteral("Robert"));
     QVERIFY(stored(bob).text(QStringLiteral("Company")) != QStringLiteral("Typed Co"));
+}
+
+void ResultsEditingTest::overwriteKeepsWhatTheOtherUserChanged()
+{
+    const qint64 id = addClient(QStringLiteral("Sample Client"));
+    frmResults* screen = openResults();
+    clickRow(1);
+    pressEditDetails();
+    m_db->execute(QStringLiteral("update ClientDetails set Phone='999', RowVersion=RowVersion+1, ChangedBy='bob' "
+                                 "where ClientID=?"),
+                  {id});
+    screen->details()->txtEditClientname()->setText(QStringLiteral("Typed name"));
+
+    // First left unanswered (Cancel), to see the row while the question is open.
+    QString rowWhileAsked;
+    ui::MessageBox::setUnansweredHandler(
+        [&](const ui::MessageBox::Shown&) { rowWhileAsked = screen->grid()->textMatrix(1, Col::ClientName); });
+    screen->cmdUpdateRecord()->click();
+    failOnUnansweredQuestions();
+    QCOMPARE(rowWhileAsked, QStringLiteral("Sample Client"));
+    const QString question = ui::MessageBox::lastText();
+    QVERIFY2(question.contains(QStringLiteral("Changed there: phone.")), qPrintable(question));
+    // Still editing after Cancel: the row follows the panel again.
+    QCOMPARE(screen->grid()->textMatrix(1, Col::ClientName), QStringLiteral("Typed name"));
+
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Overwrite);
+    screen->cmdUpdateRecord()->click();
+    const data::RecordSet row = stored(id);
+    QCOMPARE(row.text(QStringLiteral("ClientName")), QStringLiteral("Typed name"));
+    QCOMPARE(row.text(QStringLiteral("Phone")), QStringLiteral("999"));
+    QCOMPARE(row.text(QStringLiteral("Company")), QStringLiteral("Sample Client Ltd"));
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Typed name's record updated"));
+    QCOMPARE(screen->grid()->textMatrix(1, Col::ClientName), QStringLiteral("Typed name"));
+    QCOMPARE(screen->grid()->textMatrix(1, Col::Phone), QStringLiteral("999"));
+    QCOMPARE(screen->details()->txtEditPhone()->toPlainText(), QStringLiteral("999"));
+    QCOMPARE(search::shownVersion(screen, 1), row.field(QStringLiteral("RowVersion")).toLongLong());
 }
 
 void ResultsEditingTest::deleteOfAClientChangedMeanwhile_data()

@@ -8,6 +8,7 @@
 #include "data/engine/Dialect.h"
 #include "data/engine/OdbcConfig.h"
 #include "data/schema/SchemaUpgrade.h"
+#include "data/schema/UpgradeNotes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +103,8 @@ data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOp
             fillNewDatabase(newDb, dialect, options);
     };
     const auto whenCurrent = [&](QSqlDatabase& current) {
+        // Printed here, to the one who ran the upgrade (or the program's earlier one).
+        outcome.upgradeNotes = data::takeUpgradeNotes(current, dialect);
         if (source) {
             QSqlDatabase file = source->database();
             outcome.copied = copyIntoFreshDatabase(current, dialect, file,
@@ -115,8 +118,10 @@ data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOp
         }
     };
     const data::SchemaChange change = data::prepareSchema(db, dialect, fillNew, whenCurrent);
-    if (source)
+    if (source) {
+        outcome.upgradeNotes << source->upgradeNotes();
         refreshStatistics(db, target);
+    }
     return change;
 }
 

@@ -33,6 +33,7 @@ struct BuildOutcome {
     int copiedFileVersion = 0;
     QStringList tablesLeftInFile; // tables of the copied file that the program does not know
     bool deskRoleGranted = false;
+    QStringList upgradeNotes; // what the upgrade changed in the rows, printed instead of kept
     bool created() const { return failure.isEmpty() && fromVersion == 0; }
 };
 

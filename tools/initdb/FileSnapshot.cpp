@@ -110,7 +110,7 @@ FileSnapshot::FileSnapshot(const QString& databaseFile)
     try {
         m_fileVersion = takePicture(info.absoluteFilePath(), picture, m_otherTables);
         QSqlDatabase snapshot = openSqlite(m_connectionName, picture, false);
-        data::prepareSchema(snapshot, kSqlite);
+        m_upgradeNotes = data::prepareSchema(snapshot, kSqlite).notes;
     } catch (const data::DbError& error) {
         closeAndRemove(m_connectionName);
         throw refuse(error.message());

@@ -22,10 +22,13 @@ public:
     int fileVersion() const { return m_fileVersion; }
     // Tables of the file that the program does not know; they are not copied.
     QStringList otherTables() const { return m_otherTables; }
+    // What bringing the copy up to date changed in its rows (see data::SchemaChange).
+    QStringList upgradeNotes() const { return m_upgradeNotes; }
 
 private:
     QString m_connectionName;
     QTemporaryDir m_folder;
     int m_fileVersion = 0;
     QStringList m_otherTables;
+    QStringList m_upgradeNotes;
 };

@@ -73,6 +73,17 @@ void reportSchema(QTextStream& out, const QString& target, const BuildOutcome& o
             << Qt::endl;
 }
 
+void reportUpgradeNotes(QTextStream& out, const BuildOutcome& outcome)
+{
+    if (outcome.upgradeNotes.isEmpty())
+        return;
+    out << "Names that must now be unique were stored more than once; they were numbered apart, every row and "
+           "every reference to it kept:"
+        << Qt::endl;
+    for (const QString& note : outcome.upgradeNotes)
+        out << "  " << note << Qt::endl;
+}
+
 void reportCopy(QTextStream& out, const QString& file, const BuildOutcome& outcome)
 {
     QStringList counts;
@@ -171,6 +182,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     reportSchema(out, target, outcome);
+    reportUpgradeNotes(out, outcome);
     if (outcome.copied)
         reportCopy(out, options.copyFrom, outcome);
     else if (outcome.created() && generated)

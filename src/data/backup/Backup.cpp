@@ -1,6 +1,9 @@
 #include "data/backup/Backup.h"
 
+#include "data/engine/Connection.h"
 #include "data/engine/DataSource.h"
+#include "data/engine/DatabaseHooks.h"
+#include "data/engine/DbError.h"
 #include "data/engine/Dialect.h"
 #include "data/engine/OdbcConfig.h"
 
@@ -207,7 +210,9 @@ std::optional<QString> checkBackupFile(const QString& path)
     return std::nullopt;
 }
 
-BackupOutcome restoreDatabase(const QString& path, const BackupProgress& progress)
+namespace {
+
+BackupOutcome putBackupInPlace(const QString& path, const BackupProgress& progress)
 {
     const BackupTarget target = backupTarget();
     if (target.engine == BackupEngine::PostgreSqlServer) {
@@ -247,6 +252,31 @@ BackupOutcome restoreDatabase(const QString& path, const BackupProgress& progres
         return {false, false, failure, previous};
     progress(1000);
     return {true, false, {}, previous};
+}
+
+// The engine took the database as checked at its first open; the tables it holds now
+// are the backup's, which an older program may have made. They are brought up to date
+// now, before anything reads them.
+BackupOutcome upgradeRestoredTables(BackupOutcome restored)
+{
+    forgetCheckedDatabases();
+    try {
+        const ConnectionScope connection;
+    } catch (const DbError& error) {
+        restored.done = false;
+        restored.failure = QStringLiteral("The backup was copied in, but its tables could not be brought up to date "
+                                          "for this version of Quorvendale, so the program cannot use them: %1")
+                               .arg(error.message());
+    }
+    return restored;
+}
+
+} // namespace
+
+BackupOutcome restoreDatabase(const QString& path, const BackupProgress& progress)
+{
+    const BackupOutcome restored = putBackupInPlace(path, progress);
+    return restored.done ? upgradeRestoredTables(restored) : restored;
 }
 
 } // namespace data

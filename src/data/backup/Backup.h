@@ -42,12 +42,14 @@ BackupOutcome backUpDatabase(const QString& path, const BackupProgress& progress
 std::optional<QString> checkBackupFile(const QString& path);
 
 // Replaces the data with the file's after keeping the current data beside the
-// database (its name ends in ".before-restore-<date and time>"). The file must have
-// passed checkBackupFile; the shared connection must be closed.
+// database (its name ends in ".before-restore-<date and time>"), then brings the
+// restored tables up to date at once when an older program made them (a failure to
+// do so is reported as the restore's). The file must have passed checkBackupFile;
+// the shared connection must be closed.
 BackupOutcome restoreDatabase(const QString& path, const BackupProgress& progress);
 
 // The schema versions a backup may carry: one this program can open (an older one is
-// brought up to date at the next open).
+// brought up to date as it is restored).
 constexpr int kNewestRestorableSchema = schema::kCurrentVersion;
 
 } // namespace data

@@ -136,23 +136,37 @@ ClientChangedError::ClientChangedError(qint64 clientId, RowChange stored)
 {
 }
 
-ClientWrite updateClientDetails(const ClientDetailsUpdate& update, const LogComposer& composeLog)
+ClientWrite updateClientDetails(const ClientDetailsUpdate& update, const LogComposer& composeLog,
+                                const std::optional<ClientDetailsUpdate>& base)
 {
-    QStringList columns{QStringLiteral("ClientName"),  QStringLiteral("StatusID"),    QStringLiteral("City"),
-                        QStringLiteral("Email"),       QStringLiteral("Phone"),       QStringLiteral("Company"),
-                        QStringLiteral("CompanyType"), QStringLiteral("CompanySize"), QStringLiteral("Designation")};
-    QVariantList values{sqlText(update.clientName),
-                        update.statusId,
-                        update.cityId,
-                        sqlText(update.email),
-                        sqlText(update.phone),
-                        sqlText(update.company),
-                        sqlText(update.companyType),
-                        sqlText(update.companySize),
-                        sqlText(update.designation)};
-    appendFollowUp(columns, values, update.followUpOn, update.followUpTime);
-    columns << QStringLiteral("LastModifiedOn") << QStringLiteral("CompanyDescription");
-    values << sqlDate(update.lastModifiedOn) << sqlText(update.companyDescription);
+    QStringList columns;
+    QVariantList values;
+    const auto add = [&](const char* column, const QVariant& value, bool changed) {
+        if (!base || changed) {
+            columns << QLatin1String(column);
+            values << value;
+        }
+    };
+    const auto texts = [&](const char* column, QString ClientDetailsUpdate::*field) {
+        add(column, sqlText(update.*field), base && (*base).*field != update.*field);
+    };
+    texts("ClientName", &ClientDetailsUpdate::clientName);
+    add("StatusID", update.statusId, base && base->statusId != update.statusId);
+    add("City", update.cityId, base && base->cityId != update.cityId);
+    texts("Email", &ClientDetailsUpdate::email);
+    texts("Phone", &ClientDetailsUpdate::phone);
+    texts("Company", &ClientDetailsUpdate::company);
+    texts("CompanyType", &ClientDetailsUpdate::companyType);
+    texts("CompanySize", &ClientDetailsUpdate::companySize);
+    texts("Designation", &ClientDetailsUpdate::designation);
+    const bool followUpChanged = !base || base->followUpOn != update.followUpOn;
+    const bool followUpTimeChanged = !base || base->followUpTime != update.followUpTime;
+    appendFollowUp(columns, values, followUpChanged ? update.followUpOn : std::nullopt,
+                   followUpTimeChanged ? update.followUpTime : std::nullopt);
+    // The day of the change is this save's own, whatever it changed.
+    columns << QStringLiteral("LastModifiedOn");
+    values << sqlDate(update.lastModifiedOn);
+    texts("CompanyDescription", &ClientDetailsUpdate::companyDescription);
 
     return writeWithLog(update.clientId, columns, values, composeLog, update.shownVersion);
 }

@@ -80,8 +80,11 @@ struct InteractionUpdate {
 // change of the row, made by the user logged in, now.
 
 // Saves the details unless the row changed since shownVersion; composeLog, when
-// given, rewrites the log inside the same transaction.
-ClientWrite updateClientDetails(const ClientDetailsUpdate& update, const LogComposer& composeLog = {});
+// given, rewrites the log inside the same transaction. With base (the details as the
+// screen showed them), only the fields that differ from it are written, so that a
+// save over someone else's change keeps what that change did to the other fields.
+ClientWrite updateClientDetails(const ClientDetailsUpdate& update, const LogComposer& composeLog = {},
+                                const std::optional<ClientDetailsUpdate>& base = std::nullopt);
 
 // Saves a recorded contact and puts its block on the log as stored at that moment,
 // so that a block written meanwhile by another instance or user is kept.

@@ -1,7 +1,10 @@
 #include "data/schema/SchemaUpgrade.h"
 
 #include "data/engine/DatabaseHooks.h"
+#include "data/engine/DbFailure.h"
+#include "data/schema/RepeatedNames.h"
 #include "data/schema/Schema.h"
+#include "data/schema/UpgradeNotes.h"
 
 #include <QSet>
 #include <QSqlError>
@@ -36,19 +39,6 @@ void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& values)
         throw DbError(describe(q, sql));
 }
 
-// Names the first value that occurs more than once among the rows the statement
-// groups, so that a unique index can be refused before it fails halfway.
-void refuseDuplicates(QSqlDatabase& db, const QString& sql, const QString& what)
-{
-    const QVariant first = queryValue(db, sql);
-    if (first.isNull())
-        return;
-    throw DbError(QStringLiteral("This database cannot be brought up to date: the %1 \"%2\" is stored more than "
-                                 "once, which is no longer allowed. Rename or remove the extra rows, then open the "
-                                 "database again. Nothing was changed.")
-                      .arg(what, first.toString()));
-}
-
 void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
 {
     const schema::Index& index = schema::index(name);
@@ -65,26 +55,16 @@ void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
 }
 
 // Version 2: the version record; no two cities of a country, statuses or user names
-// alike (also when two users add one at the same moment); search indexes that the
-// engine in use can serve "starts with" and "contains" patterns from.
-void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
+// alike (also when two users add one at the same moment), the repeats older files
+// may hold numbered apart first; search indexes that the engine in use can serve
+// "starts with" and "contains" patterns from.
+void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect, QStringList& notes)
 {
     for (const QString& statement : dialect.schemaPrerequisites())
         runStatement(db, statement);
     runStatement(db, schema::createTableStatement(schema::table(QStringLiteral("SchemaVersion")), dialect));
     runStatement(db, QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (1)"));
-    refuseDuplicates(db,
-                     QStringLiteral("select min(CityName) from City where CityName is not null "
-                                    "group by CountryID, lower(CityName) having count(*) > 1"),
-                     QStringLiteral("city name"));
-    refuseDuplicates(db,
-                     QStringLiteral("select Status from Status where Status is not null "
-                                    "group by Status having count(*) > 1"),
-                     QStringLiteral("status name"));
-    refuseDuplicates(db,
-                     QStringLiteral("select Username from logindata where Username is not null "
-                                    "group by Username having count(*) > 1"),
-                     QStringLiteral("user name"));
+    notes << renameRepeatedNames(db);
     for (const char* name :
          {"ix_city_country", "ux_city_name", "ux_status_name", "ux_login_username", "ix_client_followupon",
           "ix_client_lastmodifiedon", "ix_client_status", "ix_client_city", "ix_client_company",
@@ -95,7 +75,7 @@ void recordVersionAndGuardNames(QSqlDatabase& db, const Dialect& dialect)
 // Version 3: each client row counts its changes and names who made the last one and
 // when, so that a save over someone else's newer change is noticed instead of
 // silently undoing it. Existing rows start at change 0, by nobody known.
-void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
+void trackClientChanges(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
 {
     const QString table = QStringLiteral("ClientDetails");
     for (const char* column : {"RowVersion", "ChangedBy", "ChangedAt"}) {
@@ -108,7 +88,7 @@ void trackClientChanges(QSqlDatabase& db, const Dialect& dialect)
 // Version 4: indexes that find a new client's likely duplicates without reading every
 // client, and, where the engine keeps it apart from the table, a trigram index of the
 // clients' texts that "contains" searches read; it is filled from the stored rows.
-void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect)
+void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
 {
     for (const char* name : {"ix_client_email_key", "ix_client_phone_key", "ix_client_name_key"})
         createIndex(db, dialect, QLatin1String(name));
@@ -121,7 +101,8 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect)
 
 struct UpgradeStep {
     int toVersion;
-    void (*apply)(QSqlDatabase& db, const Dialect& dialect);
+    // Adds a sentence to notes for whatever it changed in the rows themselves.
+    void (*apply)(QSqlDatabase& db, const Dialect& dialect, QStringList& notes);
 };
 
 // Each step brings a database from the version before it to its own; they run in this
@@ -149,13 +130,16 @@ void createDatabase(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseF
     fillNewDatabase(db);
 }
 
-void upgrade(QSqlDatabase& db, const Dialect& dialect, int fromVersion)
+QStringList upgrade(QSqlDatabase& db, const Dialect& dialect, int fromVersion)
 {
+    QStringList notes;
     for (const UpgradeStep& step : kUpgradeSteps) {
         if (step.toVersion > fromVersion)
-            step.apply(db, dialect);
+            step.apply(db, dialect, notes);
     }
     runStatement(db, QStringLiteral("UPDATE SchemaVersion SET Version = ?"), {schema::kCurrentVersion});
+    keepUpgradeNotes(db, dialect, notes);
+    return notes;
 }
 
 SchemaChange changeInTransaction(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase)
@@ -180,10 +164,54 @@ SchemaChange changeInTransaction(QSqlDatabase& db, const Dialect& dialect, const
             throw DbError(QStringLiteral("The database holds no Quorvendale tables. Create them with "
                                          "quorvendale-initdb first."));
         createDatabase(db, dialect, fillNewDatabase);
-    } else {
-        upgrade(db, dialect, version);
+        return {version, schema::kCurrentVersion};
     }
-    return {version, schema::kCurrentVersion};
+    return {version, schema::kCurrentVersion, upgrade(db, dialect, version)};
+}
+
+// SQLite would otherwise take the write lock only at the upgrade's first write. A
+// second program opening the same old file meanwhile would by then have read the old
+// version, and its write would fail at once instead of waiting; begun "immediate", it
+// waits for the first one's upgrade (up to the busy timeout) and then reads the
+// version that upgrade left. A file opened for reading only takes no write lock; its
+// check only reads, unless it is old, and then it fails at its first write as before.
+void beginSchemaTransaction(QSqlDatabase& db, const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::SQLite) {
+        if (!db.transaction())
+            throw DbError(QStringLiteral("Could not start a transaction: %1").arg(db.lastError().text()));
+        return;
+    }
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return;
+    const QString error = q.lastError().text();
+    if (classifyFailure(error) != DbFailure::ReadOnly || !q.exec(QStringLiteral("BEGIN")))
+        throw DbError(QStringLiteral("Could not start a transaction: %1").arg(error));
+}
+
+// A transaction begun by statement is ended by statement too: the ODBC driver's own
+// commit knows only transactions it began itself.
+void commitSchemaTransaction(QSqlDatabase& db, const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::SQLite) {
+        if (!db.commit())
+            throw DbError(QStringLiteral("Could not save the changes: %1").arg(db.lastError().text()));
+        return;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw DbError(QStringLiteral("Could not save the changes: %1").arg(q.lastError().text()));
+}
+
+void rollBackSchemaTransaction(QSqlDatabase& db, const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::SQLite) {
+        db.rollback();
+        return;
+    }
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("ROLLBACK"));
 }
 
 } // namespace
@@ -236,17 +264,15 @@ int readSchemaVersion(QSqlDatabase& db, const Dialect& dialect)
 SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase,
                            const NewDatabaseFiller& whenCurrent)
 {
-    if (!db.transaction())
-        throw DbError(QStringLiteral("Could not start a transaction: %1").arg(db.lastError().text()));
+    beginSchemaTransaction(db, dialect);
     try {
         const SchemaChange change = changeInTransaction(db, dialect, fillNewDatabase);
         if (whenCurrent)
             whenCurrent(db);
-        if (!db.commit())
-            throw DbError(QStringLiteral("Could not save the changes: %1").arg(db.lastError().text()));
+        commitSchemaTransaction(db, dialect);
         return change;
     } catch (...) {
-        db.rollback();
+        rollBackSchemaTransaction(db, dialect);
         throw;
     }
 }

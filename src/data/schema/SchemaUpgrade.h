@@ -4,6 +4,7 @@
 #include "data/engine/Dialect.h"
 
 #include <QSqlDatabase>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 
@@ -22,11 +23,16 @@ int readSchemaVersion(QSqlDatabase& db, const Dialect& dialect);
 struct SchemaChange {
     int fromVersion = 0; // 0: the tables were created
     int toVersion = 0;
+    // What the upgrade changed in the rows, one sentence each (also kept in the
+    // database for the administrator: see UpgradeNotes.h).
+    QStringList notes = {};
 };
 
 // Fills an empty database: the tables and indexes, the version, and whatever
 // fillNewDatabase adds (seed rows, the first account). Brings a database of an older
-// version up to the current one through each upgrade step in turn. Then runs
+// version up to the current one through each upgrade step in turn (numbering apart
+// the repeated names of files made before names had to be unique, and keeping a note
+// of each for the administrator). Then runs
 // whenCurrent, if given, on the database with the current tables, whatever it held
 // before. All of it happens in one transaction: on any failure nothing is changed. A
 // newer database throws NewerSchemaError; an empty one with no fillNewDatabase given
