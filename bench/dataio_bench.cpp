@@ -141,20 +141,20 @@ void benchImport(int clients, int rows)
     const double cpuStart = cpuSeconds();
     QElapsedTimer step;
     step.start();
-    const QString text = clients::decodeText(bytes, clients::detectEncoding(bytes));
-    const clients::ParsedTable parsed = clients::parseTable(text, clients::detectSeparator(text));
+    const QString text = core::decodeText(bytes, core::detectEncoding(bytes));
+    const core::ParsedTable parsed = core::parseTable(text, core::detectSeparator(text));
     const double parse = seconds(step);
     step.restart();
-    const clients::ImportLookups lookups = clients::loadImportLookups();
-    const clients::DuplicateIndex stored = clients::loadStoredClients();
+    const core::ImportLookups lookups = core::loadImportLookups();
+    const core::DuplicateIndex stored = core::loadStoredClients();
     const double load = seconds(step);
     step.restart();
-    const clients::ImportPlan plan =
-        clients::planImport(parsed.table, clients::guessMapping(parsed.table.header, {}), lookups, stored, {});
+    const core::ImportPlan plan =
+        core::planImport(parsed.table, core::guessMapping(parsed.table.header, {}), lookups, stored, {});
     const double check = seconds(step);
     step.restart();
-    const auto toWrite = clients::clientsToWrite(plan, false, {QStringLiteral("bench"), {}, {}});
-    const clients::ImportOutcome outcome = clients::writeClients(toWrite, [](qint64) { return true; });
+    const auto toWrite = core::clientsToWrite(plan, false, {QStringLiteral("bench"), {}, {}});
+    const core::ImportOutcome outcome = core::writeClients(toWrite, [](qint64) { return true; });
     const double write = seconds(step);
     const double cpu = cpuSeconds() - cpuStart;
     out << QStringLiteral("| import | %1 stored | %2 rows (%3 MB) | read %4 s, stored keys %5 s, check %6 s, "
@@ -176,18 +176,18 @@ void benchImport(int clients, int rows)
 
 void benchDuplicateCheck(int clients)
 {
-    clients::NewClientEntries typed;
+    core::NewClientEntries typed;
     typed.clientName = QStringLiteral("Nobody Like This");
     typed.company = QStringLiteral("Unheard Of Ltd");
     typed.email = QStringLiteral("nobody@unheard.example");
     typed.phone = QStringLiteral("+1 555 0199 1234");
     const int runs = 5;
     // The first check opens the database (and brings an older file up to date).
-    clients::findStoredDuplicate(typed);
+    core::findStoredDuplicate(typed);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < runs; ++i)
-        clients::findStoredDuplicate(typed);
+        core::findStoredDuplicate(typed);
     out << QStringLiteral("| duplicate check | %1 stored | one new client | | **%2 ms** | each of %3 runs |\n")
                .arg(clients)
                .arg(timer.nsecsElapsed() / 1e6 / runs, 0, 'f', 1)
@@ -197,22 +197,22 @@ void benchDuplicateCheck(int clients)
 
 void benchExport(const QDir& work, int clients)
 {
-    data::currentSearchFilter().clear();
     search::frmResults results;
+    results.search({});
     // The list arrives in the background; the export takes it whole.
     while (results.isLoading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const search::ExportTable table = search::tableFromView(results.grid());
-    const std::pair<search::ExportFormat, QString> formats[] = {{search::ExportFormat::CsvSemicolon, "csv"},
-                                                                {search::ExportFormat::Xlsx, "xlsx"}};
+    const core::ExportTable table = search::tableFromView(results.grid());
+    const std::pair<core::ExportFormat, QString> formats[] = {{core::ExportFormat::CsvSemicolon, "csv"},
+                                                              {core::ExportFormat::Xlsx, "xlsx"}};
     for (const auto& [format, suffix] : formats) {
-        if (format == search::ExportFormat::Xlsx && table.rows > search::kMostXlsxRows)
+        if (format == core::ExportFormat::Xlsx && table.rows > search::kMostXlsxRows)
             continue;
         const QString file = work.absoluteFilePath(QStringLiteral("export-%1.%2").arg(clients).arg(suffix));
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = cpuSeconds();
-        const search::ExportOutcome outcome = search::exportTable(table, file, format, [](qint64) { return true; });
+        const core::ExportOutcome outcome = core::exportTable(table, file, format, [](qint64) { return true; });
         const double cpu = cpuSeconds() - cpuStart;
         out << QStringLiteral(
                    "| export %1 | %2 stored | %3 rows × %4 columns | | **%5 s** (processor %8 s) | %6 MB%7 |\n")

@@ -294,11 +294,11 @@ int main(int argc, char* argv[])
         {QStringLiteral("company prefix \"Acme\""), QStringLiteral("Acme"), {}},
         {QStringLiteral("comments containing \"references\""), {}, QStringLiteral("references")}};
     for (const Search& search : searches) {
-        ui::Screens::close(QStringLiteral("frmResults"));
-        ui::Screens::close(QStringLiteral("frmSearch"));
+        ui::Screens::close(ui::Screen::Results);
+        ui::Screens::close(ui::Screen::Search);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(QStringLiteral("frmSearch")));
+        auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(ui::Screen::Search));
         screen->txtCompany()->setText(search.company);
         screen->txtComments()->setText(search.comments);
         QCoreApplication::processEvents();
@@ -310,12 +310,12 @@ int main(int argc, char* argv[])
         screen->cmdFindresult()->click();
         QCoreApplication::processEvents(); // the grid painted with its first rows
         const double firstRows = timer.nsecsElapsed() / 1e9;
-        auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+        auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
         const double loadGap = longestGapWhile([results] { return results->isLoading(); });
         const double seconds = timer.nsecsElapsed() / 1e9;
 
         const qint64 grown = (statusKb("VmRSS:") - before) * 1024;
-        const data::SearchFilter filter = data::currentSearchFilter();
+        const data::SearchFilter filter = results->filter();
         const int rows = results->grid()->rows() - 1;
         const qint64 text = gridTextBytes(results->grid());
         const double reference = sqliteSeconds(databaseFile, filter);
@@ -340,10 +340,10 @@ int main(int argc, char* argv[])
         ui::Grid* grid = results->grid();
         double sort = 0;
         const double sortGap = longestGapDuring(
-            [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); }); });
-        const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); });
+            [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultColumn::Company); }); });
+        const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, search::ResultColumn::Company); });
         grid->setCurrentRow(1);
-        emit grid->cellClicked(1, search::ResultCol::ClientName);
+        emit grid->cellClicked(1, search::ResultColumn::ClientName);
         results->cmdEditRecord()->click();
         QCoreApplication::processEvents();
         malloc_trim(0);

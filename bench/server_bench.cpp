@@ -205,11 +205,11 @@ void waitWhile(const std::function<bool()>& running)
 
 Timing runSearch(const Search& search)
 {
-    ui::Screens::close(QStringLiteral("frmResults"));
-    ui::Screens::close(QStringLiteral("frmSearch"));
+    ui::Screens::close(ui::Screen::Results);
+    ui::Screens::close(ui::Screen::Search);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(QStringLiteral("frmSearch")));
+    auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(ui::Screen::Search));
     screen->txtCompany()->setText(search.company);
     screen->txtComments()->setText(search.comments);
     QCoreApplication::processEvents();
@@ -220,7 +220,7 @@ Timing runSearch(const Search& search)
     screen->cmdFindresult()->click();
     QCoreApplication::processEvents(); // the grid painted with its first rows
     timing.firstRows = timer.nsecsElapsed() / 1e9;
-    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     waitWhile([results] { return results->isLoading(); });
     timing.fullLoad = timer.nsecsElapsed() / 1e9;
     timing.rows = results->grid()->rows() - 1;
@@ -283,7 +283,8 @@ int main(int argc, char* argv[])
     QStringList plans;
     for (const Search& search : searches) {
         runSearch(search); // warms the server's cache and the connection
-        const data::BoundSql statement = data::clientResultsStatement(data::currentSearchFilter());
+        const data::BoundSql statement =
+            data::clientResultsStatement(ui::Screens::find<search::frmResults>(ui::Screen::Results)->filter());
         const QStringList arguments = psqlArguments(statement, false);
         psqlSeconds(arguments);
         std::vector<Timing> program;

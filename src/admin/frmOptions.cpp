@@ -230,14 +230,14 @@ void frmOptions::addCity()
         return;
     }
     const auto countryId = static_cast<qint16>(selected.first()->data(Qt::UserRole).toInt());
-    const QString name = cityNameToStore(m_cityName->text());
+    const QString name = core::cityNameToStore(m_cityName->text());
 
     bool taken = false;
     const bool stored = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
         try {
             data::runTransaction([&] {
-                taken = cityNameTaken(data::readCityNames(countryId), name);
+                taken = core::cityNameTaken(data::readCityNames(countryId), name);
                 if (!taken)
                     data::addCity(countryId, name);
             });

@@ -51,7 +51,7 @@ QComboBox* typeBox(const QString& name)
     box->setEditable(true);
     box->lineEdit()->setMaxLength(data::schema::maxLength(QStringLiteral("logindata"), QStringLiteral("Usertype")));
     box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems({administratorType(), QStringLiteral("Normal User")});
+    box->addItems({core::administratorType(), QStringLiteral("Normal User")});
     box->setCurrentIndex(-1);
     box->setEditText(kFirstPlaceholder);
     return box;
@@ -257,21 +257,21 @@ void frmUserAccounts::setEditing(bool editing)
 
 void frmUserAccounts::saveShownUser()
 {
-    const TypedAccount typed{m_name->text(), m_password->text(), m_type->currentText()};
-    if (const QString refusal = refusalToSave(typed); !refusal.isEmpty()) {
+    const core::TypedAccount typed{m_name->text(), m_password->text(), m_type->currentText()};
+    if (const QString refusal = core::refusalToSave(typed); !refusal.isEmpty()) {
         ui::MessageBox::show(this, refusal);
         return;
     }
     QStringList storedTypes;
     for (int row = 1; row < m_grid->rows(); ++row)
         storedTypes << m_grid->textMatrix(row, UserTypeCol);
-    if (removesLastAdministrator(storedTypes, m_shownType, typed.userType)) {
+    if (core::removesLastAdministrator(storedTypes, m_shownType, typed.userType)) {
         ui::MessageBox::show(this, QStringLiteral("Atleast one of the users should be an administrator"));
         return;
     }
     if (ui::MessageBox::show(this, QStringLiteral("Do you want to save the changes made to this user?"),
                              ui::MessageBox::Buttons::YesNo) == ui::MessageBox::Answer::Yes) {
-        const TypedAccount stored = accountToStore(typed);
+        const core::TypedAccount stored = core::accountToStore(typed);
         bool taken = false;
         const bool saved = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;
@@ -294,14 +294,14 @@ void frmUserAccounts::saveShownUser()
 
 void frmUserAccounts::addUser()
 {
-    const TypedAccount typed{m_addName->text(), m_addPassword->text(), m_addType->currentText()};
-    if (const QString refusal = refusalToAdd(typed); !refusal.isEmpty()) {
+    const core::TypedAccount typed{m_addName->text(), m_addPassword->text(), m_addType->currentText()};
+    if (const QString refusal = core::refusalToAdd(typed); !refusal.isEmpty()) {
         ui::MessageBox::show(this, refusal);
         return;
     }
     if (ui::MessageBox::show(this, QStringLiteral("Do you want to add this user?"), ui::MessageBox::Buttons::YesNo) ==
         ui::MessageBox::Answer::Yes) {
-        const TypedAccount stored = accountToStore(typed);
+        const core::TypedAccount stored = core::accountToStore(typed);
         bool taken = false;
         const bool added = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;

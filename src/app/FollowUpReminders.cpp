@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
+#include "search/frmResults.h"
 #include "ui/Screens.h"
 
 #include <QSettings>
@@ -34,13 +35,10 @@ void setProgramReminders(FollowUpReminders* reminders)
 
 void showClientInResults(qint64 clientId)
 {
-    data::currentSearchFilter() = data::clientFilter(clientId);
-    ui::Screens::hide(QStringLiteral("frmAdd"));
-    ui::Screens::hide(QStringLiteral("frmSearch"));
-    // A results screen left open would keep the rows of an earlier search.
-    ui::Screens::close(QStringLiteral("frmResults"));
-    ui::Screens::show(QStringLiteral("frmResults"));
-    if (QWidget* mainWindow = ui::Screens::find(QStringLiteral("MDIForm1"))) {
+    ui::Screens::hide(ui::Screen::AddClient);
+    ui::Screens::hide(ui::Screen::Search);
+    search::showResults(data::clientFilter(clientId));
+    if (QWidget* mainWindow = ui::Screens::find(ui::Screen::MainWindow)) {
         mainWindow->raise();
         mainWindow->activateWindow();
     }

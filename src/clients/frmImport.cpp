@@ -54,10 +54,10 @@ QComboBox* namedCombo(const QString& name)
 QComboBox* unknownEntryBox(const QString& name, const QString& defaultCaption, bool mayAdd)
 {
     QComboBox* combo = namedCombo(name);
-    combo->addItem(QStringLiteral("Refuse the row"), int(UnknownEntry::Refuse));
-    combo->addItem(defaultCaption, int(UnknownEntry::UseDefault));
+    combo->addItem(QStringLiteral("Refuse the row"), int(core::UnknownEntry::Refuse));
+    combo->addItem(defaultCaption, int(core::UnknownEntry::UseDefault));
     if (mayAdd)
-        combo->addItem(QStringLiteral("Add it to the list"), int(UnknownEntry::Add));
+        combo->addItem(QStringLiteral("Add it to the list"), int(core::UnknownEntry::Add));
     return combo;
 }
 
@@ -98,11 +98,12 @@ void frmImport::buildControls(bool mayAddEntries)
     connect(cmdChoose, &QPushButton::clicked, this, &frmImport::chooseFile);
 
     cmbEncoding = namedCombo(QStringLiteral("cmbEncoding"));
-    for (FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Windows1252, FileEncoding::Latin1})
-        cmbEncoding->addItem(encodingCaption(encoding), int(encoding));
+    for (core::FileEncoding encoding :
+         {core::FileEncoding::Utf8, core::FileEncoding::Windows1252, core::FileEncoding::Latin1})
+        cmbEncoding->addItem(core::encodingCaption(encoding), int(encoding));
     cmbSeparator = namedCombo(QStringLiteral("cmbSeparator"));
     for (QChar separator : {QChar(u','), QChar(u';'), QChar(u'\t')})
-        cmbSeparator->addItem(separatorCaption(separator), separator);
+        cmbSeparator->addItem(core::separatorCaption(separator), separator);
     connect(cmbEncoding, &QComboBox::currentIndexChanged, this, &frmImport::reparse);
     connect(cmbSeparator, &QComboBox::currentIndexChanged, this, &frmImport::reparse);
 
@@ -122,12 +123,12 @@ void frmImport::buildControls(bool mayAddEntries)
     auto* mapping = new QGroupBox(QStringLiteral("Columns"));
     auto* mappingGrid = new QGridLayout(mapping);
     for (int i = 0; i < kImportFieldCount; ++i) {
-        const auto field = static_cast<ImportField>(i);
+        const auto field = static_cast<core::ImportField>(i);
         QComboBox* box = namedCombo(QStringLiteral("cmbField%1").arg(i));
         connect(box, &QComboBox::currentIndexChanged, this, &frmImport::invalidatePlan);
         m_fieldBoxes[i] = box;
         QLabel* label =
-            buddyLabel(importFieldCaption(field) + QStringLiteral(":"), QChar::fromLatin1(kFieldKeys[i]), box);
+            buddyLabel(core::importFieldCaption(field) + QStringLiteral(":"), QChar::fromLatin1(kFieldKeys[i]), box);
         mappingGrid->addWidget(label, i / 3, (i % 3) * 2);
         mappingGrid->addWidget(box, i / 3, (i % 3) * 2 + 1);
     }
@@ -205,17 +206,17 @@ bool frmImport::openFile(const QString& path)
                                        .arg(QDir::toNativeSeparators(path), file.errorString()));
         return false;
     }
-    if (const auto refusal = refuseAsText(bytes)) {
+    if (const auto refusal = core::refuseAsText(bytes)) {
         ui::MessageBox::show(this, *refusal);
         return false;
     }
     m_bytes = std::move(bytes);
     lblFile->setText(QFileInfo(path).fileName());
     lblFile->setToolTip(QDir::toNativeSeparators(path));
-    const FileEncoding encoding = detectEncoding(m_bytes);
+    const core::FileEncoding encoding = core::detectEncoding(m_bytes);
     m_filling = true;
     cmbEncoding->setCurrentIndex(cmbEncoding->findData(int(encoding)));
-    cmbSeparator->setCurrentIndex(cmbSeparator->findData(detectSeparator(decodeText(m_bytes, encoding))));
+    cmbSeparator->setCurrentIndex(cmbSeparator->findData(core::detectSeparator(core::decodeText(m_bytes, encoding))));
     m_filling = false;
     reparse();
     return !m_table.header.isEmpty();
@@ -225,10 +226,10 @@ void frmImport::reparse()
 {
     if (m_filling || m_bytes.isEmpty())
         return;
-    const auto encoding = static_cast<FileEncoding>(cmbEncoding->currentData().toInt());
+    const auto encoding = static_cast<core::FileEncoding>(cmbEncoding->currentData().toInt());
     const QChar separator = cmbSeparator->currentData().toChar();
-    ParsedTable parsed = parseTable(decodeText(m_bytes, encoding), separator);
-    m_table = parsed.failure.isEmpty() ? std::move(parsed.table) : ImportTable{};
+    core::ParsedTable parsed = core::parseTable(core::decodeText(m_bytes, encoding), separator);
+    m_table = parsed.failure.isEmpty() ? std::move(parsed.table) : core::ImportTable{};
     showPreview();
     fillMappingBoxes();
     invalidatePlan();
@@ -245,7 +246,7 @@ void frmImport::showPreview()
     const int rows = std::min<int>(kPreviewRows, static_cast<int>(m_table.rows.size()));
     tblPreview->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
-        const ImportRow& row = m_table.rows[r];
+        const core::ImportRow& row = m_table.rows[r];
         tblPreview->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(row.line)));
         for (int c = 0; c < std::min<int>(tblPreview->columnCount(), static_cast<int>(row.cells.size())); ++c)
             tblPreview->setItem(r, c, new QTableWidgetItem(row.cells[c].left(200)));
@@ -254,7 +255,7 @@ void frmImport::showPreview()
 
 void frmImport::fillMappingBoxes()
 {
-    const ColumnMapping guess = guessMapping(m_table.header, loadRememberedColumns());
+    const core::ColumnMapping guess = core::guessMapping(m_table.header, core::loadRememberedColumns());
     m_filling = true;
     for (int i = 0; i < kImportFieldCount; ++i) {
         QComboBox* box = m_fieldBoxes[i];
@@ -262,23 +263,23 @@ void frmImport::fillMappingBoxes()
         box->addItem(QStringLiteral("(none)"), kNoColumn);
         for (int column = 0; column < m_table.header.size(); ++column)
             box->addItem(m_table.header[column].trimmed(), column);
-        box->setCurrentIndex(box->findData(guess.column(static_cast<ImportField>(i))));
+        box->setCurrentIndex(box->findData(guess.column(static_cast<core::ImportField>(i))));
     }
     m_filling = false;
 }
 
-ColumnMapping frmImport::chosenMapping() const
+core::ColumnMapping frmImport::chosenMapping() const
 {
-    ColumnMapping mapping;
+    core::ColumnMapping mapping;
     for (int i = 0; i < kImportFieldCount; ++i)
-        mapping.setColumn(static_cast<ImportField>(i), m_fieldBoxes[i]->currentData().toInt());
+        mapping.setColumn(static_cast<core::ImportField>(i), m_fieldBoxes[i]->currentData().toInt());
     return mapping;
 }
 
-ImportOptions frmImport::chosenOptions() const
+core::ImportOptions frmImport::chosenOptions() const
 {
-    return {static_cast<UnknownEntry>(cmbUnknownStatus->currentData().toInt()),
-            static_cast<UnknownEntry>(cmbUnknownCity->currentData().toInt())};
+    return {static_cast<core::UnknownEntry>(cmbUnknownStatus->currentData().toInt()),
+            static_cast<core::UnknownEntry>(cmbUnknownCity->currentData().toInt())};
 }
 
 bool frmImport::addDuplicates() const
@@ -297,7 +298,7 @@ void frmImport::invalidatePlan()
 
 void frmImport::planAgain()
 {
-    m_plan = planImport(m_table, chosenMapping(), *m_lookups, *m_stored, chosenOptions());
+    m_plan = core::planImport(m_table, chosenMapping(), *m_lookups, *m_stored, chosenOptions());
 }
 
 void frmImport::checkRows()
@@ -305,8 +306,8 @@ void frmImport::checkRows()
     if (m_table.header.isEmpty())
         return;
     const bool loaded = ui::runReportingFailures(this, [this] {
-        m_lookups = loadImportLookups();
-        m_stored = loadStoredClients();
+        m_lookups = core::loadImportLookups();
+        m_stored = core::loadStoredClients();
     });
     if (!loaded)
         return;
@@ -329,49 +330,50 @@ QString frmImport::summary() const
         lines << QStringLiteral("Statuses to add: %1.").arg(m_plan.newStatuses.join(QStringLiteral(", ")));
     if (!m_plan.newCities.empty()) {
         QStringList cities;
-        for (const NewCity& city : m_plan.newCities)
+        for (const core::NewCity& city : m_plan.newCities)
             cities << QStringLiteral("%1 (%2)").arg(city.name, m_lookups->countryNames.value(city.countryId));
         lines << QStringLiteral("Cities to add: %1.").arg(cities.join(QStringLiteral(", ")));
     }
-    listRows(lines, QStringLiteral("Refused rows:"), m_plan.refused, [](const RefusedRow& row) { return row.reason; });
-    listRows(lines, QStringLiteral("Likely duplicates:"), m_plan.clients, [](const PlannedClient& client) {
-        return client.duplicate ? describeDuplicate(*client.duplicate) : QString();
+    listRows(lines, QStringLiteral("Refused rows:"), m_plan.refused,
+             [](const core::RefusedRow& row) { return row.reason; });
+    listRows(lines, QStringLiteral("Likely duplicates:"), m_plan.clients, [](const core::PlannedClient& client) {
+        return client.duplicate ? core::describeDuplicate(*client.duplicate) : QString();
     });
     return lines.join(u'\n');
 }
 
-ImportOutcome frmImport::importClients()
+core::ImportOutcome frmImport::importClients()
 {
     if (m_plan.clients.empty())
         return {};
     // New statuses and cities come first; the rows then find them like any other entry.
     if (!m_plan.newStatuses.isEmpty() || !m_plan.newCities.empty()) {
         const bool added = ui::runReportingFailures(this, [this] {
-            addNewEntries(m_plan);
-            m_lookups = loadImportLookups();
+            core::addNewEntries(m_plan);
+            m_lookups = core::loadImportLookups();
         });
         if (!added)
             return {};
         planAgain();
     }
-    const LogStamp stamp = stampAt(data::CurrentUser().userName, core::Clock::now());
-    const std::vector<data::NewClient> rows = clientsToWrite(m_plan, addDuplicates(), stamp);
+    const core::LogStamp stamp = core::stampAt(data::CurrentUser().userName, core::Clock::now());
+    const std::vector<data::NewClient> rows = core::clientsToWrite(m_plan, addDuplicates(), stamp);
 
     QProgressDialog progress(QStringLiteral("Importing clients…"), QStringLiteral("Cancel"), 0,
                              static_cast<int>(rows.size()), this);
     progress.setObjectName(QStringLiteral("importProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    const ImportOutcome outcome = writeClients(rows, [&progress](qint64 added) {
+    const core::ImportOutcome outcome = core::writeClients(rows, [&progress](qint64 added) {
         progress.setValue(static_cast<int>(added));
         return !progress.wasCanceled();
     });
     progress.reset();
-    saveRememberedColumns(rememberMapping(m_table.header, chosenMapping()));
+    core::saveRememberedColumns(core::rememberMapping(m_table.header, chosenMapping()));
     if (outcome.failure.isEmpty())
-        ui::MessageBox::show(this, describeOutcome(outcome, static_cast<qint64>(rows.size())));
+        ui::MessageBox::show(this, core::describeOutcome(outcome, static_cast<qint64>(rows.size())));
     else
-        ui::MessageBox::error(this, describeOutcome(outcome, static_cast<qint64>(rows.size())));
+        ui::MessageBox::error(this, core::describeOutcome(outcome, static_cast<qint64>(rows.size())));
     // What is stored now counts as stored for the next check.
     invalidatePlan();
     return outcome;

@@ -3,7 +3,7 @@
 #include "data/clients/ClientImport.h"
 #include "data/engine/Connection.h"
 
-namespace clients {
+namespace core {
 
 std::optional<StoredDuplicate> findStoredDuplicate(const NewClientEntries& entries)
 {
@@ -31,4 +31,4 @@ QString duplicateQuestion(const StoredDuplicate& duplicate)
         .arg(duplicate.clientName, duplicate.company);
 }
 
-} // namespace clients
+} // namespace core

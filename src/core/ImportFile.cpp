@@ -3,7 +3,7 @@
 #include <QStringDecoder>
 #include <csv.h>
 
-namespace clients {
+namespace core {
 namespace {
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
@@ -217,4 +217,4 @@ ParsedTable parseTable(const QString& text, QChar separator)
     return parsed;
 }
 
-} // namespace clients
+} // namespace core

@@ -4,7 +4,7 @@
 #include "data/engine/Connection.h"
 #include "data/lists/Lookups.h"
 
-namespace clients {
+namespace core {
 namespace {
 
 const QString kDefaultCity = QStringLiteral("Bangalore");
@@ -67,4 +67,4 @@ void addNewEntries(const ImportPlan& plan)
     data::addStatusesAndCities(plan.newStatuses, cities);
 }
 
-} // namespace clients
+} // namespace core

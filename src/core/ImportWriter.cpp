@@ -4,7 +4,7 @@
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 
-namespace clients {
+namespace core {
 
 ImportOutcome writeClients(const std::vector<data::NewClient>& clients,
                            const std::function<bool(qint64 added)>& keepGoing, std::size_t batchSize)
@@ -39,4 +39,4 @@ QString describeOutcome(const ImportOutcome& outcome, qint64 planned)
     return added;
 }
 
-} // namespace clients
+} // namespace core

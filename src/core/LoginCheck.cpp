@@ -3,7 +3,7 @@
 #include "data/accounts/PasswordHash.h"
 #include "data/engine/Connection.h"
 
-namespace app {
+namespace core {
 namespace {
 
 const QString kNormalUser = QStringLiteral("Normal User");
@@ -46,4 +46,4 @@ LoginResult checkLogin(const QString& userName, const QString& password)
     return matchLogin(rows, userName, password);
 }
 
-} // namespace app
+} // namespace core

@@ -50,20 +50,20 @@ bool askDeleteAnyway(frmResults* screen, const data::RowChange& change)
 
 qint64 shownVersion(const frmResults* screen, int row)
 {
-    return row > 0 ? screen->grid()->textMatrix(row, ResultCol::RowVersion).toLongLong() : 0;
+    return row > 0 ? screen->grid()->textMatrix(row, ResultColumn::RowVersion).toLongLong() : 0;
 }
 
 void setShownVersion(frmResults* screen, int row, qint64 version)
 {
     if (row > 0)
-        screen->grid()->gridModel()->setTexts(row - 1, {{ResultCol::RowVersion, QString::number(version)}});
+        screen->grid()->gridModel()->setTexts(row - 1, {{ResultColumn::RowVersion, QString::number(version)}});
 }
 
 void showStoredClient(frmResults* screen, int row)
 {
     if (row <= 0)
         return;
-    const qint64 clientId = screen->grid()->textMatrix(row, ResultCol::ClientId).toLongLong();
+    const qint64 clientId = screen->grid()->textMatrix(row, ResultColumn::ClientId).toLongLong();
     ResultsRowPacker packer;
     std::vector<std::pair<int, QString>> cells;
     const bool read = ui::runReportingFailures(screen, [&] {

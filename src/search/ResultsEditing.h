@@ -32,12 +32,12 @@ private:
     void countryChosen();
     void showEditLook();
     void takeOverShownClient();
-    clients::PanelValues panelValues() const;
-    void applyCells(int row, const clients::GridCells& cells);
-    void applyInteraction(const clients::RecordedInteraction& recorded);
+    core::PanelValues panelValues() const;
+    void applyCells(int row, const core::GridCells& cells);
+    void applyInteraction(const core::RecordedInteraction& recorded);
     // Saves the panel; when someone changed the client meanwhile, asks whether to
     // reload it or overwrite that change. Nothing when nothing was saved.
-    std::optional<data::ClientWrite> save(clients::PanelValues values, const QString& block, const QDate& today);
+    std::optional<data::ClientWrite> save(core::PanelValues values, const QString& block, const QDate& today);
     bool inEditMode() const;
     // Whether the panel shows a client whose stored texts it could read in full.
     bool canSave() const;

@@ -22,7 +22,7 @@ class PackedRows;
 namespace search {
 
 // The results grid's columns, as the one results column table defines them.
-namespace ResultCol = data::ResultColumn;
+namespace ResultColumn = data::ResultColumn;
 
 // Screen-level values of the results screen: they outlive the window's reloads.
 struct ResultsScreenState {
@@ -50,8 +50,8 @@ private:
     QByteArrayView dayFirst(QByteArrayView stored, QByteArray& buffer);
     QByteArrayView shortTime(QByteArrayView stored, QByteArray& buffer);
 
-    QByteArrayView m_cells[ResultCol::Count];
-    QByteArray m_buffers[ResultCol::Count];
+    QByteArrayView m_cells[ResultColumn::Count];
+    QByteArray m_buffers[ResultColumn::Count];
 };
 
 // Runs the results query through the shared connection and puts every row into the

@@ -96,7 +96,6 @@ void RemindersTest::init()
 void RemindersTest::cleanup()
 {
     ui::Screens::closeAll();
-    data::currentSearchFilter().clear();
     m_db.reset();
     core::Clock::reset();
 }
@@ -228,9 +227,9 @@ void RemindersTest::clickOpensTheClientInTheResults()
     QCOMPARE(opened, id);
 
     app::showClientInResults(id);
-    QCOMPARE(data::currentSearchFilter(), data::clientFilter(id));
-    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     QVERIFY(results);
+    QCOMPARE(results->filter(), data::clientFilter(id));
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("1 Results Found"));
 }
 

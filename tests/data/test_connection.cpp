@@ -371,7 +371,7 @@ void ConnectionTest::readOnlyDatabaseIsReadButNeverWritten()
     const qint64 client = db.addClient("Kept", "Co");
     {
         ReadOnlyAccess readOnly(db, readOnlyPart);
-        QVERIFY(app::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
+        QVERIFY(core::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
         QCOMPARE(db.count("select count(*) from ClientDetails where ClientName = ?", {"Kept"}), 1);
         QVERIFY(data::isDatabaseReadOnly());
         for (const char* write : {"transaction", "statement"}) {

@@ -79,7 +79,6 @@ void PipelineTest::init()
 void PipelineTest::cleanup()
 {
     ui::Screens::closeAll();
-    data::currentSearchFilter().clear();
     m_db.reset();
     core::Clock::reset();
 }
@@ -158,20 +157,22 @@ void PipelineTest::barOpensResultsWithItsClients()
 
     const data::SearchFilter expected = statusChart ? data::statusFilter(screen->statuses()[bar].id)
                                                     : data::followUpFilter(screen->followUpDays()[bar].day);
-    QCOMPARE(data::currentSearchFilter(), expected);
-    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     QVERIFY(results);
+    QCOMPARE(results->filter(), expected);
     QVERIFY(results->isVisible());
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("%1 Results Found").arg(clients.size()));
 
     // The keyboard's way to the same selection: choose the entry, press the button.
-    data::currentSearchFilter().clear();
+    ui::Screens::close(ui::Screen::Results);
     auto* choice = screen->findChild<QComboBox*>(statusChart ? QStringLiteral("cboStatus") : QStringLiteral("cboDay"));
     choice->setCurrentIndex(bar);
     auto* show =
         screen->findChild<QPushButton*>(statusChart ? QStringLiteral("cmdShowStatus") : QStringLiteral("cmdShowDay"));
     show->click();
-    QCOMPARE(data::currentSearchFilter(), expected);
+    results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
+    QVERIFY(results);
+    QCOMPARE(results->filter(), expected);
 }
 
 void PipelineTest::exportsPngAndSvg_data()
