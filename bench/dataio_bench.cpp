@@ -94,7 +94,7 @@ QByteArray importFile(int rows)
     QStringList storedEmails;
     {
         data::ConnectionScope connection;
-        data::forEachClientKey([&](const data::ClientKeyRow& row) {
+        data::forEachClientKey(connection, [&](const data::ClientKeyRow& row) {
             if (storedEmails.size() < rows / 10 + 1 && !row.email.isEmpty())
                 storedEmails << row.email;
         });

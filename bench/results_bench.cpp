@@ -194,7 +194,7 @@ double statusCountSeconds()
     QElapsedTimer timer;
     timer.start();
     data::ConnectionScope connection;
-    const auto statuses = data::readStatusesWithClients();
+    const auto statuses = data::readStatusesWithClients(connection);
     return statuses.empty() ? 0 : timer.nsecsElapsed() / 1e9;
 }
 

@@ -196,7 +196,7 @@ void frmUserAccounts::load()
 
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        FillUserGrid();
+        FillUserGrid(connection);
     });
     m_filling = true;
     m_grid->setCurrentRow(1);
@@ -213,9 +213,9 @@ void frmUserAccounts::showEvent(QShowEvent* event)
     }
 }
 
-void frmUserAccounts::FillUserGrid()
+void frmUserAccounts::FillUserGrid(const data::ConnectionScope& connection)
 {
-    const std::vector<data::AccountListing> accounts = data::readAccounts();
+    const std::vector<data::AccountListing> accounts = data::readAccounts(connection);
     m_filling = true;
     m_grid->setRows(static_cast<int>(accounts.size()) + 1);
     int row = 1;
@@ -276,12 +276,12 @@ void frmUserAccounts::saveShownUser()
         const bool saved = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;
             try {
-                data::updateAccount(m_shownUserId, stored.userName, stored.password, stored.userType);
+                data::updateAccount(connection, m_shownUserId, stored.userName, stored.password, stored.userType);
             } catch (const data::DuplicateError&) {
                 taken = true;
                 return;
             }
-            FillUserGrid();
+            FillUserGrid(connection);
         });
         if (taken)
             ui::MessageBox::show(this, kUserNameTaken);
@@ -306,12 +306,12 @@ void frmUserAccounts::addUser()
         const bool added = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;
             try {
-                data::addAccount(stored.userName, stored.password, stored.userType);
+                data::addAccount(connection, stored.userName, stored.password, stored.userType);
             } catch (const data::DuplicateError&) {
                 taken = true;
                 return;
             }
-            FillUserGrid();
+            FillUserGrid(connection);
         });
         if (taken)
             ui::MessageBox::show(this, kUserNameTaken);

@@ -77,13 +77,13 @@ void FollowUpReminders::check()
     std::optional<QDateTime> next;
     try {
         data::ConnectionScope connection;
-        for (const data::DueFollowUp& followUp : data::followUpsDueBy(now)) {
+        for (const data::DueFollowUp& followUp : data::followUpsDueBy(connection, now)) {
             if (wasShown(followUp))
                 continue;
             m_sink->show(followUp);
             markShown(followUp);
         }
-        next = data::nextFollowUpAfter(now);
+        next = data::nextFollowUpAfter(connection, now);
     } catch (const data::DbError& error) {
         // A reminder is a courtesy: a database that cannot be reached now is tried
         // again at the next check instead of interrupting the user.

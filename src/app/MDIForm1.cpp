@@ -346,7 +346,7 @@ void MDIForm1::firstActivationCheck()
     qint64 dueToday = 0;
     const bool counted = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        dueToday = data::countFollowUpsOn(core::Clock::today());
+        dueToday = data::countFollowUpsOn(connection, core::Clock::today());
     });
     // Reminders run from each login to its logout, for the user who logged in.
     if (FollowUpReminders* reminders = programReminders())

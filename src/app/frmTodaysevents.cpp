@@ -123,7 +123,7 @@ void frmTodaysevents::load()
     std::vector<data::FollowUpRow> rows;
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        rows = data::readFollowUpRows(core::Clock::today());
+        rows = data::readFollowUpRows(connection, core::Clock::today());
     });
 
     std::vector<QStringList> cells;

@@ -309,8 +309,8 @@ void frmAdd::loadLists()
 {
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        ui::FillCountryList(cmbEditCountry);
-        ui::FillStatusList(cmbEditStatus);
+        ui::FillCountryList(connection, cmbEditCountry);
+        ui::FillStatusList(connection, cmbEditStatus);
     });
     // Selecting the country fills its cities.
     ui::SelectComboItem(cmbEditCountry, QStringLiteral("India"));
@@ -333,7 +333,7 @@ void frmAdd::refillCities(int countryIndex)
     cmbEditCity->clear();
     ui::runReportingFailures(this, [this, countryId] {
         data::ConnectionScope connection;
-        ui::FillCityList(cmbEditCity, countryId);
+        ui::FillCityList(connection, cmbEditCity, countryId);
     });
 }
 

@@ -131,7 +131,7 @@ void frmUpdateComments::load()
     m_followUpTime->setValue(m_target.followUpTime);
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        ui::FillStatusList(m_status);
+        ui::FillStatusList(connection, m_status);
     });
     ui::SelectComboItem(m_status, m_target.statusText);
 }

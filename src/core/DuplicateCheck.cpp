@@ -13,8 +13,8 @@ std::optional<StoredDuplicate> findStoredDuplicate(const NewClientEntries& entri
     std::vector<data::ClientKeyRow> candidates;
     {
         data::ConnectionScope connection;
-        candidates = data::findDuplicateCandidates(keys.email.isEmpty() ? QString() : entries.email, keys.phoneDigits,
-                                                   entries.company, entries.clientName);
+        candidates = data::findDuplicateCandidates(connection, keys.email.isEmpty() ? QString() : entries.email,
+                                                   keys.phoneDigits, entries.company, entries.clientName);
     }
     // The database narrows the search; the rules decide.
     for (const data::ClientKeyRow& row : candidates)

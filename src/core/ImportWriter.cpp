@@ -13,7 +13,7 @@ ImportOutcome writeClients(const std::vector<data::NewClient>& clients,
     for (std::size_t first = 0; first < clients.size(); first += batchSize) {
         try {
             data::ConnectionScope connection;
-            data::addClients(clients, first, batchSize);
+            data::addClients(connection, clients, first, batchSize);
         } catch (const data::DbError& error) {
             outcome.failure = error.message();
             return outcome;

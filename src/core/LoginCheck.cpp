@@ -41,7 +41,7 @@ LoginResult checkLogin(const QString& userName, const QString& password)
     std::vector<data::LoginRow> rows;
     {
         data::ConnectionScope connection;
-        rows = data::readLoginRows();
+        rows = data::readLoginRows(connection);
     }
     return matchLogin(rows, userName, password);
 }

@@ -68,7 +68,8 @@ void showStoredClient(frmResults* screen, int row)
     std::vector<std::pair<int, QString>> cells;
     const bool read = ui::runReportingFailures(screen, [&] {
         data::ConnectionScope connection;
-        data::readClientResult(clientId, [&](const data::ClientResultTexts& row) { cells = packer.cellTexts(row); });
+        data::readClientResult(connection, clientId,
+                               [&](const data::ClientResultTexts& row) { cells = packer.cellTexts(row); });
     });
     if (!read)
         return; // the panel keeps what was typed, for another try

@@ -130,7 +130,7 @@ void ResultsEditing::countryChosen()
     panel->cmbEditCity()->clear();
     ui::runReportingFailures(m_screen, [&] {
         data::ConnectionScope connection;
-        ui::FillCityList(panel->cmbEditCity(), countryId);
+        ui::FillCityList(connection, panel->cmbEditCity(), countryId);
     });
     panel->cmbEditCity()->setCurrentIndex(-1);
     copyToGrid(ResultColumn::Country, panel->cmbEditCountry()->currentText());

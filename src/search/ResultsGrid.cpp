@@ -174,13 +174,13 @@ QByteArrayView ResultsRowPacker::shortTime(QByteArrayView v, QByteArray& buffer)
     return buffer;
 }
 
-int loadResults(ui::Grid* grid, const data::SearchFilter& filter)
+int loadResults(const data::ConnectionScope& connection, ui::Grid* grid, const data::SearchFilter& filter)
 {
     // Rows go straight into packed storage: a million results must not live as
     // millions of separate strings.
     ui::PackedRows rows;
     ResultsRowPacker packer;
-    data::readClientResults(filter, [&](const data::ClientResultTexts& row) { packer.pack(row, rows); });
+    data::readClientResults(connection, filter, [&](const data::ClientResultTexts& row) { packer.pack(row, rows); });
     const int count = rows.size();
     grid->gridModel()->resetRows(std::move(rows));
     return count;

@@ -57,7 +57,7 @@ private:
 // Runs the results query through the shared connection and puts every row into the
 // grid at once, numbered from 1. Needs the shared connection open; returns the number
 // of rows.
-int loadResults(ui::Grid* grid, const data::SearchFilter& filter);
+int loadResults(const data::ConnectionScope& connection, ui::Grid* grid, const data::SearchFilter& filter);
 
 // A date cell of the grid (dd/mm/yyyy, or the yyyy-MM-dd of the hidden columns).
 std::optional<QDate> readGridDate(const QString& cell);

@@ -219,8 +219,8 @@ bool frmPipeline::refresh()
     const bool read = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
         // The same count the options screen shows beside each status.
-        statuses = data::readStatusesWithClients();
-        days = data::countFollowUpsPerDay(core::Clock::today(), kFollowUpDays);
+        statuses = data::readStatusesWithClients(connection);
+        days = data::countFollowUpsPerDay(connection, core::Clock::today(), kFollowUpDays);
     });
     if (!read)
         return false;

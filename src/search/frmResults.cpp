@@ -172,15 +172,15 @@ void frmResults::load()
     m_count->setText(QStringLiteral("Searching..."));
     const bool started = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        m_load->start(m_filter);
+        m_load->start(connection, m_filter);
     });
     if (!started)
         showResultCount();
     m_comments->setLogText(QStringLiteral("\r\n"));
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        ui::FillCountryList(m_details->cmbEditCountry());
-        ui::FillStatusList(m_details->cmbEditStatus());
+        ui::FillCountryList(connection, m_details->cmbEditCountry());
+        ui::FillStatusList(connection, m_details->cmbEditStatus());
     });
     for (QPushButton* button : {m_addComments, m_editRecord, m_editReset, m_updateRecord, m_delete})
         button->setEnabled(false);
@@ -304,7 +304,7 @@ void frmResults::ShowClientDetails(int row, int timeRow)
     std::optional<data::ClientNotes> notes;
     const bool read = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        notes = data::readClientNotes(clientId);
+        notes = data::readClientNotes(connection, clientId);
     });
     m_comments->setLogText(notes ? notes->comments : QString());
     if (notes)

@@ -196,8 +196,8 @@ void frmSearch::fillCountriesAndStatuses()
 {
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        ui::FillCountryList(m_countries);
-        ui::FillStatusList(m_statuses);
+        ui::FillCountryList(connection, m_countries);
+        ui::FillStatusList(connection, m_statuses);
     });
 }
 
@@ -254,7 +254,7 @@ void frmSearch::countryClicked(int row)
     ui::addEntry(m_cities, kAny, 0);
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        ui::FillCityList(m_cities, countryId);
+        ui::FillCityList(connection, m_cities, countryId);
     });
 }
 

@@ -208,7 +208,7 @@ void RemindersTest::waitsForTheNextFollowUpAtMostAMinute()
     QCOMPARE(subject->nextCheckInMs(), waitMs);
     if (!nextOn.isEmpty()) {
         data::ConnectionScope connection;
-        QCOMPARE(data::nextFollowUpAfter(core::Clock::now()),
+        QCOMPARE(data::nextFollowUpAfter(connection, core::Clock::now()),
                  std::optional<QDateTime>(
                      QDateTime(QDate::fromString(nextOn, Qt::ISODate), QTime::fromString(nextAt, Qt::ISODate))));
     }

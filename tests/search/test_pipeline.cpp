@@ -101,7 +101,7 @@ void PipelineTest::statusBarsEqualTheStatusCounts()
     std::vector<data::StatusWithClients> counted;
     {
         data::ConnectionScope connection;
-        counted = data::readStatusesWithClients();
+        counted = data::readStatusesWithClients(connection);
     }
     search::frmPipeline* screen = openScreen();
     QVERIFY(screen);
