@@ -10,8 +10,7 @@
 // duplicate checking on. The export writes every stored client, as the results grid
 // shows them, to CSV and (up to a sheet's rows) XLSX. Prints markdown table rows.
 
-#include "ClientGenerator.h"
-#include "DatabaseBuilder.h"
+#include "BenchSupport.h"
 #include "app/ScreenCatalog.h"
 #include "core/DuplicateCheck.h"
 #include "core/ImportFile.h"
@@ -40,52 +39,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-QString findSqliteOdbcDriver()
-{
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(dir) + QStringLiteral("/libsqlite3odbc.so");
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QStringLiteral("libsqlite3odbc.so");
-}
-
-// A data source of our own in the work folder; the machine's ODBC files are not touched.
-void pointDataSourceAt(const QDir& work, const QString& databaseFile)
-{
-    const auto write = [&](const QString& name, const QString& text) {
-        QFile file(work.filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(text.toUtf8());
-    };
-    write(QStringLiteral("odbcinst.ini"), QStringLiteral("[SQLite3]\nDriver=%1\n").arg(findSqliteOdbcDriver()));
-    write(QStringLiteral("odbc.ini"),
-          QStringLiteral("[Quorvendale]\nDriver=SQLite3\nDatabase=%1\nTimeout=10000\n").arg(databaseFile));
-    write(QStringLiteral("user-odbc.ini"), QString());
-    qputenv("ODBCSYSINI", QFile::encodeName(work.path()));
-    qputenv("ODBCINI", QFile::encodeName(work.filePath(QStringLiteral("user-odbc.ini"))));
-    data::configureConnection({});
-}
-
-QString ensureDatabase(const QDir& work, int clients)
-{
-    const QString databaseFile = work.absoluteFilePath(QStringLiteral("clients-%1.mdb").arg(clients));
-    if (QFileInfo::exists(databaseFile))
-        return databaseFile;
-    BuildOptions build;
-    build.databaseFile = databaseFile;
-    build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
-    build.adminPassword = QStringLiteral("bench-only-password");
-    QString failure = buildDatabase(build).failure;
-    if (failure.isEmpty())
-        failure = generateClients(databaseFile, clients);
-    if (!failure.isEmpty()) {
-        QFile::remove(databaseFile);
-        qFatal("%s", qPrintable(failure));
-    }
-    return databaseFile;
-}
 
 // The import file: new leads, every tenth with a stored client's e-mail, every
 // twentieth repeating the row twenty lines up.
@@ -246,13 +199,12 @@ int main(int argc, char* argv[])
     const int rows = args.size() > 3 && !checkOnly ? args.at(3).toInt() : 100000;
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
-    ui::MessageBox::setRecording(true);
-    app::defineScreens();
+    bench::ProgramWindow window;
     // Everything runs on a fresh copy, so the generated database stays as it was.
     const QString copy = work.absoluteFilePath(QStringLiteral("dataio-%1.mdb").arg(clients));
     QFile::remove(copy);
-    QFile::copy(ensureDatabase(work, clients), copy);
-    pointDataSourceAt(work, copy);
+    QFile::copy(bench::generatedDatabase(work, clients), copy);
+    bench::pointDataSourceAtFile(work, copy);
     benchDuplicateCheck(clients);
     if (!checkOnly) {
         benchExport(work, clients);
