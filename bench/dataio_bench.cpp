@@ -159,7 +159,7 @@ void benchExport(const QDir& work, int clients)
     const std::pair<core::ExportFormat, QString> formats[] = {{core::ExportFormat::CsvSemicolon, "csv"},
                                                               {core::ExportFormat::Xlsx, "xlsx"}};
     for (const auto& [format, suffix] : formats) {
-        if (format == core::ExportFormat::Xlsx && table.rows > search::kMostXlsxRows)
+        if (format == core::ExportFormat::Xlsx && table.rows > core::kMostXlsxRows)
             continue;
         const QString file = work.absoluteFilePath(QStringLiteral("export-%1.%2").arg(clients).arg(suffix));
         QElapsedTimer timer;

@@ -35,7 +35,7 @@ const int kListedRows = 500;
 // One letter per field, none shared with another control of the window: the
 // captions use 21 different letters between them, one for each control but Close,
 // which Escape presses.
-constexpr char kFieldKeys[kImportFieldCount] = {'n', 'm', 'd', 'e', 'p', 't', 'z', 'c', 's', 'y', 'u', 'f', 'o'};
+constexpr char kFieldKeys[core::kImportFieldCount] = {'n', 'm', 'd', 'e', 'p', 't', 'z', 'c', 's', 'y', 'u', 'f', 'o'};
 
 QLabel* buddyLabel(const QString& caption, QChar key, QWidget* buddy)
 {
@@ -122,7 +122,7 @@ void frmImport::buildControls(bool mayAddEntries)
 
     auto* mapping = new QGroupBox(QStringLiteral("Columns"));
     auto* mappingGrid = new QGridLayout(mapping);
-    for (int i = 0; i < kImportFieldCount; ++i) {
+    for (int i = 0; i < core::kImportFieldCount; ++i) {
         const auto field = static_cast<core::ImportField>(i);
         QComboBox* box = namedCombo(QStringLiteral("cmbField%1").arg(i));
         connect(box, &QComboBox::currentIndexChanged, this, &frmImport::invalidatePlan);
@@ -257,10 +257,10 @@ void frmImport::fillMappingBoxes()
 {
     const core::ColumnMapping guess = core::guessMapping(m_table.header, core::loadRememberedColumns());
     m_filling = true;
-    for (int i = 0; i < kImportFieldCount; ++i) {
+    for (int i = 0; i < core::kImportFieldCount; ++i) {
         QComboBox* box = m_fieldBoxes[i];
         box->clear();
-        box->addItem(QStringLiteral("(none)"), kNoColumn);
+        box->addItem(QStringLiteral("(none)"), core::kNoColumn);
         for (int column = 0; column < m_table.header.size(); ++column)
             box->addItem(m_table.header[column].trimmed(), column);
         box->setCurrentIndex(box->findData(guess.column(static_cast<core::ImportField>(i))));
@@ -271,7 +271,7 @@ void frmImport::fillMappingBoxes()
 core::ColumnMapping frmImport::chosenMapping() const
 {
     core::ColumnMapping mapping;
-    for (int i = 0; i < kImportFieldCount; ++i)
+    for (int i = 0; i < core::kImportFieldCount; ++i)
         mapping.setColumn(static_cast<core::ImportField>(i), m_fieldBoxes[i]->currentData().toInt());
     return mapping;
 }

@@ -59,7 +59,7 @@ private:
     QComboBox* cmbEncoding;
     QComboBox* cmbSeparator;
     QTableWidget* tblPreview;
-    QComboBox* m_fieldBoxes[kImportFieldCount] = {};
+    QComboBox* m_fieldBoxes[core::kImportFieldCount] = {};
     QComboBox* cmbUnknownStatus;
     QComboBox* cmbUnknownCity;
     QComboBox* cmbDuplicates;

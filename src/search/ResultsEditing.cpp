@@ -83,7 +83,7 @@ ResultsEditing::ResultsEditing(frmResults* screen) : QObject(screen), m_screen(s
 void ResultsEditing::connectPanel()
 {
     DetailsPanel* panel = m_screen->details();
-    for (const core::BoxColumn& entry : clients::typedChangeColumns()) {
+    for (const core::BoxColumn& entry : core::typedChangeColumns()) {
         auto* box = panel->findChild<QWidget*>(QLatin1String(entry.box));
         Q_ASSERT(box);
         const int column = entry.column;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kScreen = QStringLiteral("frmTodaysevents");
+constexpr ui::Screen kScreen = ui::Screen::TodaysEvents;
 
 } // namespace
 

@@ -3,15 +3,15 @@
 
 #include <QTest>
 
-using namespace clients;
+using namespace core;
 
 namespace {
 
-const core::LogStamp kStamp{QStringLiteral("sales1"), QStringLiteral("12 Mar 2007"), QStringLiteral("10:41:07 AM")};
+const LogStamp kStamp{QStringLiteral("sales1"), QStringLiteral("12 Mar 2007"), QStringLiteral("10:41:07 AM")};
 
-core::PanelValues shownClient()
+PanelValues shownClient()
 {
-    core::PanelValues panel;
+    PanelValues panel;
     panel.clientId = 7;
     panel.clientName = QStringLiteral("Sample Client");
     panel.statusText = QStringLiteral("Contacted");
@@ -22,9 +22,9 @@ core::PanelValues shownClient()
     return panel;
 }
 
-QString cellText(const core::GridCells& cells, int column)
+QString cellText(const GridCells& cells, int column)
 {
-    for (const core::GridCell& cell : cells) {
+    for (const GridCell& cell : cells) {
         if (cell.column == column)
             return cell.text;
     }
@@ -40,10 +40,10 @@ private slots:
     void followUpChangeBlockOnlyForAChangedDate();
     void unchosenStatusAndCityFallBack();
     void emptiedFieldsAreStoredEmpty();
-    void core::gridCellsAfterUpdate();
+    void gridCellsAfterUpdate();
     void interactionBlocks_data();
     void interactionBlocks();
-    void core::gridCellsAfterInteraction();
+    void gridCellsAfterInteraction();
 };
 
 void ClientEditTest::followUpChangeBlockOnlyForAChangedDate_data()
@@ -64,9 +64,9 @@ void ClientEditTest::followUpChangeBlockOnlyForAChangedDate()
     QFETCH(std::optional<QDate>, atEdit);
     QFETCH(std::optional<QDate>, atSave);
     QFETCH(bool, due);
-    core::PanelValues panel = shownClient();
+    PanelValues panel = shownClient();
     panel.followUpOn = atSave;
-    const QString block = core::updateLogBlock(kStamp, panel, core::followUpAtEditText(atEdit));
+    const QString block = updateLogBlock(kStamp, panel, followUpAtEditText(atEdit));
     if (!due) {
         QVERIFY(block.isEmpty());
         return;
@@ -77,15 +77,15 @@ void ClientEditTest::followUpChangeBlockOnlyForAChangedDate()
 
 void ClientEditTest::unchosenStatusAndCityFallBack()
 {
-    core::PanelValues panel = shownClient();
+    PanelValues panel = shownClient();
     panel.statusId = 0;
     panel.statusText.clear();
     panel.cityId = 0;
-    const data::ClientDetailsUpdate update = core::detailsUpdate(panel, QDate(2007, 3, 12));
+    const data::ClientDetailsUpdate update = detailsUpdate(panel, QDate(2007, 3, 12));
     QCOMPARE(update.statusId, qint16(1));
     QCOMPARE(update.cityId, qint16(20));
 
-    const data::ClientDetailsUpdate chosen = core::detailsUpdate(shownClient(), QDate(2007, 3, 12));
+    const data::ClientDetailsUpdate chosen = detailsUpdate(shownClient(), QDate(2007, 3, 12));
     QCOMPARE(chosen.statusId, qint16(2));
     QCOMPARE(chosen.cityId, qint16(21));
     QCOMPARE(chosen.lastModifiedOn, QDate(2007, 3, 12));
@@ -93,9 +93,9 @@ void ClientEditTest::unchosenStatusAndCityFallBack()
 
 void ClientEditTest::emptiedFieldsAreStoredEmpty()
 {
-    core::PanelValues panel = shownClient();
+    PanelValues panel = shownClient();
     panel.clientName.clear();
-    const data::ClientDetailsUpdate update = core::detailsUpdate(panel, QDate(2007, 3, 12));
+    const data::ClientDetailsUpdate update = detailsUpdate(panel, QDate(2007, 3, 12));
     for (const QString* field : {&update.clientName, &update.email, &update.phone, &update.company, &update.companyType,
                                  &update.companySize, &update.designation, &update.companyDescription}) {
         QVERIFY(field->isEmpty());
@@ -106,22 +106,22 @@ void ClientEditTest::emptiedFieldsAreStoredEmpty()
 
 void ClientEditTest::gridCellsAfterUpdate()
 {
-    core::PanelValues panel = shownClient();
+    PanelValues panel = shownClient();
     panel.phone = QStringLiteral("555\r\n556");
-    const core::GridCells cells = core::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
-    QCOMPARE(cellText(cells, core::ResultColumn::ClientName), QStringLiteral("Sample Client"));
-    QCOMPARE(cellText(cells, core::ResultColumn::Phone), QStringLiteral("555\r\n556"));
-    QCOMPARE(cellText(cells, core::ResultColumn::Email), QString()); // emptied, shown empty
-    QCOMPARE(cellText(cells, core::ResultColumn::FollowUpOn), QStringLiteral("15/03/2007"));
-    QCOMPARE(cellText(cells, core::ResultColumn::FollowUpTime), QStringLiteral("3:07 PM"));
-    QCOMPARE(cellText(cells, core::ResultColumn::LastModifiedOn), QStringLiteral("09/03/2007"));
-    QCOMPARE(cellText(cells, core::ResultColumn::Status), QStringLiteral("Contacted"));
+    const GridCells cells = core::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
+    QCOMPARE(cellText(cells, ResultColumn::ClientName), QStringLiteral("Sample Client"));
+    QCOMPARE(cellText(cells, ResultColumn::Phone), QStringLiteral("555\r\n556"));
+    QCOMPARE(cellText(cells, ResultColumn::Email), QString()); // emptied, shown empty
+    QCOMPARE(cellText(cells, ResultColumn::FollowUpOn), QStringLiteral("15/03/2007"));
+    QCOMPARE(cellText(cells, ResultColumn::FollowUpTime), QStringLiteral("3:07 PM"));
+    QCOMPARE(cellText(cells, ResultColumn::LastModifiedOn), QStringLiteral("09/03/2007"));
+    QCOMPARE(cellText(cells, ResultColumn::Status), QStringLiteral("Contacted"));
 
     panel.followUpOn.reset();
     panel.followUpTime.reset();
-    const core::GridCells withoutFollowUp = core::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
-    QCOMPARE(cellText(withoutFollowUp, core::ResultColumn::FollowUpOn), QStringLiteral("<not written>"));
-    QCOMPARE(cellText(withoutFollowUp, core::ResultColumn::FollowUpTime), QStringLiteral("<not written>"));
+    const GridCells withoutFollowUp = core::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
+    QCOMPARE(cellText(withoutFollowUp, ResultColumn::FollowUpOn), QStringLiteral("<not written>"));
+    QCOMPARE(cellText(withoutFollowUp, ResultColumn::FollowUpTime), QStringLiteral("<not written>"));
 }
 
 void ClientEditTest::interactionBlocks_data()
@@ -148,23 +148,23 @@ void ClientEditTest::interactionBlocks()
     QFETCH(QString, comment);
     QFETCH(std::optional<QTime>, time);
     QFETCH(QString, expected);
-    QCOMPARE(core::interactionBlock(kStamp, QStringLiteral("Contacted"), QDate(2007, 3, 15), time, comment), expected);
+    QCOMPARE(interactionBlock(kStamp, QStringLiteral("Contacted"), QDate(2007, 3, 15), time, comment), expected);
 }
 
 void ClientEditTest::gridCellsAfterInteraction()
 {
-    core::RecordedInteraction recorded;
+    RecordedInteraction recorded;
     recorded.statusText = QStringLiteral("Interested");
     recorded.followUpOn = QDate(2007, 3, 5);
     recorded.followUpTime = QTime(9, 5);
     recorded.dateOfChange = QDate(2007, 3, 12);
-    const core::GridCells expected{{core::ResultColumn::FollowUpOn, QStringLiteral("05/03/2007")},
-                                   {core::ResultColumn::LastModifiedOn, QStringLiteral("12/03/2007")},
-                                   {core::ResultColumn::FollowUpTime, QStringLiteral("9:05 AM")},
-                                   {core::ResultColumn::Status, QStringLiteral("Interested")}};
+    const GridCells expected{{ResultColumn::FollowUpOn, QStringLiteral("05/03/2007")},
+                             {ResultColumn::LastModifiedOn, QStringLiteral("12/03/2007")},
+                             {ResultColumn::FollowUpTime, QStringLiteral("9:05 AM")},
+                             {ResultColumn::Status, QStringLiteral("Interested")}};
     QCOMPARE(core::gridCellsAfterInteraction(recorded), expected);
     recorded.followUpTime.reset();
-    QCOMPARE(cellText(core::gridCellsAfterInteraction(recorded), core::ResultColumn::FollowUpTime), QString());
+    QCOMPARE(cellText(core::gridCellsAfterInteraction(recorded), ResultColumn::FollowUpTime), QString());
 }
 
 QTEST_GUILESS_MAIN(ClientEditTest)

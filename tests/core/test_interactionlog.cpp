@@ -40,13 +40,14 @@ void InteractionLogTest::addedClientThenOneInteractionByteForByte()
     added.followUpDate = QDate(2007, 3, 12);
     added.followUpTime = QTime(10, 30);
     added.comments = QStringLiteral("Asked for a price list");
-    const LogStamp addedStamp = core::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 9), QTime(15, 7, 45)));
+    const LogStamp addedStamp =
+        core::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 9), QTime(15, 7, 45)));
     const QString firstLog = core::buildNewClient(added, addedStamp).comments;
 
     const LogStamp laterStamp =
         core::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
     const QString block = core::commentBlock(laterStamp, QStringLiteral("Contacted"), QStringLiteral("15 Mar 2007"),
-                                             QStringLiteral("11:00 AM"), QStringLiteral("Sent the price list"));
+                                                QStringLiteral("11:00 AM"), QStringLiteral("Sent the price list"));
 
     const QByteArray expected = "COMMENTS ADDED BY :sales1\r\n"
                                 "DATE :  12 Mar 2007    TIME :  10:41:07 AM\r\n"
@@ -73,7 +74,7 @@ void InteractionLogTest::blockLayouts_data()
                           "Follow Up date: 15 Mar 2007    Follow Up Time : 11:00 AM\r\n\r\n\r\n");
     QTest::newRow("client added, comment of several lines keeps its breaks")
         << core::clientAddedBlock(kSales1, QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"),
-                                  QStringLiteral("first\r\nsecond\r\n\r\nfourth"))
+                                     QStringLiteral("first\r\nsecond\r\n\r\nfourth"))
         << lines({QStringLiteral("CLIENT ADDED BY :sales1"), QStringLiteral("DATE :12 Mar 2007     TIME : 10:41:07 AM"),
                   QStringLiteral("Follow Up date: 15 Mar 2007    Follow Up Time : 11:00 AM"), QStringLiteral("first"),
                   QStringLiteral("second"), QString(), QStringLiteral("fourth"), QString(), QString()});
@@ -82,12 +83,13 @@ void InteractionLogTest::blockLayouts_data()
         << QStringLiteral("CLIENT ADDED BY :sales1\r\nDATE :12 Mar 2007     TIME : 10:41:07 AM\r\n"
                           "Follow Up date:     Follow Up Time : \r\nx\r\n\r\n");
     QTest::newRow("event: comment block without its comment line")
-        << core::eventBlock(kSales1, QStringLiteral("Won"), QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"))
+        << core::eventBlock(kSales1, QStringLiteral("Won"), QStringLiteral("15 Mar 2007"),
+                               QStringLiteral("11:00 AM"))
         << lines({QStringLiteral("EVENT CHANGED BY :sales1"),
                   QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"), QStringLiteral("STATUS : Won"),
                   QStringLiteral("Follow up date : 15 Mar 2007   Follow Up time : 11:00 AM")});
     QTest::newRow("follow-up change") << core::followUpChangeBlock(kSales1, QStringLiteral("Interested"),
-                                                                   QStringLiteral("20 Mar 2007"))
+                                                                      QStringLiteral("20 Mar 2007"))
                                       << lines({QStringLiteral("EVENT CHANGED BY :sales1"),
                                                 QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
                                                 QStringLiteral("STATUS : Interested"),
@@ -97,7 +99,7 @@ void InteractionLogTest::blockLayouts_data()
                        QStringLiteral("10:41:07 AM")};
     QTest::newRow("quotes and colons written unchanged")
         << core::commentBlock(odd, QStringLiteral("Call 'back': 50%"), QStringLiteral("15 Mar 2007"),
-                              QStringLiteral("11:00 AM"), QStringLiteral("He said: \"#1 price\" isn't final"))
+                                 QStringLiteral("11:00 AM"), QStringLiteral("He said: \"#1 price\" isn't final"))
         << lines({QStringLiteral("COMMENTS ADDED BY :o'neil: \"boss\""),
                   QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
                   QStringLiteral("STATUS : Call 'back': 50%"),

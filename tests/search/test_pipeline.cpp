@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kScreen = QStringLiteral("frmPipeline");
+constexpr ui::Screen kScreen = ui::Screen::Pipeline;
 const QDate kToday(2007, 3, 12);
 
 QList<qreal> barValues(const QBarSeries* series)

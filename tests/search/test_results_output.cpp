@@ -179,7 +179,7 @@ void ResultsOutputTest::cancelledOrFailedExportLeavesTheOldFile_data()
     QTest::newRow("csv cancelled") << core::ExportFormat::CsvComma << qint64(20000) << true << "";
     QTest::newRow("xlsx cancelled") << core::ExportFormat::Xlsx << qint64(20000) << true << "";
     QTest::newRow("xlsx over a sheet's rows")
-        << core::ExportFormat::Xlsx << kMostXlsxRows + 1 << false << "at most 1048575 rows";
+        << core::ExportFormat::Xlsx << core::kMostXlsxRows + 1 << false << "at most 1048575 rows";
 }
 
 void ResultsOutputTest::cancelledOrFailedExportLeavesTheOldFile()

@@ -97,14 +97,14 @@ std::vector<CityRow> readAllCities(const ConnectionScope&)
     return cities;
 }
 
-void addStatusesAndCities(const ConnectionScope&, const QStringList& statuses,
+void addStatusesAndCities(const ConnectionScope& open, const QStringList& statuses,
                           const std::vector<std::pair<QString, qint16>>& cities)
 {
     Transaction transaction;
     for (const QString& status : statuses)
-        addStatus(status);
+        addStatus(open, status);
     for (const auto& [name, countryId] : cities)
-        addCity(countryId, name);
+        addCity(open, countryId, name);
     transaction.commit();
 }
 
