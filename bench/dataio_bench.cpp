@@ -10,8 +10,7 @@
 // duplicate checking on. The export writes every stored client, as the results grid
 // shows them, to CSV and (up to a sheet's rows) XLSX. Prints markdown table rows.
 
-#include "ClientGenerator.h"
-#include "DatabaseBuilder.h"
+#include "BenchSupport.h"
 #include "app/ScreenCatalog.h"
 #include "core/DuplicateCheck.h"
 #include "core/ImportFile.h"
@@ -41,52 +40,6 @@ namespace {
 
 QTextStream out(stdout);
 
-QString findSqliteOdbcDriver()
-{
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(dir) + QStringLiteral("/libsqlite3odbc.so");
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QStringLiteral("libsqlite3odbc.so");
-}
-
-// A data source of our own in the work folder; the machine's ODBC files are not touched.
-void pointDataSourceAt(const QDir& work, const QString& databaseFile)
-{
-    const auto write = [&](const QString& name, const QString& text) {
-        QFile file(work.filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(text.toUtf8());
-    };
-    write(QStringLiteral("odbcinst.ini"), QStringLiteral("[SQLite3]\nDriver=%1\n").arg(findSqliteOdbcDriver()));
-    write(QStringLiteral("odbc.ini"),
-          QStringLiteral("[Quorvendale]\nDriver=SQLite3\nDatabase=%1\nTimeout=10000\n").arg(databaseFile));
-    write(QStringLiteral("user-odbc.ini"), QString());
-    qputenv("ODBCSYSINI", QFile::encodeName(work.path()));
-    qputenv("ODBCINI", QFile::encodeName(work.filePath(QStringLiteral("user-odbc.ini"))));
-    data::configureConnection({});
-}
-
-QString ensureDatabase(const QDir& work, int clients)
-{
-    const QString databaseFile = work.absoluteFilePath(QStringLiteral("clients-%1.mdb").arg(clients));
-    if (QFileInfo::exists(databaseFile))
-        return databaseFile;
-    BuildOptions build;
-    build.databaseFile = databaseFile;
-    build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
-    build.adminPassword = QStringLiteral("bench-only-password");
-    QString failure = buildDatabase(build).failure;
-    if (failure.isEmpty())
-        failure = generateClients(databaseFile, clients);
-    if (!failure.isEmpty()) {
-        QFile::remove(databaseFile);
-        qFatal("%s", qPrintable(failure));
-    }
-    return databaseFile;
-}
-
 // The import file: new leads, every tenth with a stored client's e-mail, every
 // twentieth repeating the row twenty lines up.
 QByteArray importFile(int rows)
@@ -94,7 +47,7 @@ QByteArray importFile(int rows)
     QStringList storedEmails;
     {
         data::ConnectionScope connection;
-        data::forEachClientKey([&](const data::ClientKeyRow& row) {
+        data::forEachClientKey(connection, [&](const data::ClientKeyRow& row) {
             if (storedEmails.size() < rows / 10 + 1 && !row.email.isEmpty())
                 storedEmails << row.email;
         });
@@ -141,20 +94,20 @@ void benchImport(int clients, int rows)
     const double cpuStart = cpuSeconds();
     QElapsedTimer step;
     step.start();
-    const QString text = clients::decodeText(bytes, clients::detectEncoding(bytes));
-    const clients::ParsedTable parsed = clients::parseTable(text, clients::detectSeparator(text));
+    const QString text = core::decodeText(bytes, core::detectEncoding(bytes));
+    const core::ParsedTable parsed = core::parseTable(text, core::detectSeparator(text));
     const double parse = seconds(step);
     step.restart();
-    const clients::ImportLookups lookups = clients::loadImportLookups();
-    const clients::DuplicateIndex stored = clients::loadStoredClients();
+    const core::ImportLookups lookups = core::loadImportLookups();
+    const core::DuplicateIndex stored = core::loadStoredClients();
     const double load = seconds(step);
     step.restart();
-    const clients::ImportPlan plan =
-        clients::planImport(parsed.table, clients::guessMapping(parsed.table.header, {}), lookups, stored, {});
+    const core::ImportPlan plan =
+        core::planImport(parsed.table, core::guessMapping(parsed.table.header, {}), lookups, stored, {});
     const double check = seconds(step);
     step.restart();
-    const auto toWrite = clients::clientsToWrite(plan, false, {QStringLiteral("bench"), {}, {}});
-    const clients::ImportOutcome outcome = clients::writeClients(toWrite, [](qint64) { return true; });
+    const auto toWrite = core::clientsToWrite(plan, false, {QStringLiteral("bench"), {}, {}});
+    const core::ImportOutcome outcome = core::writeClients(toWrite, [](qint64) { return true; });
     const double write = seconds(step);
     const double cpu = cpuSeconds() - cpuStart;
     out << QStringLiteral("| import | %1 stored | %2 rows (%3 MB) | read %4 s, stored keys %5 s, check %6 s, "
@@ -176,18 +129,18 @@ void benchImport(int clients, int rows)
 
 void benchDuplicateCheck(int clients)
 {
-    clients::NewClientEntries typed;
+    core::NewClientEntries typed;
     typed.clientName = QStringLiteral("Nobody Like This");
     typed.company = QStringLiteral("Unheard Of Ltd");
     typed.email = QStringLiteral("nobody@unheard.example");
     typed.phone = QStringLiteral("+1 555 0199 1234");
     const int runs = 5;
     // The first check opens the database (and brings an older file up to date).
-    clients::findStoredDuplicate(typed);
+    core::findStoredDuplicate(typed);
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < runs; ++i)
-        clients::findStoredDuplicate(typed);
+        core::findStoredDuplicate(typed);
     out << QStringLiteral("| duplicate check | %1 stored | one new client | | **%2 ms** | each of %3 runs |\n")
                .arg(clients)
                .arg(timer.nsecsElapsed() / 1e6 / runs, 0, 'f', 1)
@@ -197,22 +150,22 @@ void benchDuplicateCheck(int clients)
 
 void benchExport(const QDir& work, int clients)
 {
-    data::currentSearchFilter().clear();
     search::frmResults results;
+    results.search({});
     // The list arrives in the background; the export takes it whole.
     while (results.isLoading())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const search::ExportTable table = search::tableFromView(results.grid());
-    const std::pair<search::ExportFormat, QString> formats[] = {{search::ExportFormat::CsvSemicolon, "csv"},
-                                                                {search::ExportFormat::Xlsx, "xlsx"}};
+    const core::ExportTable table = search::tableFromView(results.grid());
+    const std::pair<core::ExportFormat, QString> formats[] = {{core::ExportFormat::CsvSemicolon, "csv"},
+                                                              {core::ExportFormat::Xlsx, "xlsx"}};
     for (const auto& [format, suffix] : formats) {
-        if (format == search::ExportFormat::Xlsx && table.rows > search::kMostXlsxRows)
+        if (format == core::ExportFormat::Xlsx && table.rows > core::kMostXlsxRows)
             continue;
         const QString file = work.absoluteFilePath(QStringLiteral("export-%1.%2").arg(clients).arg(suffix));
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = cpuSeconds();
-        const search::ExportOutcome outcome = search::exportTable(table, file, format, [](qint64) { return true; });
+        const core::ExportOutcome outcome = core::exportTable(table, file, format, [](qint64) { return true; });
         const double cpu = cpuSeconds() - cpuStart;
         out << QStringLiteral(
                    "| export %1 | %2 stored | %3 rows × %4 columns | | **%5 s** (processor %8 s) | %6 MB%7 |\n")
@@ -246,13 +199,12 @@ int main(int argc, char* argv[])
     const int rows = args.size() > 3 && !checkOnly ? args.at(3).toInt() : 100000;
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
-    ui::MessageBox::setRecording(true);
-    app::defineScreens();
+    bench::ProgramWindow window;
     // Everything runs on a fresh copy, so the generated database stays as it was.
     const QString copy = work.absoluteFilePath(QStringLiteral("dataio-%1.mdb").arg(clients));
     QFile::remove(copy);
-    QFile::copy(ensureDatabase(work, clients), copy);
-    pointDataSourceAt(work, copy);
+    QFile::copy(bench::generatedDatabase(work, clients), copy);
+    bench::pointDataSourceAtFile(work, copy);
     benchDuplicateCheck(clients);
     if (!checkOnly) {
         benchExport(work, clients);

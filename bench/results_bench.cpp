@@ -11,8 +11,7 @@
 // sort, edit and delete figures on the whole result, and the status counts against
 // one GROUP BY in the sqlite3 tool.
 
-#include "ClientGenerator.h"
-#include "DatabaseBuilder.h"
+#include "BenchSupport.h"
 #include "app/ScreenCatalog.h"
 #include "data/clients/ClientResults.h"
 #include "data/engine/Connection.h"
@@ -33,8 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -51,44 +48,6 @@ struct Search {
     QString company;
     QString comments;
 };
-
-qint64 statusKb(const char* field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-QString findSqliteOdbcDriver()
-{
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(dir) + QStringLiteral("/libsqlite3odbc.so");
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QStringLiteral("libsqlite3odbc.so");
-}
-
-// A data source of our own in the work folder; the machine's ODBC files are not touched.
-void writeOdbcConfiguration(const QDir& work, const QString& databaseFile)
-{
-    QFile driver(work.filePath(QStringLiteral("odbcinst.ini")));
-    driver.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    driver.write(QStringLiteral("[SQLite3]\nDriver=%1\n").arg(findSqliteOdbcDriver()).toUtf8());
-    QFile source(work.filePath(QStringLiteral("odbc.ini")));
-    source.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    source.write(
-        QStringLiteral("[Quorvendale]\nDriver=SQLite3\nDatabase=%1\nTimeout=10000\n").arg(databaseFile).toUtf8());
-    QFile user(work.filePath(QStringLiteral("user-odbc.ini")));
-    user.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    qputenv("ODBCSYSINI", QFile::encodeName(work.path()));
-    qputenv("ODBCINI", QFile::encodeName(work.filePath(QStringLiteral("user-odbc.ini"))));
-}
 
 // The sqlite3 tool runs the very statement of the results screen with the same
 // bound values and prints every row to /dev/null.
@@ -194,7 +153,7 @@ double statusCountSeconds()
     QElapsedTimer timer;
     timer.start();
     data::ConnectionScope connection;
-    const auto statuses = data::readStatusesWithClients();
+    const auto statuses = data::readStatusesWithClients(connection);
     return statuses.empty() ? 0 : timer.nsecsElapsed() / 1e9;
 }
 
@@ -258,64 +217,37 @@ int main(int argc, char* argv[])
     const int clients = args.at(1).toInt();
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
-    const QString databaseFile = work.absoluteFilePath(QStringLiteral("clients-%1.mdb").arg(clients));
-
-    if (!QFileInfo::exists(databaseFile)) {
-        QElapsedTimer generation;
-        generation.start();
-        BuildOptions build;
-        build.databaseFile = databaseFile;
-        build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
-        build.adminPassword = QStringLiteral("bench-only-password");
-        QString failure = buildDatabase(build).failure;
-        if (failure.isEmpty())
-            failure = generateClients(databaseFile, clients);
-        if (!failure.isEmpty()) {
-            QTextStream(stderr) << failure << '\n';
-            QFile::remove(databaseFile);
-            return 1;
-        }
-        QTextStream(stderr) << "generated " << clients << " clients in " << generation.elapsed() / 1000.0 << " s\n";
-    }
-    writeOdbcConfiguration(work, databaseFile);
-    data::configureConnection({});
-    ui::MessageBox::setRecording(true);
-    app::defineScreens();
-
-    QMainWindow window;
-    auto* workspace = new QMdiArea;
-    window.setCentralWidget(workspace);
-    window.resize(1280, 900);
-    window.show();
-    ui::Screens::setWorkspace(workspace);
+    const QString databaseFile = bench::generatedDatabase(work, clients);
+    bench::pointDataSourceAtFile(work, databaseFile);
+    bench::ProgramWindow window;
 
     const QList<Search> searches = {
         {QStringLiteral("all clients"), {}, {}},
         {QStringLiteral("company prefix \"Acme\""), QStringLiteral("Acme"), {}},
         {QStringLiteral("comments containing \"references\""), {}, QStringLiteral("references")}};
     for (const Search& search : searches) {
-        ui::Screens::close(QStringLiteral("frmResults"));
-        ui::Screens::close(QStringLiteral("frmSearch"));
+        ui::Screens::close(ui::Screen::Results);
+        ui::Screens::close(ui::Screen::Search);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(QStringLiteral("frmSearch")));
+        auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(ui::Screen::Search));
         screen->txtCompany()->setText(search.company);
         screen->txtComments()->setText(search.comments);
         QCoreApplication::processEvents();
         malloc_trim(0);
-        const qint64 before = statusKb("VmRSS:");
+        const qint64 before = bench::statusKb("VmRSS:");
 
         QElapsedTimer timer;
         timer.start();
         screen->cmdFindresult()->click();
         QCoreApplication::processEvents(); // the grid painted with its first rows
         const double firstRows = timer.nsecsElapsed() / 1e9;
-        auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+        auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
         const double loadGap = longestGapWhile([results] { return results->isLoading(); });
         const double seconds = timer.nsecsElapsed() / 1e9;
 
-        const qint64 grown = (statusKb("VmRSS:") - before) * 1024;
-        const data::SearchFilter filter = data::currentSearchFilter();
+        const qint64 grown = (bench::statusKb("VmRSS:") - before) * 1024;
+        const data::SearchFilter filter = results->filter();
         const int rows = results->grid()->rows() - 1;
         const qint64 text = gridTextBytes(results->grid());
         const double reference = sqliteSeconds(databaseFile, filter);
@@ -340,14 +272,14 @@ int main(int argc, char* argv[])
         ui::Grid* grid = results->grid();
         double sort = 0;
         const double sortGap = longestGapDuring(
-            [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); }); });
-        const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, search::ResultCol::Company); });
+            [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, core::ResultColumn::Company); }); });
+        const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, core::ResultColumn::Company); });
         grid->setCurrentRow(1);
-        emit grid->cellClicked(1, search::ResultCol::ClientName);
+        emit grid->cellClicked(1, core::ResultColumn::ClientName);
         results->cmdEditRecord()->click();
         QCoreApplication::processEvents();
         malloc_trim(0);
-        const qint64 beforeEdits = statusKb("VmRSS:");
+        const qint64 beforeEdits = bench::statusKb("VmRSS:");
         QLineEdit* name = results->details()->txtEditClientname();
         const QString original = name->text();
         QElapsedTimer edits;
@@ -358,17 +290,17 @@ int main(int argc, char* argv[])
         }
         const double perEdit = edits.nsecsElapsed() / 1e9 / 100;
         name->setText(original);
-        const qint64 editGrowth = (statusKb("VmRSS:") - beforeEdits) * 1024;
+        const qint64 editGrowth = (bench::statusKb("VmRSS:") - beforeEdits) * 1024;
 
         const qint64 shownId = results->details()->txtEditClientid()->text().toLongLong();
         KeptClient kept(databaseFile, shownId);
         malloc_trim(0);
-        const qint64 beforeDelete = statusKb("VmRSS:");
+        const qint64 beforeDelete = bench::statusKb("VmRSS:");
         ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
         double deletion = 0;
         const double deleteGap =
             longestGapDuring([&] { deletion = secondsFor([results] { results->cmdDelete()->click(); }); });
-        const qint64 deleteGrowth = (statusKb("VmRSS:") - beforeDelete) * 1024;
+        const qint64 deleteGrowth = (bench::statusKb("VmRSS:") - beforeDelete) * 1024;
         out << QStringLiteral("| %1 | sort by company %2 s (longest gap %9 s), back %3 s; edit refresh %4 ms (+%5 MB "
                               "after 100); delete refresh %6 s (+%7 MB, longest gap %10 s), %8 rows left |\n")
                    .arg(clients)
@@ -390,7 +322,7 @@ int main(int argc, char* argv[])
                .arg(sqliteGroupBySeconds(databaseFile), 0, 'f', 3);
     out << QStringLiteral("| %1 | peak memory of the process | | | | | %2 MB | |\n")
                .arg(clients)
-               .arg(statusKb("VmHWM:") / 1024.0, 0, 'f', 0);
+               .arg(bench::statusKb("VmHWM:") / 1024.0, 0, 'f', 0);
     ui::Screens::closeAll();
     return 0;
 }

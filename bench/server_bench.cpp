@@ -14,8 +14,7 @@
 // machine's load; then the server's plan for each search. Each time is the median of
 // three runs after one unmeasured run of each side.
 
-#include "ClientGenerator.h"
-#include "DatabaseBuilder.h"
+#include "BenchSupport.h"
 #include "app/ScreenCatalog.h"
 #include "data/clients/ClientResults.h"
 #include "data/engine/Connection.h"
@@ -36,8 +35,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextStream>
@@ -58,66 +55,13 @@ struct Timing {
     int rows = 0;
 };
 
-QString server(const char* variable, const QString& fallback)
-{
-    const QString value = qEnvironmentVariable(variable);
-    return value.isEmpty() ? fallback : value;
-}
-
 QString connectionString()
 {
     return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-        .arg(server("PGHOST", QStringLiteral("127.0.0.1")), server("PGPORT", QStringLiteral("5432")),
-             server("PGUSER", QStringLiteral("postgres")), server("PGDATABASE", QStringLiteral("quorvendale_bench")));
-}
-
-void writeFile(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(text.toUtf8());
-}
-
-// A data source of our own in the work folder that names the server as a desk's does;
-// the machine's ODBC files are not touched.
-void writeOdbcConfiguration(const QDir& work)
-{
-    QString driver = QStringLiteral("psqlodbcw.so");
-    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        if (QFileInfo::exists(QString::fromLatin1(dir) + QStringLiteral("/psqlodbcw.so")))
-            driver = QString::fromLatin1(dir) + QStringLiteral("/psqlodbcw.so");
-    }
-    writeFile(work.filePath(QStringLiteral("odbcinst.ini")),
-              QStringLiteral("[PostgreSQL Unicode]\nDriver=%1\n").arg(driver));
-    writeFile(work.filePath(QStringLiteral("odbc.ini")),
-              QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nUsername=%3\n"
-                             "Database=%4\n")
-                  .arg(server("PGHOST", QStringLiteral("127.0.0.1")), server("PGPORT", QStringLiteral("5432")),
-                       server("PGUSER", QStringLiteral("postgres")),
-                       server("PGDATABASE", QStringLiteral("quorvendale_bench"))));
-    writeFile(work.filePath(QStringLiteral("user-odbc.ini")), QString());
-    qputenv("ODBCSYSINI", QFile::encodeName(work.path()));
-    qputenv("ODBCINI", QFile::encodeName(work.filePath(QStringLiteral("user-odbc.ini"))));
-}
-
-QString generatedFile(const QDir& work, int clients)
-{
-    const QString file = work.absoluteFilePath(QStringLiteral("clients-%1.mdb").arg(clients));
-    if (QFileInfo::exists(file))
-        return file;
-    BuildOptions build;
-    build.databaseFile = file;
-    build.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
-    build.adminPassword = QStringLiteral("bench-only-password");
-    QString failure = buildDatabase(build).failure;
-    if (failure.isEmpty())
-        failure = generateClients(file, clients);
-    if (!failure.isEmpty()) {
-        QFile::remove(file);
-        qFatal("%s", qPrintable(failure));
-    }
-    return file;
+        .arg(bench::serverSetting("PGHOST", QStringLiteral("127.0.0.1")),
+             bench::serverSetting("PGPORT", QStringLiteral("5432")),
+             bench::serverSetting("PGUSER", QStringLiteral("postgres")),
+             bench::serverSetting("PGDATABASE", QStringLiteral("quorvendale_bench")));
 }
 
 qint64 storedClients()
@@ -140,7 +84,7 @@ void fillServer(const QDir& work, int clients)
         qFatal("the database holds %lld clients, not %d: give an empty one", stored, clients);
     BuildOptions copy;
     copy.connectionString = connectionString();
-    copy.copyFrom = generatedFile(work, clients);
+    copy.copyFrom = bench::generatedDatabase(work, clients);
     copy.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
     QElapsedTimer timer;
     timer.start();
@@ -205,11 +149,11 @@ void waitWhile(const std::function<bool()>& running)
 
 Timing runSearch(const Search& search)
 {
-    ui::Screens::close(QStringLiteral("frmResults"));
-    ui::Screens::close(QStringLiteral("frmSearch"));
+    ui::Screens::close(ui::Screen::Results);
+    ui::Screens::close(ui::Screen::Search);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(QStringLiteral("frmSearch")));
+    auto* screen = qobject_cast<search::frmSearch*>(ui::Screens::show(ui::Screen::Search));
     screen->txtCompany()->setText(search.company);
     screen->txtComments()->setText(search.comments);
     QCoreApplication::processEvents();
@@ -220,7 +164,7 @@ Timing runSearch(const Search& search)
     screen->cmdFindresult()->click();
     QCoreApplication::processEvents(); // the grid painted with its first rows
     timing.firstRows = timer.nsecsElapsed() / 1e9;
-    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     waitWhile([results] { return results->isLoading(); });
     timing.fullLoad = timer.nsecsElapsed() / 1e9;
     timing.rows = results->grid()->rows() - 1;
@@ -255,18 +199,9 @@ int main(int argc, char* argv[])
     const int clients = args.at(1).toInt();
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
-    writeOdbcConfiguration(work);
-    data::configureConnection({});
+    bench::pointDataSourceAtServer(work);
     fillServer(work, clients);
-    ui::MessageBox::setRecording(true);
-    app::defineScreens();
-
-    QMainWindow window;
-    auto* workspace = new QMdiArea;
-    window.setCentralWidget(workspace);
-    window.resize(1280, 900);
-    window.show();
-    ui::Screens::setWorkspace(workspace);
+    bench::ProgramWindow window;
 
     const QList<Search> searches = {
         {QStringLiteral("all clients"), {}, {}},
@@ -283,7 +218,8 @@ int main(int argc, char* argv[])
     QStringList plans;
     for (const Search& search : searches) {
         runSearch(search); // warms the server's cache and the connection
-        const data::BoundSql statement = data::clientResultsStatement(data::currentSearchFilter());
+        const data::BoundSql statement =
+            data::clientResultsStatement(ui::Screens::find<search::frmResults>(ui::Screen::Results)->filter());
         const QStringList arguments = psqlArguments(statement, false);
         psqlSeconds(arguments);
         std::vector<Timing> program;

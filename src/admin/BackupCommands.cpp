@@ -68,7 +68,7 @@ bool restoreFrom(QWidget* parent, const QString& path)
     if (MessageBox::show(parent, question, MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return false;
     // Nothing may keep showing the data being replaced.
-    for (const QString& screen : {QStringLiteral("frmResults"), QStringLiteral("frmSearch"), QStringLiteral("frmAdd")})
+    for (ui::Screen screen : {ui::Screen::Results, ui::Screen::Search, ui::Screen::AddClient})
         ui::Screens::close(screen);
     const data::BackupOutcome outcome =
         withProgress(parent, QStringLiteral("Restoring the database…"), false,

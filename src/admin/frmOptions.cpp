@@ -171,8 +171,8 @@ void frmOptions::load()
     m_tabs->setCurrentIndex(CityTab);
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        FillStatusGrid();
-        ui::FillCountryList(m_countries);
+        FillStatusGrid(connection);
+        ui::FillCountryList(connection, m_countries);
     });
 }
 
@@ -185,7 +185,7 @@ void frmOptions::showEvent(QShowEvent* event)
     }
 }
 
-void frmOptions::FillStatusGrid()
+void frmOptions::FillStatusGrid(const data::ConnectionScope& connection)
 {
     const int widths[] = {750, 3000, 1300, 0};
     for (int col = 0; col < 4; ++col)
@@ -194,7 +194,7 @@ void frmOptions::FillStatusGrid()
     m_statusGrid->setTextMatrix(0, StatusNameCol, QStringLiteral("Status"));
     m_statusGrid->setTextMatrix(0, ClientsCol, QStringLiteral("No. of Clients"));
 
-    const std::vector<data::StatusWithClients> statuses = data::readStatusesWithClients();
+    const std::vector<data::StatusWithClients> statuses = data::readStatusesWithClients(connection);
     std::vector<QStringList> rows;
     rows.reserve(statuses.size());
     for (const data::StatusWithClients& status : statuses) {
@@ -213,7 +213,7 @@ void frmOptions::showCitiesOfSelectedCountry()
     m_cities->clear();
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        ui::FillCityList(m_cities, countryId);
+        ui::FillCityList(connection, m_cities, countryId);
     });
 }
 
@@ -230,16 +230,16 @@ void frmOptions::addCity()
         return;
     }
     const auto countryId = static_cast<qint16>(selected.first()->data(Qt::UserRole).toInt());
-    const QString name = cityNameToStore(m_cityName->text());
+    const QString name = core::cityNameToStore(m_cityName->text());
 
     bool taken = false;
     const bool stored = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
         try {
             data::runTransaction([&] {
-                taken = cityNameTaken(data::readCityNames(countryId), name);
+                taken = core::cityNameTaken(data::readCityNames(connection, countryId), name);
                 if (!taken)
-                    data::addCity(countryId, name);
+                    data::addCity(connection, countryId, name);
             });
         } catch (const data::DuplicateError&) {
             // Another user added the same city a moment ago.

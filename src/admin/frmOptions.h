@@ -36,7 +36,7 @@ public:
     frmstatusaddremove* statusDialog() const { return m_statusDialog; }
 
     // Writes every status with its number of clients; needs the connection open.
-    void FillStatusGrid();
+    void FillStatusGrid(const data::ConnectionScope& connection);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

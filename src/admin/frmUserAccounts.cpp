@@ -51,7 +51,7 @@ QComboBox* typeBox(const QString& name)
     box->setEditable(true);
     box->lineEdit()->setMaxLength(data::schema::maxLength(QStringLiteral("logindata"), QStringLiteral("Usertype")));
     box->setInsertPolicy(QComboBox::NoInsert);
-    box->addItems({administratorType(), QStringLiteral("Normal User")});
+    box->addItems({core::administratorType(), QStringLiteral("Normal User")});
     box->setCurrentIndex(-1);
     box->setEditText(kFirstPlaceholder);
     return box;
@@ -196,7 +196,7 @@ void frmUserAccounts::load()
 
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        FillUserGrid();
+        FillUserGrid(connection);
     });
     m_filling = true;
     m_grid->setCurrentRow(1);
@@ -213,9 +213,9 @@ void frmUserAccounts::showEvent(QShowEvent* event)
     }
 }
 
-void frmUserAccounts::FillUserGrid()
+void frmUserAccounts::FillUserGrid(const data::ConnectionScope& connection)
 {
-    const std::vector<data::AccountListing> accounts = data::readAccounts();
+    const std::vector<data::AccountListing> accounts = data::readAccounts(connection);
     m_filling = true;
     m_grid->setRows(static_cast<int>(accounts.size()) + 1);
     int row = 1;
@@ -257,31 +257,31 @@ void frmUserAccounts::setEditing(bool editing)
 
 void frmUserAccounts::saveShownUser()
 {
-    const TypedAccount typed{m_name->text(), m_password->text(), m_type->currentText()};
-    if (const QString refusal = refusalToSave(typed); !refusal.isEmpty()) {
+    const core::TypedAccount typed{m_name->text(), m_password->text(), m_type->currentText()};
+    if (const QString refusal = core::refusalToSave(typed); !refusal.isEmpty()) {
         ui::MessageBox::show(this, refusal);
         return;
     }
     QStringList storedTypes;
     for (int row = 1; row < m_grid->rows(); ++row)
         storedTypes << m_grid->textMatrix(row, UserTypeCol);
-    if (removesLastAdministrator(storedTypes, m_shownType, typed.userType)) {
+    if (core::removesLastAdministrator(storedTypes, m_shownType, typed.userType)) {
         ui::MessageBox::show(this, QStringLiteral("Atleast one of the users should be an administrator"));
         return;
     }
     if (ui::MessageBox::show(this, QStringLiteral("Do you want to save the changes made to this user?"),
                              ui::MessageBox::Buttons::YesNo) == ui::MessageBox::Answer::Yes) {
-        const TypedAccount stored = accountToStore(typed);
+        const core::TypedAccount stored = core::accountToStore(typed);
         bool taken = false;
         const bool saved = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;
             try {
-                data::updateAccount(m_shownUserId, stored.userName, stored.password, stored.userType);
+                data::updateAccount(connection, m_shownUserId, stored.userName, stored.password, stored.userType);
             } catch (const data::DuplicateError&) {
                 taken = true;
                 return;
             }
-            FillUserGrid();
+            FillUserGrid(connection);
         });
         if (taken)
             ui::MessageBox::show(this, kUserNameTaken);
@@ -294,24 +294,24 @@ void frmUserAccounts::saveShownUser()
 
 void frmUserAccounts::addUser()
 {
-    const TypedAccount typed{m_addName->text(), m_addPassword->text(), m_addType->currentText()};
-    if (const QString refusal = refusalToAdd(typed); !refusal.isEmpty()) {
+    const core::TypedAccount typed{m_addName->text(), m_addPassword->text(), m_addType->currentText()};
+    if (const QString refusal = core::refusalToAdd(typed); !refusal.isEmpty()) {
         ui::MessageBox::show(this, refusal);
         return;
     }
     if (ui::MessageBox::show(this, QStringLiteral("Do you want to add this user?"), ui::MessageBox::Buttons::YesNo) ==
         ui::MessageBox::Answer::Yes) {
-        const TypedAccount stored = accountToStore(typed);
+        const core::TypedAccount stored = core::accountToStore(typed);
         bool taken = false;
         const bool added = ui::runReportingFailures(this, [&] {
             data::ConnectionScope connection;
             try {
-                data::addAccount(stored.userName, stored.password, stored.userType);
+                data::addAccount(connection, stored.userName, stored.password, stored.userType);
             } catch (const data::DuplicateError&) {
                 taken = true;
                 return;
             }
-            FillUserGrid();
+            FillUserGrid(connection);
         });
         if (taken)
             ui::MessageBox::show(this, kUserNameTaken);

@@ -14,6 +14,10 @@ namespace ui {
 class Grid;
 }
 
+namespace data {
+class ConnectionScope;
+}
+
 namespace admin {
 
 // The "User Accounts" screen: adds accounts on one page, lists them and edits one at
@@ -55,7 +59,7 @@ private:
     QWidget* buildAddPage();
     QWidget* buildEditPage();
     void load();
-    void FillUserGrid(); // needs the connection open
+    void FillUserGrid(const data::ConnectionScope& connection);
     void setEditing(bool editing);
 
     void saveShownUser();

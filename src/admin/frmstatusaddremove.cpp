@@ -68,13 +68,13 @@ bool frmstatusaddremove::typedNameIsValid()
     return false;
 }
 
-bool frmstatusaddremove::storeReportingDuplicate(const std::function<void()>& store)
+bool frmstatusaddremove::storeReportingDuplicate(const std::function<void(const data::ConnectionScope&)>& store)
 {
     bool taken = false;
     const bool stored = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
         try {
-            store();
+            store(connection);
         } catch (const data::DuplicateError&) {
             taken = true;
         }
@@ -91,7 +91,8 @@ void frmstatusaddremove::addStatus()
         return;
     const QString name = m_name->text();
     qint64 statusId = 0;
-    if (!storeReportingDuplicate([&] { statusId = data::addStatus(name); }))
+    if (!storeReportingDuplicate(
+            [&](const data::ConnectionScope& connection) { statusId = data::addStatus(connection, name); }))
         return;
     const int row = m_grid->rows();
     m_grid->setRows(row + 1);
@@ -108,7 +109,8 @@ void frmstatusaddremove::saveStatusName()
         return;
     const QString name = m_name->text();
     const auto statusId = static_cast<qint16>(m_grid->textMatrix(m_row, frmOptions::StatusIdCol).toInt());
-    if (!storeReportingDuplicate([&] { data::renameStatus(statusId, name); }))
+    if (!storeReportingDuplicate(
+            [&](const data::ConnectionScope& connection) { data::renameStatus(connection, statusId, name); }))
         return;
     m_grid->setTextMatrix(m_row, frmOptions::StatusNameCol, name);
     close();

@@ -10,6 +10,10 @@ namespace ui {
 class Grid;
 }
 
+namespace data {
+class ConnectionScope;
+}
+
 namespace admin {
 
 // The "Add/Edit Status" dialog. It works on the Options screen's status grid: in
@@ -31,7 +35,7 @@ private:
     bool typedNameIsValid();
     void addStatus();
     // Runs one write of a name; false when it failed or the name is taken.
-    bool storeReportingDuplicate(const std::function<void()>& store);
+    bool storeReportingDuplicate(const std::function<void(const data::ConnectionScope&)>& store);
     void saveStatusName();
 
     ui::Grid* m_grid;

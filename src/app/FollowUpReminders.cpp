@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
+#include "search/frmResults.h"
 #include "ui/Screens.h"
 
 #include <QApplication>
@@ -35,13 +36,10 @@ void setProgramReminders(FollowUpReminders* reminders)
 
 void showClientInResults(qint64 clientId)
 {
-    data::currentSearchFilter() = data::clientFilter(clientId);
-    ui::Screens::hide(QStringLiteral("frmAdd"));
-    ui::Screens::hide(QStringLiteral("frmSearch"));
-    // A results screen left open would keep the rows of an earlier search.
-    ui::Screens::close(QStringLiteral("frmResults"));
-    ui::Screens::show(QStringLiteral("frmResults"));
-    if (QWidget* mainWindow = ui::Screens::find(QStringLiteral("MDIForm1"))) {
+    ui::Screens::hide(ui::Screen::AddClient);
+    ui::Screens::hide(ui::Screen::Search);
+    search::showResults(data::clientFilter(clientId));
+    if (QWidget* mainWindow = ui::Screens::find(ui::Screen::MainWindow)) {
         mainWindow->raise();
         mainWindow->activateWindow();
     }
@@ -84,13 +82,13 @@ void FollowUpReminders::check()
     std::optional<QDateTime> next;
     try {
         data::ConnectionScope connection;
-        for (const data::DueFollowUp& followUp : data::followUpsDueBy(now)) {
+        for (const data::DueFollowUp& followUp : data::followUpsDueBy(connection, now)) {
             if (wasShown(followUp))
                 continue;
             m_sink->show(followUp);
             markShown(followUp);
         }
-        next = data::nextFollowUpAfter(now);
+        next = data::nextFollowUpAfter(connection, now);
     } catch (const data::DbError& error) {
         // A reminder is a courtesy: a database that cannot be reached now is tried
         // again at the next check instead of interrupting the user.

@@ -29,10 +29,10 @@ namespace {
 
 using ui::Screens;
 
-const QString kAdd = QStringLiteral("frmAdd");
-const QString kSearch = QStringLiteral("frmSearch");
-const QString kResults = QStringLiteral("frmResults");
-const QString kFollowUps = QStringLiteral("frmTodaysevents");
+constexpr ui::Screen kAdd = ui::Screen::AddClient;
+constexpr ui::Screen kSearch = ui::Screen::Search;
+constexpr ui::Screen kResults = ui::Screen::Results;
+constexpr ui::Screen kFollowUps = ui::Screen::TodaysEvents;
 
 constexpr quint32 kWorkspaceColour = 0x00404040;
 
@@ -170,13 +170,13 @@ void MDIForm1::buildMenus()
 
     QAction* pipeline = bar->addAction(QStringLiteral("&Pipeline"));
     pipeline->setObjectName(QStringLiteral("mnuPipeline"));
-    connect(pipeline, &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmPipeline")); });
+    connect(pipeline, &QAction::triggered, this, [] { Screens::show(ui::Screen::Pipeline); });
 
     m_tools = namedMenu(bar, QStringLiteral("&Tools"), QStringLiteral("mnuTools"));
     connect(namedAction(m_tools, QStringLiteral("&Options"), QStringLiteral("submnuOptions")), &QAction::triggered,
-            this, [] { Screens::show(QStringLiteral("frmOptions")); });
+            this, [] { Screens::show(ui::Screen::Options); });
     connect(namedAction(m_tools, QStringLiteral("&User Accounts"), QStringLiteral("submnuUseraccounts")),
-            &QAction::triggered, this, [] { Screens::show(QStringLiteral("frmUserAccounts")); });
+            &QAction::triggered, this, [] { Screens::show(ui::Screen::UserAccounts); });
     connect(namedAction(m_tools, QStringLiteral("&Back Up Database…"), QStringLiteral("submnuBackup")),
             &QAction::triggered, this, [this] { admin::backUpDatabaseCommand(this); });
     connect(namedAction(m_tools, QStringLiteral("&Restore…"), QStringLiteral("submnuRestore")), &QAction::triggered,
@@ -184,7 +184,7 @@ void MDIForm1::buildMenus()
 
     QMenu* help = namedMenu(bar, QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
     connect(namedAction(help, QStringLiteral("&About"), QStringLiteral("submnuAbout")), &QAction::triggered, this,
-            [] { Screens::show(QStringLiteral("frmAbout")); });
+            [] { Screens::show(ui::Screen::About); });
 
     QMenu* exit = namedMenu(bar, QStringLiteral("E&xit"), QStringLiteral("mnuExit"));
     connect(namedAction(exit, QStringLiteral("&Logout"), QStringLiteral("mnuLogout")), &QAction::triggered, this,
@@ -318,12 +318,12 @@ void MDIForm1::followUpsIconCommand()
 
 void MDIForm1::logoutCommand()
 {
-    for (const QString& name : {kSearch, kResults, kAdd, kFollowUps, QStringLiteral("frmOptions"),
-                                QStringLiteral("frmUserAccounts"), QStringLiteral("frmPipeline")})
-        Screens::close(name);
+    for (ui::Screen screen :
+         {kSearch, kResults, kAdd, kFollowUps, ui::Screen::Options, ui::Screen::UserAccounts, ui::Screen::Pipeline})
+        Screens::close(screen);
     hide();
-    Screens::close(QStringLiteral("frmUser"));
-    Screens::show(QStringLiteral("frmUser"));
+    Screens::close(ui::Screen::Login);
+    Screens::show(ui::Screen::Login);
     if (FollowUpReminders* reminders = programReminders())
         reminders->stop();
 }
@@ -346,7 +346,7 @@ void MDIForm1::firstActivationCheck()
     qint64 dueToday = 0;
     const bool counted = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        dueToday = data::countFollowUpsOn(core::Clock::today());
+        dueToday = data::countFollowUpsOn(connection, core::Clock::today());
     });
     // Reminders run from each login to its logout, for the user who logged in.
     if (FollowUpReminders* reminders = programReminders())

@@ -18,17 +18,16 @@ void defineScreens()
 {
     using ui::Screens;
     // Screens are added here as they are built, one line each.
-    Screens::define(QStringLiteral("frmSearch"), Screens::Kind::MdiChild, [] { return new search::frmSearch; });
-    Screens::define(QStringLiteral("frmResults"), Screens::Kind::MdiChild, [] { return new search::frmResults; });
-    Screens::define(QStringLiteral("frmPipeline"), Screens::Kind::MdiChild, [] { return new search::frmPipeline; });
-    Screens::define(QStringLiteral("frmAdd"), Screens::Kind::MdiChild, [] { return new clients::frmAdd; });
-    Screens::define(QStringLiteral("frmOptions"), Screens::Kind::MdiChild, [] { return new admin::frmOptions; });
-    Screens::define(QStringLiteral("frmUserAccounts"), Screens::Kind::MdiChild,
-                    [] { return new admin::frmUserAccounts; });
-    Screens::define(QStringLiteral("frmAbout"), Screens::Kind::TopLevel, [] { return new admin::frmAbout; });
-    Screens::define(QStringLiteral("frmUser"), Screens::Kind::TopLevel, [] { return new frmUser; });
-    Screens::define(QStringLiteral("MDIForm1"), Screens::Kind::TopLevel, [] { return new MDIForm1; });
-    Screens::define(QStringLiteral("frmTodaysevents"), Screens::Kind::TopLevel, [] { return new frmTodaysevents; });
+    Screens::define(ui::Screen::Search, Screens::Kind::MdiChild, [] { return new search::frmSearch; });
+    Screens::define(ui::Screen::Results, Screens::Kind::MdiChild, [] { return new search::frmResults; });
+    Screens::define(ui::Screen::Pipeline, Screens::Kind::MdiChild, [] { return new search::frmPipeline; });
+    Screens::define(ui::Screen::AddClient, Screens::Kind::MdiChild, [] { return new clients::frmAdd; });
+    Screens::define(ui::Screen::Options, Screens::Kind::MdiChild, [] { return new admin::frmOptions; });
+    Screens::define(ui::Screen::UserAccounts, Screens::Kind::MdiChild, [] { return new admin::frmUserAccounts; });
+    Screens::define(ui::Screen::About, Screens::Kind::TopLevel, [] { return new admin::frmAbout; });
+    Screens::define(ui::Screen::Login, Screens::Kind::TopLevel, [] { return new frmUser; });
+    Screens::define(ui::Screen::MainWindow, Screens::Kind::TopLevel, [] { return new MDIForm1; });
+    Screens::define(ui::Screen::TodaysEvents, Screens::Kind::TopLevel, [] { return new frmTodaysevents; });
 }
 
 } // namespace app

@@ -100,7 +100,7 @@ void frmSplash::giveWay()
     m_gone = true;
     m_timer->stop();
     close();
-    ui::Screens::show(QStringLiteral("frmUser"));
+    ui::Screens::show(ui::Screen::Login);
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include "data/clients/SearchFilter.h"
 #include "data/engine/Connection.h"
 #include "data/followups/FollowUpRows.h"
+#include "search/frmResults.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/Look.h"
@@ -20,7 +21,7 @@
 namespace app {
 namespace {
 
-const QString kScreenName = QStringLiteral("frmTodaysevents");
+constexpr ui::Screen kScreen = ui::Screen::TodaysEvents;
 
 struct ColumnLayout {
     const char* header;
@@ -35,7 +36,7 @@ enum Column { SerialNo, Time, ClientName, Company, Status, Phone };
 QWidget* mainWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("MDIForm1"))
+        if (widget->objectName() == ui::screenName(ui::Screen::MainWindow))
             return widget;
     }
     return nullptr;
@@ -122,7 +123,7 @@ void frmTodaysevents::load()
     std::vector<data::FollowUpRow> rows;
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        rows = data::readFollowUpRows(core::Clock::today());
+        rows = data::readFollowUpRows(connection, core::Clock::today());
     });
 
     std::vector<QStringList> cells;
@@ -154,16 +155,13 @@ void frmTodaysevents::showEvent(QShowEvent* event)
 void frmTodaysevents::viewDetails()
 {
     // Every follow-up of today, whatever row is selected.
-    data::currentSearchFilter() = data::followUpFilter(core::Clock::today());
-    ui::Screens::hide(kScreenName);
-    // A results screen left open would keep the rows of an earlier search.
-    ui::Screens::close(QStringLiteral("frmResults"));
-    ui::Screens::show(QStringLiteral("frmResults"));
+    ui::Screens::hide(kScreen);
+    search::showResults(data::followUpFilter(core::Clock::today()));
 }
 
 void frmTodaysevents::exitScreen()
 {
-    ui::Screens::hide(kScreenName);
+    ui::Screens::hide(kScreen);
 }
 
 } // namespace app

@@ -153,12 +153,12 @@ void frmUser::closeEvent(QCloseEvent* event)
 
 void frmUser::login()
 {
-    LoginResult result;
+    core::LoginResult result;
     const QString userName = m_user->text();
     const bool checked = ui::runReportingFailures(this, [&] {
         // Checking a password is deliberately slow; the wait cursor is gone before any message.
         const WaitCursor wait;
-        result = checkLogin(userName, m_password->text());
+        result = core::checkLogin(userName, m_password->text());
     });
     if (!checked)
         return;
@@ -166,13 +166,13 @@ void frmUser::login()
         showLoginFailed();
         return;
     }
-    auto* mainWindow = qobject_cast<MDIForm1*>(ui::Screens::load(QStringLiteral("MDIForm1")));
+    auto* mainWindow = qobject_cast<MDIForm1*>(ui::Screens::load(ui::Screen::MainWindow));
     if (mainWindow)
         mainWindow->setToolsEnabled(result.toolsEnabled);
     data::CurrentUser().userName = userName;
     data::CurrentUser().firstActivation = true;
     hide();
-    ui::Screens::show(QStringLiteral("MDIForm1"));
+    ui::Screens::show(ui::Screen::MainWindow);
     if (result.toolsEnabled)
         tellUpgradeNotes(mainWindow);
 }

@@ -30,7 +30,7 @@
 namespace clients {
 namespace {
 
-const QString kScreenName = QStringLiteral("frmAdd");
+constexpr ui::Screen kScreen = ui::Screen::AddClient;
 const QString kAddNotice = QStringLiteral("Add a new client");
 
 const quint32 kBackground = 0x00E0E0E0;
@@ -160,7 +160,7 @@ private:
 
 frmAdd::frmAdd(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(kScreenName);
+    setObjectName(ui::screenName(kScreen));
     setWindowTitle(QStringLiteral("ADD CLIENT"));
     // Only the window is light grey: boxes without a colour of their own would
     // otherwise take it on and look switched off.
@@ -192,8 +192,8 @@ void frmAdd::buildControls()
     cmdSave->installEventFilter(this);
     connect(cmdSave, &QPushButton::clicked, this, &frmAdd::saveClient);
     connect(cmdExit, &QPushButton::clicked, this, [this] {
-        if (ui::Screens::find(kScreenName) == this)
-            ui::Screens::close(kScreenName);
+        if (ui::Screens::find(kScreen) == this)
+            ui::Screens::close(kScreen);
         else
             close();
     });
@@ -309,8 +309,8 @@ void frmAdd::loadLists()
 {
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        ui::FillCountryList(cmbEditCountry);
-        ui::FillStatusList(cmbEditStatus);
+        ui::FillCountryList(connection, cmbEditCountry);
+        ui::FillStatusList(connection, cmbEditStatus);
     });
     // Selecting the country fills its cities.
     ui::SelectComboItem(cmbEditCountry, QStringLiteral("India"));
@@ -333,18 +333,18 @@ void frmAdd::refillCities(int countryIndex)
     cmbEditCity->clear();
     ui::runReportingFailures(this, [this, countryId] {
         data::ConnectionScope connection;
-        ui::FillCityList(cmbEditCity, countryId);
+        ui::FillCityList(connection, cmbEditCity, countryId);
     });
 }
 
-NewClientEntries frmAdd::entries() const
+core::NewClientEntries frmAdd::entries() const
 {
     const auto chosenId = [](const QComboBox* combo) -> std::optional<qint16> {
         if (combo->currentIndex() < 0)
             return std::nullopt;
         return static_cast<qint16>(ui::itemData(combo, combo->currentIndex()));
     };
-    NewClientEntries e;
+    core::NewClientEntries e;
     e.clientName = txtEditClientname->text();
     e.phone = ui::boxText(txtEditPhone);
     e.designation = txtEditDesignation->text();
@@ -365,21 +365,21 @@ NewClientEntries frmAdd::entries() const
 
 void frmAdd::saveClient()
 {
-    const LogStamp stamp = stampAt(data::CurrentUser().userName, core::Clock::now());
-    const NewClientEntries typed = entries();
-    if (const auto refusal = checkNewClient(typed)) {
+    const core::LogStamp stamp = core::stampAt(data::CurrentUser().userName, core::Clock::now());
+    const core::NewClientEntries typed = entries();
+    if (const auto refusal = core::checkNewClient(typed)) {
         ui::MessageBox::show(this, refusal->message);
         controlFor(refusal->field)->setFocus();
         return;
     }
     // A likely duplicate is named before anything is stored; the user decides.
-    std::optional<StoredDuplicate> duplicate;
-    if (!ui::runReportingFailures(this, [&] { duplicate = findStoredDuplicate(typed); }))
+    std::optional<core::StoredDuplicate> duplicate;
+    if (!ui::runReportingFailures(this, [&] { duplicate = core::findStoredDuplicate(typed); }))
         return;
-    if (duplicate && ui::MessageBox::show(this, duplicateQuestion(*duplicate),
+    if (duplicate && ui::MessageBox::show(this, core::duplicateQuestion(*duplicate),
                                           ui::MessageBox::Buttons::SaveAnywayCancel) != ui::MessageBox::Answer::Ok)
         return;
-    const data::NewClient client = buildNewClient(typed, stamp);
+    const data::NewClient client = core::buildNewClient(typed, stamp);
     // On a failure every typed value stays on the screen for another try.
     if (!ui::runReportingFailures(this, [&client] { data::addClient(client); }))
         return;
@@ -387,14 +387,14 @@ void frmAdd::saveClient()
     ui::ClearTextBoxes(this);
 }
 
-QWidget* frmAdd::controlFor(NewClientField field) const
+QWidget* frmAdd::controlFor(core::NewClientField field) const
 {
     switch (field) {
-    case NewClientField::ClientName:
+    case core::NewClientField::ClientName:
         return txtEditClientname;
-    case NewClientField::Company:
+    case core::NewClientField::Company:
         return txtEditCompany;
-    case NewClientField::City:
+    case core::NewClientField::City:
         return cmbEditCity;
     }
     return txtEditClientname;

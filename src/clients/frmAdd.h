@@ -27,7 +27,7 @@ public:
     explicit frmAdd(QWidget* parent = nullptr);
 
     // What the controls hold right now.
-    NewClientEntries entries() const;
+    core::NewClientEntries entries() const;
 
     // The click on "Save Client".
     void saveClient();
@@ -44,7 +44,7 @@ private:
     void loadLists();
     void refillCities(int countryIndex);
     void showNotice(const QString& text, quint32 colour);
-    QWidget* controlFor(NewClientField field) const;
+    QWidget* controlFor(core::NewClientField field) const;
     void fitAndCentre();
 
     QLabel* lbladdstatus;

@@ -36,7 +36,7 @@ const int kListedRows = 500;
 // One letter per field, none shared with another control of the window: the
 // captions use 22 different letters between them, one for each control but Close,
 // which Escape presses.
-constexpr char kFieldKeys[kImportFieldCount] = {'n', 'm', 'd', 'e', 'p', 't', 'z', 'c', 's', 'y', 'u', 'f', 'o'};
+constexpr char kFieldKeys[core::kImportFieldCount] = {'n', 'm', 'd', 'e', 'p', 't', 'z', 'c', 's', 'y', 'u', 'f', 'o'};
 
 QLabel* buddyLabel(const QString& caption, QChar key, QWidget* buddy)
 {
@@ -55,10 +55,10 @@ QComboBox* namedCombo(const QString& name)
 QComboBox* unknownEntryBox(const QString& name, const QString& defaultCaption, bool mayAdd)
 {
     QComboBox* combo = namedCombo(name);
-    combo->addItem(QStringLiteral("Refuse the row"), int(UnknownEntry::Refuse));
-    combo->addItem(defaultCaption, int(UnknownEntry::UseDefault));
+    combo->addItem(QStringLiteral("Refuse the row"), int(core::UnknownEntry::Refuse));
+    combo->addItem(defaultCaption, int(core::UnknownEntry::UseDefault));
     if (mayAdd)
-        combo->addItem(QStringLiteral("Add it to the list"), int(UnknownEntry::Add));
+        combo->addItem(QStringLiteral("Add it to the list"), int(core::UnknownEntry::Add));
     return combo;
 }
 
@@ -99,12 +99,13 @@ void frmImport::buildControls(bool mayAddEntries)
     connect(cmdChoose, &QPushButton::clicked, this, &frmImport::chooseFile);
 
     cmbEncoding = namedCombo(QStringLiteral("cmbEncoding"));
-    for (FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Windows1252, FileEncoding::Latin1,
-                                  FileEncoding::Utf16LE, FileEncoding::Utf16BE})
-        cmbEncoding->addItem(encodingCaption(encoding), int(encoding));
+    for (core::FileEncoding encoding :
+         {core::FileEncoding::Utf8, core::FileEncoding::Windows1252, core::FileEncoding::Latin1,
+          core::FileEncoding::Utf16LE, core::FileEncoding::Utf16BE})
+        cmbEncoding->addItem(core::encodingCaption(encoding), int(encoding));
     cmbSeparator = namedCombo(QStringLiteral("cmbSeparator"));
     for (QChar separator : {QChar(u','), QChar(u';'), QChar(u'\t')})
-        cmbSeparator->addItem(separatorCaption(separator), separator);
+        cmbSeparator->addItem(core::separatorCaption(separator), separator);
     cmbSheet = namedCombo(QStringLiteral("cmbSheet"));
     cmbSheet->setEnabled(false);
     for (QComboBox* box : {cmbEncoding, cmbSeparator, cmbSheet})
@@ -127,13 +128,13 @@ void frmImport::buildControls(bool mayAddEntries)
 
     auto* mapping = new QGroupBox(QStringLiteral("Columns"));
     auto* mappingGrid = new QGridLayout(mapping);
-    for (int i = 0; i < kImportFieldCount; ++i) {
-        const auto field = static_cast<ImportField>(i);
+    for (int i = 0; i < core::kImportFieldCount; ++i) {
+        const auto field = static_cast<core::ImportField>(i);
         QComboBox* box = namedCombo(QStringLiteral("cmbField%1").arg(i));
         connect(box, &QComboBox::currentIndexChanged, this, &frmImport::invalidatePlan);
         m_fieldBoxes[i] = box;
         QLabel* label =
-            buddyLabel(importFieldCaption(field) + QStringLiteral(":"), QChar::fromLatin1(kFieldKeys[i]), box);
+            buddyLabel(core::importFieldCaption(field) + QStringLiteral(":"), QChar::fromLatin1(kFieldKeys[i]), box);
         mappingGrid->addWidget(label, i / 3, (i % 3) * 2);
         mappingGrid->addWidget(box, i / 3, (i % 3) * 2 + 1);
     }
@@ -211,9 +212,9 @@ bool frmImport::openFile(const QString& path)
                                        .arg(QDir::toNativeSeparators(path), file.errorString()));
         return false;
     }
-    const bool workbook = looksLikeWorkbook(bytes);
-    const WorkbookSheets sheets = workbook ? workbookSheets(bytes) : WorkbookSheets{};
-    const auto refusal = workbook ? std::optional<QString>(sheets.failure) : refuseAsText(bytes);
+    const bool workbook = core::looksLikeWorkbook(bytes);
+    const core::WorkbookSheets sheets = workbook ? core::workbookSheets(bytes) : core::WorkbookSheets{};
+    const auto refusal = workbook ? std::optional<QString>(sheets.failure) : core::refuseAsText(bytes);
     if (refusal && !refusal->isEmpty()) {
         ui::MessageBox::show(this, *refusal);
         return false;
@@ -248,25 +249,25 @@ void frmImport::guessTextReading()
     cmbSheet->setEnabled(false);
     cmbEncoding->setEnabled(true);
     cmbSeparator->setEnabled(true);
-    const FileEncoding encoding = detectEncoding(m_bytes);
+    const core::FileEncoding encoding = core::detectEncoding(m_bytes);
     cmbEncoding->setCurrentIndex(cmbEncoding->findData(int(encoding)));
-    cmbSeparator->setCurrentIndex(cmbSeparator->findData(detectSeparator(decodeText(m_bytes, encoding))));
+    cmbSeparator->setCurrentIndex(cmbSeparator->findData(core::detectSeparator(core::decodeText(m_bytes, encoding))));
 }
 
-ParsedTable frmImport::parseChosen() const
+core::ParsedTable frmImport::parseChosen() const
 {
     if (m_workbook)
-        return readWorkbookSheet(m_bytes, cmbSheet->currentIndex());
-    const auto encoding = static_cast<FileEncoding>(cmbEncoding->currentData().toInt());
-    return parseTable(decodeText(m_bytes, encoding), cmbSeparator->currentData().toChar());
+        return core::readWorkbookSheet(m_bytes, cmbSheet->currentIndex());
+    const auto encoding = static_cast<core::FileEncoding>(cmbEncoding->currentData().toInt());
+    return core::parseTable(core::decodeText(m_bytes, encoding), cmbSeparator->currentData().toChar());
 }
 
 void frmImport::reparse()
 {
     if (m_filling || m_bytes.isEmpty())
         return;
-    ParsedTable parsed = parseChosen();
-    m_table = parsed.failure.isEmpty() ? std::move(parsed.table) : ImportTable{};
+    core::ParsedTable parsed = parseChosen();
+    m_table = parsed.failure.isEmpty() ? std::move(parsed.table) : core::ImportTable{};
     showPreview();
     fillMappingBoxes();
     invalidatePlan();
@@ -283,7 +284,7 @@ void frmImport::showPreview()
     const int rows = std::min<int>(kPreviewRows, static_cast<int>(m_table.rows.size()));
     tblPreview->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
-        const ImportRow& row = m_table.rows[r];
+        const core::ImportRow& row = m_table.rows[r];
         tblPreview->setVerticalHeaderItem(r, new QTableWidgetItem(QString::number(row.line)));
         for (int c = 0; c < std::min<int>(tblPreview->columnCount(), static_cast<int>(row.cells.size())); ++c)
             tblPreview->setItem(r, c, new QTableWidgetItem(row.cells[c].left(200)));
@@ -292,31 +293,31 @@ void frmImport::showPreview()
 
 void frmImport::fillMappingBoxes()
 {
-    const ColumnMapping guess = guessMapping(m_table.header, loadRememberedColumns());
+    const core::ColumnMapping guess = core::guessMapping(m_table.header, core::loadRememberedColumns());
     m_filling = true;
-    for (int i = 0; i < kImportFieldCount; ++i) {
+    for (int i = 0; i < core::kImportFieldCount; ++i) {
         QComboBox* box = m_fieldBoxes[i];
         box->clear();
-        box->addItem(QStringLiteral("(none)"), kNoColumn);
+        box->addItem(QStringLiteral("(none)"), core::kNoColumn);
         for (int column = 0; column < m_table.header.size(); ++column)
             box->addItem(m_table.header[column].trimmed(), column);
-        box->setCurrentIndex(box->findData(guess.column(static_cast<ImportField>(i))));
+        box->setCurrentIndex(box->findData(guess.column(static_cast<core::ImportField>(i))));
     }
     m_filling = false;
 }
 
-ColumnMapping frmImport::chosenMapping() const
+core::ColumnMapping frmImport::chosenMapping() const
 {
-    ColumnMapping mapping;
-    for (int i = 0; i < kImportFieldCount; ++i)
-        mapping.setColumn(static_cast<ImportField>(i), m_fieldBoxes[i]->currentData().toInt());
+    core::ColumnMapping mapping;
+    for (int i = 0; i < core::kImportFieldCount; ++i)
+        mapping.setColumn(static_cast<core::ImportField>(i), m_fieldBoxes[i]->currentData().toInt());
     return mapping;
 }
 
-ImportOptions frmImport::chosenOptions() const
+core::ImportOptions frmImport::chosenOptions() const
 {
-    return {static_cast<UnknownEntry>(cmbUnknownStatus->currentData().toInt()),
-            static_cast<UnknownEntry>(cmbUnknownCity->currentData().toInt())};
+    return {static_cast<core::UnknownEntry>(cmbUnknownStatus->currentData().toInt()),
+            static_cast<core::UnknownEntry>(cmbUnknownCity->currentData().toInt())};
 }
 
 bool frmImport::addDuplicates() const
@@ -335,7 +336,7 @@ void frmImport::invalidatePlan()
 
 void frmImport::planAgain()
 {
-    m_plan = planImport(m_table, chosenMapping(), *m_lookups, *m_stored, chosenOptions());
+    m_plan = core::planImport(m_table, chosenMapping(), *m_lookups, *m_stored, chosenOptions());
 }
 
 void frmImport::checkRows()
@@ -343,8 +344,8 @@ void frmImport::checkRows()
     if (m_table.header.isEmpty())
         return;
     const bool loaded = ui::runReportingFailures(this, [this] {
-        m_lookups = loadImportLookups();
-        m_stored = loadStoredClients();
+        m_lookups = core::loadImportLookups();
+        m_stored = core::loadStoredClients();
     });
     if (!loaded)
         return;
@@ -367,49 +368,50 @@ QString frmImport::summary() const
         lines << QStringLiteral("Statuses to add: %1.").arg(m_plan.newStatuses.join(QStringLiteral(", ")));
     if (!m_plan.newCities.empty()) {
         QStringList cities;
-        for (const NewCity& city : m_plan.newCities)
+        for (const core::NewCity& city : m_plan.newCities)
             cities << QStringLiteral("%1 (%2)").arg(city.name, m_lookups->countryNames.value(city.countryId));
         lines << QStringLiteral("Cities to add: %1.").arg(cities.join(QStringLiteral(", ")));
     }
-    listRows(lines, QStringLiteral("Refused rows:"), m_plan.refused, [](const RefusedRow& row) { return row.reason; });
-    listRows(lines, QStringLiteral("Likely duplicates:"), m_plan.clients, [](const PlannedClient& client) {
-        return client.duplicate ? describeDuplicate(*client.duplicate) : QString();
+    listRows(lines, QStringLiteral("Refused rows:"), m_plan.refused,
+             [](const core::RefusedRow& row) { return row.reason; });
+    listRows(lines, QStringLiteral("Likely duplicates:"), m_plan.clients, [](const core::PlannedClient& client) {
+        return client.duplicate ? core::describeDuplicate(*client.duplicate) : QString();
     });
     return lines.join(u'\n');
 }
 
-ImportOutcome frmImport::importClients()
+core::ImportOutcome frmImport::importClients()
 {
     if (m_plan.clients.empty())
         return {};
     // New statuses and cities come first; the rows then find them like any other entry.
     if (!m_plan.newStatuses.isEmpty() || !m_plan.newCities.empty()) {
         const bool added = ui::runReportingFailures(this, [this] {
-            addNewEntries(m_plan);
-            m_lookups = loadImportLookups();
+            core::addNewEntries(m_plan);
+            m_lookups = core::loadImportLookups();
         });
         if (!added)
             return {};
         planAgain();
     }
-    const LogStamp stamp = stampAt(data::CurrentUser().userName, core::Clock::now());
-    const std::vector<data::NewClient> rows = clientsToWrite(m_plan, addDuplicates(), stamp);
+    const core::LogStamp stamp = core::stampAt(data::CurrentUser().userName, core::Clock::now());
+    const std::vector<data::NewClient> rows = core::clientsToWrite(m_plan, addDuplicates(), stamp);
 
     QProgressDialog progress(QStringLiteral("Importing clients…"), QStringLiteral("Cancel"), 0,
                              static_cast<int>(rows.size()), this);
     progress.setObjectName(QStringLiteral("importProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    const ImportOutcome outcome = writeClients(rows, [&progress](qint64 added) {
+    const core::ImportOutcome outcome = core::writeClients(rows, [&progress](qint64 added) {
         progress.setValue(static_cast<int>(added));
         return !progress.wasCanceled();
     });
     progress.reset();
-    saveRememberedColumns(rememberMapping(m_table.header, chosenMapping()));
+    core::saveRememberedColumns(core::rememberMapping(m_table.header, chosenMapping()));
     if (outcome.failure.isEmpty())
-        ui::MessageBox::show(this, describeOutcome(outcome, static_cast<qint64>(rows.size())));
+        ui::MessageBox::show(this, core::describeOutcome(outcome, static_cast<qint64>(rows.size())));
     else
-        ui::MessageBox::error(this, describeOutcome(outcome, static_cast<qint64>(rows.size())));
+        ui::MessageBox::error(this, core::describeOutcome(outcome, static_cast<qint64>(rows.size())));
     // What is stored now counts as stored for the next check.
     invalidatePlan();
     return outcome;

@@ -32,14 +32,14 @@ public:
     // The dry run: fills the summary and enables Import when some row can be added.
     void checkRows();
     // Stores the checked rows; returns how the import ended.
-    ImportOutcome importClients();
+    core::ImportOutcome importClients();
 
-    const ImportPlan& plan() const { return m_plan; }
+    const core::ImportPlan& plan() const { return m_plan; }
     QString summary() const;
     QComboBox* encodingBox() const { return cmbEncoding; }
     QComboBox* separatorBox() const { return cmbSeparator; }
     QComboBox* sheetBox() const { return cmbSheet; }
-    QComboBox* fieldBox(ImportField field) const { return m_fieldBoxes[static_cast<int>(field)]; }
+    QComboBox* fieldBox(core::ImportField field) const { return m_fieldBoxes[static_cast<int>(field)]; }
     QComboBox* unknownStatusBox() const { return cmbUnknownStatus; }
     QComboBox* unknownCityBox() const { return cmbUnknownCity; }
     QComboBox* duplicatesBox() const { return cmbDuplicates; }
@@ -51,11 +51,11 @@ private:
     void showSheets(const QStringList& names);
     void guessTextReading();
     void reparse();
-    ParsedTable parseChosen() const;
+    core::ParsedTable parseChosen() const;
     void showPreview();
     void fillMappingBoxes();
-    ColumnMapping chosenMapping() const;
-    ImportOptions chosenOptions() const;
+    core::ColumnMapping chosenMapping() const;
+    core::ImportOptions chosenOptions() const;
     bool addDuplicates() const;
     void planAgain();
     void invalidatePlan();
@@ -65,7 +65,7 @@ private:
     QComboBox* cmbSeparator;
     QComboBox* cmbSheet;
     QTableWidget* tblPreview;
-    QComboBox* m_fieldBoxes[kImportFieldCount] = {};
+    QComboBox* m_fieldBoxes[core::kImportFieldCount] = {};
     QComboBox* cmbUnknownStatus;
     QComboBox* cmbUnknownCity;
     QComboBox* cmbDuplicates;
@@ -75,10 +75,10 @@ private:
 
     QByteArray m_bytes;
     bool m_workbook = false;
-    ImportTable m_table;
-    ImportPlan m_plan;
-    std::optional<ImportLookups> m_lookups;
-    std::optional<DuplicateIndex> m_stored;
+    core::ImportTable m_table;
+    core::ImportPlan m_plan;
+    std::optional<core::ImportLookups> m_lookups;
+    std::optional<core::DuplicateIndex> m_stored;
     bool m_filling = false;
 };
 

@@ -38,7 +38,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-frmUpdateComments::frmUpdateComments(const InteractionTarget& target, QWidget* parent)
+frmUpdateComments::frmUpdateComments(const core::InteractionTarget& target, QWidget* parent)
     : QDialog(parent), m_target(target)
 {
     setObjectName(QStringLiteral("frmUpdateComments"));
@@ -131,7 +131,7 @@ void frmUpdateComments::load()
     m_followUpTime->setValue(m_target.followUpTime);
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        ui::FillStatusList(m_status);
+        ui::FillStatusList(connection, m_status);
     });
     ui::SelectComboItem(m_status, m_target.statusText);
 }
@@ -162,7 +162,7 @@ void frmUpdateComments::addTransaction()
         return;
     }
 
-    RecordedInteraction recorded;
+    core::RecordedInteraction recorded;
     recorded.clientId = m_target.clientId;
     recorded.statusText = m_status->currentText();
     recorded.statusId = static_cast<qint16>(ui::itemData(m_status, statusIndex));
@@ -170,15 +170,15 @@ void frmUpdateComments::addTransaction()
     recorded.followUpTime = m_followUpTime->value();
     recorded.dateOfChange = now.date();
 
-    const LogStamp stamp{data::CurrentUser().userName, core::formatDayMonthName(now.date()),
-                         core::formatTimeOfWriting(now.time())};
+    const core::LogStamp stamp{data::CurrentUser().userName, core::formatDayMonthName(now.date()),
+                               core::formatTimeOfWriting(now.time())};
     const QString block =
-        interactionBlock(stamp, recorded.statusText, recorded.followUpOn, recorded.followUpTime, typedComment());
+        core::interactionBlock(stamp, recorded.statusText, recorded.followUpOn, recorded.followUpTime, typedComment());
     const data::InteractionUpdate update{recorded.clientId, recorded.statusId, recorded.followUpOn,
                                          recorded.followUpTime, recorded.dateOfChange};
     const bool stored = ui::runReportingFailures(this, [&] {
-        const data::ClientWrite written =
-            data::addInteraction(update, [&](const QString& storedLog) { return prependBlock(block, storedLog); });
+        const data::ClientWrite written = data::addInteraction(
+            update, [&](const QString& storedLog) { return core::prependBlock(block, storedLog); });
         recorded.log = written.log;
         recorded.versionBefore = written.versionBefore;
         recorded.version = written.version;

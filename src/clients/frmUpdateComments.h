@@ -22,7 +22,7 @@ namespace clients {
 class frmUpdateComments : public QDialog {
     Q_OBJECT
 public:
-    explicit frmUpdateComments(const InteractionTarget& target, QWidget* parent = nullptr);
+    explicit frmUpdateComments(const core::InteractionTarget& target, QWidget* parent = nullptr);
 
     QPlainTextEdit* txtUpdateComments() const { return m_comments; }
     ui::DatePicker* dtFUO() const { return m_followUpOn; }
@@ -31,7 +31,7 @@ public:
     QPushButton* cmdNewComment() const { return m_addTransaction; }
 
 signals:
-    void interactionRecorded(const clients::RecordedInteraction& recorded);
+    void interactionRecorded(const core::RecordedInteraction& recorded);
 
 private:
     void buildControls();
@@ -40,7 +40,7 @@ private:
     void addTransaction();
     QString typedComment() const;
 
-    InteractionTarget m_target;
+    core::InteractionTarget m_target;
     bool m_timeProposed = false;
     QPlainTextEdit* m_comments = nullptr;
     ui::DatePicker* m_followUpOn = nullptr;

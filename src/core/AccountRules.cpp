@@ -2,7 +2,7 @@
 
 #include "core/Spaces.h"
 
-namespace admin {
+namespace core {
 namespace {
 
 const QString kNoUserName = QStringLiteral("Username cannot be null");
@@ -44,4 +44,4 @@ TypedAccount accountToStore(const TypedAccount& typed)
     return {withoutOuterSpaces(typed.userName), withoutOuterSpaces(typed.password), withoutOuterSpaces(typed.userType)};
 }
 
-} // namespace admin
+} // namespace core

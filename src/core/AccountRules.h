@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace admin {
+namespace core {
 
 // The one account type the last-administrator rule counts, compared exactly.
 inline QString administratorType()
@@ -33,4 +33,4 @@ bool removesLastAdministrator(const QStringList& storedTypes, const QString& sho
 // spaces becomes empty, which on saving keeps the stored password.
 TypedAccount accountToStore(const TypedAccount& typed);
 
-} // namespace admin
+} // namespace core

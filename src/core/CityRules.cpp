@@ -2,7 +2,7 @@
 
 #include "core/Spaces.h"
 
-namespace admin {
+namespace core {
 
 QString cityNameToStore(const QString& typed)
 {
@@ -14,4 +14,4 @@ bool cityNameTaken(const QStringList& existingNames, const QString& nameToStore)
     return existingNames.contains(nameToStore, Qt::CaseInsensitive);
 }
 
-} // namespace admin
+} // namespace core

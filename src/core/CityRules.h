@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace admin {
+namespace core {
 
 // A new city is stored without the spaces around the typed name.
 QString cityNameToStore(const QString& typed);
@@ -12,4 +12,4 @@ QString cityNameToStore(const QString& typed);
 // count: "delhi" would be a second Delhi, which the database refuses as well.
 bool cityNameTaken(const QStringList& existingNames, const QString& nameToStore);
 
-} // namespace admin
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include "core/Formats.h"
 
-namespace clients {
+namespace core {
 
 const std::vector<BoxColumn>& typedChangeColumns()
 {
@@ -76,4 +76,4 @@ GridCells gridCellsAfterUpdate(const PanelValues& panel, const QDate& today)
     return cells;
 }
 
-} // namespace clients
+} // namespace core

@@ -9,7 +9,7 @@
 #include <QTime>
 #include <optional>
 
-namespace clients {
+namespace core {
 
 // Saved when no status or no city is chosen.
 constexpr qint16 kDefaultStatusId = 1;
@@ -56,4 +56,4 @@ data::ClientDetailsUpdate detailsUpdate(const PanelValues& panel, const QDate& t
 // The grid cells a save rewrites, in the grid's own formats.
 GridCells gridCellsAfterUpdate(const PanelValues& panel, const QDate& today);
 
-} // namespace clients
+} // namespace core

@@ -3,7 +3,7 @@
 #include "data/clients/ClientImport.h"
 #include "data/engine/Connection.h"
 
-namespace clients {
+namespace core {
 
 std::optional<StoredDuplicate> findStoredDuplicate(const NewClientEntries& entries)
 {
@@ -13,8 +13,8 @@ std::optional<StoredDuplicate> findStoredDuplicate(const NewClientEntries& entri
     std::vector<data::ClientKeyRow> candidates;
     {
         data::ConnectionScope connection;
-        candidates = data::findDuplicateCandidates(keys.email.isEmpty() ? QString() : entries.email, keys.phoneDigits,
-                                                   entries.company, entries.clientName);
+        candidates = data::findDuplicateCandidates(connection, keys.email.isEmpty() ? QString() : entries.email,
+                                                   keys.phoneDigits, entries.company, entries.clientName);
     }
     // The database narrows the search; the rules decide.
     for (const data::ClientKeyRow& row : candidates)
@@ -31,4 +31,4 @@ QString duplicateQuestion(const StoredDuplicate& duplicate)
         .arg(duplicate.clientName, duplicate.company);
 }
 
-} // namespace clients
+} // namespace core

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace clients {
+namespace core {
 
 // A stored client that a new one likely repeats, and the rule they share.
 struct StoredDuplicate {
@@ -22,4 +22,4 @@ std::optional<StoredDuplicate> findStoredDuplicate(const NewClientEntries& entri
 // The question the add-client screen asks before saving a likely duplicate.
 QString duplicateQuestion(const StoredDuplicate& duplicate);
 
-} // namespace clients
+} // namespace core

@@ -1,6 +1,6 @@
 #include "core/DuplicateRules.h"
 
-namespace clients {
+namespace core {
 namespace {
 
 QString withoutBlanks(const QString& text)
@@ -100,4 +100,4 @@ void DuplicateIndex::reserve(qsizetype clients)
     m_companyAndName.reserve(clients);
 }
 
-} // namespace clients
+} // namespace core

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-namespace clients {
+namespace core {
 
 // When two clients are likely the same lead: the same e-mail ignoring letter case,
 // the same phone digits, or the same company and client name ignoring letter case
@@ -48,4 +48,4 @@ private:
     QHash<QString, qint64> m_companyAndName;
 };
 
-} // namespace clients
+} // namespace core

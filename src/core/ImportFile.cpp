@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <csv.h>
 
-namespace clients {
+namespace core {
 namespace {
 
 const char kUtf8Bom[] = "\xEF\xBB\xBF";
@@ -257,4 +257,4 @@ ParsedTable parseTable(const QString& text, QChar separator)
     return parsed;
 }
 
-} // namespace clients
+} // namespace core

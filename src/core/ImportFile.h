@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace clients {
+namespace core {
 
 // Reading a spreadsheet saved as delimited text (CSV, TSV) for the client import.
 // Plain code: no widgets, no database.
@@ -60,4 +60,4 @@ ParsedTable parseTable(const QString& text, QChar separator);
 QString neutraliseFormula(const QString& text);
 QString restoreFormulaText(const QString& text);
 
-} // namespace clients
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-namespace clients {
+namespace core {
 namespace {
 
 const QString kSettingsGroup = QStringLiteral("ImportColumns");
@@ -124,4 +124,4 @@ void saveRememberedColumns(const RememberedColumns& remembered)
         settings.setValue(it.key(), it.value());
 }
 
-} // namespace clients
+} // namespace core

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <array>
 
-namespace clients {
+namespace core {
 
 // The client fields an imported file can fill, and which file column fills each.
 enum class ImportField {
@@ -60,4 +60,4 @@ RememberedColumns rememberMapping(const QStringList& header, const ColumnMapping
 RememberedColumns loadRememberedColumns();
 void saveRememberedColumns(const RememberedColumns& remembered);
 
-} // namespace clients
+} // namespace core

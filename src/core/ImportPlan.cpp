@@ -5,7 +5,7 @@
 #include <QDate>
 #include <algorithm>
 
-namespace clients {
+namespace core {
 namespace {
 
 // Day first, as the program shows dates, or the ISO form exports use.
@@ -253,4 +253,4 @@ QString describeDuplicate(const LikelyDuplicate& duplicate)
     return QStringLiteral("%1 as client ID %2").arg(rule).arg(duplicate.owner);
 }
 
-} // namespace clients
+} // namespace core

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace clients {
+namespace core {
 
 // The dry run of a client import: which rows of the file would become clients, which
 // are refused and why, and which look like clients the program already has.
@@ -91,4 +91,4 @@ std::vector<data::NewClient> clientsToWrite(const ImportPlan& plan, bool addDupl
 // A one-line account of a likely duplicate for the summary.
 QString describeDuplicate(const LikelyDuplicate& duplicate);
 
-} // namespace clients
+} // namespace core

@@ -4,7 +4,7 @@
 #include "data/engine/Connection.h"
 #include "data/lists/Lookups.h"
 
-namespace clients {
+namespace core {
 namespace {
 
 const QString kDefaultCity = QStringLiteral("Bangalore");
@@ -17,7 +17,7 @@ ImportLookups loadImportLookups()
 {
     data::ConnectionScope connection;
     ImportLookups lookups;
-    const auto statuses = data::readStatuses();
+    const auto statuses = data::readStatuses(connection);
     for (const data::LookupEntry& status : statuses)
         lookups.statuses.insert(lookupKey(status.name), status.id);
     const bool hasDefaultStatus = std::any_of(statuses.cbegin(), statuses.cend(),
@@ -25,13 +25,13 @@ ImportLookups loadImportLookups()
     lookups.defaultStatusId = hasDefaultStatus || statuses.empty() ? kDefaultStatusId : statuses.front().id;
 
     qint16 defaultCountry = -1;
-    for (const data::LookupEntry& country : data::readCountries()) {
+    for (const data::LookupEntry& country : data::readCountries(connection)) {
         lookups.countries.insert(lookupKey(country.name), country.id);
         lookups.countryNames.insert(country.id, country.name);
         if (lookupKey(country.name) == lookupKey(kDefaultCountry))
             defaultCountry = country.id;
     }
-    const auto cities = data::readAllCities();
+    const auto cities = data::readAllCities(connection);
     for (const data::CityRow& city : cities) {
         lookups.cities.insert(lookupKey(city.name), {city.id, city.countryId});
         if (city.countryId == defaultCountry && lookupKey(city.name) == lookupKey(kDefaultCity)) {
@@ -50,7 +50,7 @@ DuplicateIndex loadStoredClients()
 {
     data::ConnectionScope connection;
     DuplicateIndex index;
-    data::forEachClientKey([&index](const data::ClientKeyRow& row) {
+    data::forEachClientKey(connection, [&index](const data::ClientKeyRow& row) {
         index.add(duplicateKeys(row.clientName, row.company, row.email, row.phone), row.clientId);
     });
     return index;
@@ -64,7 +64,7 @@ void addNewEntries(const ImportPlan& plan)
     for (const NewCity& city : plan.newCities)
         cities.emplace_back(city.name, city.countryId);
     data::ConnectionScope connection;
-    data::addStatusesAndCities(plan.newStatuses, cities);
+    data::addStatusesAndCities(connection, plan.newStatuses, cities);
 }
 
-} // namespace clients
+} // namespace core

@@ -3,7 +3,7 @@
 #include "core/DuplicateRules.h"
 #include "core/ImportPlan.h"
 
-namespace clients {
+namespace core {
 
 // What a client import checks its rows against, read from the database. Each opens
 // and closes the shared connection itself, so it must be closed on entry.
@@ -18,4 +18,4 @@ DuplicateIndex loadStoredClients();
 // Adds the statuses and cities the plan needs, all or none.
 void addNewEntries(const ImportPlan& plan);
 
-} // namespace clients
+} // namespace core

@@ -12,7 +12,7 @@
 #include <vector>
 #include <zip.h>
 
-namespace clients {
+namespace core {
 namespace {
 
 // A part larger than this unpacked is a damaged file or a zip bomb, not a client list.
@@ -587,4 +587,4 @@ ParsedTable readWorkbookSheet(const QByteArray& bytes, int sheet)
     return parsed;
 }
 
-} // namespace clients
+} // namespace core

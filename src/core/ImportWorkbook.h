@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace clients {
+namespace core {
 
 // Reading one sheet of an Excel workbook (.xlsx, as the results export writes it) for
 // the client import. Plain code: no widgets, no database.
@@ -33,4 +33,4 @@ ParsedTable readWorkbookSheet(const QByteArray& bytes, int sheet);
 // (empty for none) and whether the workbook counts its days from 1904.
 QString numberCellText(double value, const QString& formatCode, bool dates1904);
 
-} // namespace clients
+} // namespace core

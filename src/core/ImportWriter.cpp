@@ -4,7 +4,7 @@
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 
-namespace clients {
+namespace core {
 
 ImportOutcome writeClients(const std::vector<data::NewClient>& clients,
                            const std::function<bool(qint64 added)>& keepGoing, std::size_t batchSize)
@@ -13,7 +13,7 @@ ImportOutcome writeClients(const std::vector<data::NewClient>& clients,
     for (std::size_t first = 0; first < clients.size(); first += batchSize) {
         try {
             data::ConnectionScope connection;
-            data::addClients(clients, first, batchSize);
+            data::addClients(connection, clients, first, batchSize);
         } catch (const data::DbError& error) {
             outcome.failure = error.message();
             return outcome;
@@ -39,4 +39,4 @@ QString describeOutcome(const ImportOutcome& outcome, qint64 planned)
     return added;
 }
 
-} // namespace clients
+} // namespace core

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace clients {
+namespace core {
 
 // Clients are stored in batches of this many, each batch in one transaction, so a
 // cancel or a failure loses at most the batch under way, never part of one.
@@ -28,4 +28,4 @@ ImportOutcome writeClients(const std::vector<data::NewClient>& clients,
 // The sentence that tells the user how an import ended.
 QString describeOutcome(const ImportOutcome& outcome, qint64 planned);
 
-} // namespace clients
+} // namespace core

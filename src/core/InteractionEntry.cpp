@@ -2,7 +2,7 @@
 
 #include "core/Formats.h"
 
-namespace clients {
+namespace core {
 
 QString interactionBlock(const LogStamp& stamp, const QString& status, const std::optional<QDate>& followUpOn,
                          const std::optional<QTime>& followUpTime, const QString& comment)
@@ -24,4 +24,4 @@ GridCells gridCellsAfterInteraction(const RecordedInteraction& recorded)
     };
 }
 
-} // namespace clients
+} // namespace core

@@ -8,7 +8,7 @@
 #include <QTime>
 #include <optional>
 
-namespace clients {
+namespace core {
 
 // The client a new interaction is recorded for, as the results screen shows it.
 struct InteractionTarget {
@@ -40,4 +40,4 @@ QString interactionBlock(const LogStamp& stamp, const QString& status, const std
 // The grid cells of the client's row after the interaction, in the grid's formats.
 GridCells gridCellsAfterInteraction(const RecordedInteraction& recorded);
 
-} // namespace clients
+} // namespace core

@@ -1,6 +1,6 @@
 #include "core/InteractionLog.h"
 
-namespace clients {
+namespace core {
 namespace {
 
 // The first two lines shared by the comment, event and follow-up change blocks.
@@ -71,4 +71,4 @@ QString prependBlock(const QString& block, const QString& log)
     return block + kCrLf + kCrLf + log;
 }
 
-} // namespace clients
+} // namespace core

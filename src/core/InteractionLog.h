@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace clients {
+namespace core {
 
 // The interaction log of a client: stamped blocks, newest first, lines ended by CR LF,
 // one empty line between blocks. Blocks are composed from texts already formatted
@@ -36,4 +36,4 @@ QString withCrLf(const QString& text);
 // New log = block, CR LF CR LF, old log; an empty block leaves the log as it was.
 QString prependBlock(const QString& block, const QString& log);
 
-} // namespace clients
+} // namespace core

@@ -3,7 +3,7 @@
 #include "data/accounts/PasswordHash.h"
 #include "data/engine/Connection.h"
 
-namespace app {
+namespace core {
 namespace {
 
 const QString kNormalUser = QStringLiteral("Normal User");
@@ -41,9 +41,9 @@ LoginResult checkLogin(const QString& userName, const QString& password)
     std::vector<data::LoginRow> rows;
     {
         data::ConnectionScope connection;
-        rows = data::readLoginRows();
+        rows = data::readLoginRows(connection);
     }
     return matchLogin(rows, userName, password);
 }
 
-} // namespace app
+} // namespace core

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace app {
+namespace core {
 
 struct LoginResult {
     bool matched = false;
@@ -22,4 +22,4 @@ LoginResult matchLogin(const std::vector<data::LoginRow>& rows, const QString& u
 // closed again on return; a failure of the database layer throws DbError.
 LoginResult checkLogin(const QString& userName, const QString& password);
 
-} // namespace app
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include "core/Formats.h"
 
-namespace clients {
+namespace core {
 namespace {
 
 const qint16 kStatusWhenNoneChosen = 1;
@@ -49,4 +49,4 @@ data::NewClient buildNewClient(const NewClientEntries& entries, const LogStamp& 
     return row;
 }
 
-} // namespace clients
+} // namespace core

@@ -9,7 +9,7 @@
 #include <QTime>
 #include <optional>
 
-namespace clients {
+namespace core {
 
 // What the add-client screen holds when Save is pressed. A list without a choice,
 // or a picker left without a value, gives no value here.
@@ -48,4 +48,4 @@ LogStamp stampAt(const QString& user, const QDateTime& moment);
 // description. Needs entries that passed checkNewClient.
 data::NewClient buildNewClient(const NewClientEntries& entries, const LogStamp& stamp);
 
-} // namespace clients
+} // namespace core

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace clients {
+namespace core {
 
 // The columns of the results grid that the client screens read and write, as the one
 // results column table defines them.
@@ -19,4 +19,4 @@ struct GridCell {
 };
 using GridCells = std::vector<GridCell>;
 
-} // namespace clients
+} // namespace core

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace search {
+namespace core {
 namespace {
 
 using data::SearchField;
@@ -140,4 +140,4 @@ SearchRequest buildSearchRequest(const SearchCriteria& c)
     return request;
 }
 
-} // namespace search
+} // namespace core

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-namespace search {
+namespace core {
 
 // What the search screen holds when "Search" is pressed: the nine boxes exactly as
 // typed, the identifiers picked in the three lists (the first, "<Any>", never
@@ -50,4 +50,4 @@ QDate rangeTo(const std::optional<QDate>& date);
 // (space, tab, line ends) around them; checked in one pass, however long the text.
 bool isNumericText(const QString& text);
 
-} // namespace search
+} // namespace core

@@ -1,6 +1,6 @@
 #include "core/Spaces.h"
 
-namespace admin {
+namespace core {
 
 QString withoutOuterSpaces(const QString& typed)
 {
@@ -14,4 +14,4 @@ QString withoutOuterSpaces(const QString& typed)
     return first == last ? QStringLiteral("") : typed.mid(first, last - first);
 }
 
-} // namespace admin
+} // namespace core

@@ -10,7 +10,7 @@
 #include <vector>
 #include <xlsxwriter.h>
 
-namespace search {
+namespace core {
 namespace {
 
 const qint64 kProgressEvery = 5000;
@@ -62,7 +62,7 @@ ExportOutcome writeCsv(const ExportTable& table, const QString& path, char separ
     for (qint64 row = 0; row < table.rows; ++row) {
         cells.clear();
         for (int column = 0; column < table.captions.size(); ++column)
-            cells << clients::neutraliseFormula(table.cell(row, column));
+            cells << neutraliseFormula(table.cell(row, column));
         buffer += csvRecord(cells, separator);
         if ((row + 1) % kProgressEvery == 0) {
             if (file.write(buffer) != buffer.size())
@@ -199,4 +199,4 @@ ExportOutcome exportTable(const ExportTable& table, const QString& path, ExportF
     return {};
 }
 
-} // namespace search
+} // namespace core

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-namespace search {
+namespace core {
 
 // Writing a table of texts (the results grid as shown) to a spreadsheet file.
 // Plain code: no widgets, no database.
@@ -43,4 +43,4 @@ std::optional<QDate> readExportDate(const QString& text);
 // Rows an XLSX sheet can hold below its header row.
 constexpr qint64 kMostXlsxRows = 1048575;
 
-} // namespace search
+} // namespace core

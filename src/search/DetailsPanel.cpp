@@ -242,24 +242,24 @@ void DetailsPanel::fillFromRow(const ui::Grid* grid, int row, int timeRow)
     const auto cell = [grid, row](int col) {
         return grid->textMatrix(row, col);
     };
-    m_clientId->setText(cell(ResultCol::ClientId));
-    m_clientName->setText(cell(ResultCol::ClientName));
-    m_status->setText(cell(ResultCol::Status));
-    const auto followUp = readGridDate(cell(ResultCol::FollowUpOn));
+    m_clientId->setText(cell(ResultColumn::ClientId));
+    m_clientName->setText(cell(ResultColumn::ClientName));
+    m_status->setText(cell(ResultColumn::Status));
+    const auto followUp = readGridDate(cell(ResultColumn::FollowUpOn));
     m_followUp->setText(core::formatDayMonthName(followUp));
-    m_followUpTime->setText(grid->textMatrix(timeRow, ResultCol::FollowUpTime));
+    m_followUpTime->setText(grid->textMatrix(timeRow, ResultColumn::FollowUpTime));
     const QTime now = core::Clock::timeOfDay();
-    showInPicker(m_dtFollowUpTime, readGridTime(cell(ResultCol::FollowUpTime)), QTime(now.hour(), now.minute()));
-    m_lastModified->setText(core::formatDayMonthName(readGridDate(cell(ResultCol::LastModifiedOn))));
+    showInPicker(m_dtFollowUpTime, readGridTime(cell(ResultColumn::FollowUpTime)), QTime(now.hour(), now.minute()));
+    m_lastModified->setText(core::formatDayMonthName(readGridDate(cell(ResultColumn::LastModifiedOn))));
     showInPicker(m_dtFollowUp, followUp, core::Clock::today());
-    m_designation->setText(cell(ResultCol::Designation));
-    m_email->setPlainText(cell(ResultCol::Email));
-    m_phone->setPlainText(cell(ResultCol::Phone));
-    m_city->setText(cell(ResultCol::City));
-    m_country->setText(cell(ResultCol::Country));
-    m_company->setText(cell(ResultCol::Company));
-    m_companyType->setText(cell(ResultCol::CompanyType));
-    m_companySize->setText(cell(ResultCol::CompanySize));
+    m_designation->setText(cell(ResultColumn::Designation));
+    m_email->setPlainText(cell(ResultColumn::Email));
+    m_phone->setPlainText(cell(ResultColumn::Phone));
+    m_city->setText(cell(ResultColumn::City));
+    m_country->setText(cell(ResultColumn::Country));
+    m_company->setText(cell(ResultColumn::Company));
+    m_companyType->setText(cell(ResultColumn::CompanyType));
+    m_companySize->setText(cell(ResultColumn::CompanySize));
 }
 
 void DetailsPanel::setCompanyDescription(const QString& text)

@@ -28,18 +28,18 @@ struct DetailField {
 };
 
 constexpr DetailField kDetailFields[] = {
-    {ResultCol::ClientName, "client name"},
-    {ResultCol::Company, "company"},
-    {ResultCol::Status, "status"},
-    {ResultCol::FollowUpOn, "follow-up date"},
-    {ResultCol::FollowUpTime, "follow-up time"},
-    {ResultCol::Designation, "designation"},
-    {ResultCol::Email, "email"},
-    {ResultCol::Phone, "phone"},
-    {ResultCol::City, "city"},
-    {ResultCol::Country, "country"},
-    {ResultCol::CompanyType, "company type"},
-    {ResultCol::CompanySize, "company size"},
+    {ResultColumn::ClientName, "client name"},
+    {ResultColumn::Company, "company"},
+    {ResultColumn::Status, "status"},
+    {ResultColumn::FollowUpOn, "follow-up date"},
+    {ResultColumn::FollowUpTime, "follow-up time"},
+    {ResultColumn::Designation, "designation"},
+    {ResultColumn::Email, "email"},
+    {ResultColumn::Phone, "phone"},
+    {ResultColumn::City, "city"},
+    {ResultColumn::Country, "country"},
+    {ResultColumn::CompanyType, "company type"},
+    {ResultColumn::CompanySize, "company size"},
 };
 
 } // namespace
@@ -65,15 +65,15 @@ DetailCells detailCells(const frmResults* screen, int row)
 QStringList fieldsChangedMeanwhile(const frmResults* screen, int row, const DetailCells& shown,
                                    const QString& shownDescription)
 {
-    const QString clientId = screen->grid()->textMatrix(row, ResultCol::ClientId);
+    const QString clientId = screen->grid()->textMatrix(row, ResultColumn::ClientId);
     ResultsRowPacker packer;
     std::vector<std::pair<int, QString>> stored;
     std::optional<data::ClientNotes> notes;
     try {
         data::ConnectionScope connection;
-        data::readClientResult(clientId.toLongLong(),
+        data::readClientResult(connection, clientId.toLongLong(),
                                [&](const data::ClientResultTexts& texts) { stored = packer.cellTexts(texts); });
-        notes = data::readClientNotes(clientId);
+        notes = data::readClientNotes(connection, clientId);
     } catch (const data::DbError&) {
         return {}; // the question is asked all the same, only less precisely
     }
@@ -128,12 +128,13 @@ void setShownVersion(frmResults* screen, int row, qint64 version)
 
 bool putStoredRow(frmResults* screen, int row)
 {
-    const qint64 clientId = screen->grid()->textMatrix(row, ResultCol::ClientId).toLongLong();
+    const qint64 clientId = screen->grid()->textMatrix(row, ResultColumn::ClientId).toLongLong();
     ResultsRowPacker packer;
     std::vector<std::pair<int, QString>> cells;
     const bool read = ui::runReportingFailures(screen, [&] {
         data::ConnectionScope connection;
-        data::readClientResult(clientId, [&](const data::ClientResultTexts& row) { cells = packer.cellTexts(row); });
+        data::readClientResult(connection, clientId,
+                               [&](const data::ClientResultTexts& row) { cells = packer.cellTexts(row); });
     });
     if (read && !cells.empty())
         screen->grid()->gridModel()->setTexts(row - 1, cells);

@@ -84,7 +84,7 @@ ResultsEditing::ResultsEditing(frmResults* screen) : QObject(screen), m_screen(s
 void ResultsEditing::connectPanel()
 {
     DetailsPanel* panel = m_screen->details();
-    for (const clients::BoxColumn& entry : clients::typedChangeColumns()) {
+    for (const core::BoxColumn& entry : core::typedChangeColumns()) {
         auto* box = panel->findChild<QWidget*>(QLatin1String(entry.box));
         Q_ASSERT(box);
         const int column = entry.column;
@@ -97,9 +97,9 @@ void ResultsEditing::connectPanel()
             connect(multi, &QPlainTextEdit::textChanged, this, copy);
     }
     connect(panel->cmbEditStatus(), &QComboBox::activated, this,
-            [this] { copyToGrid(ResultCol::Status, m_screen->details()->cmbEditStatus()->currentText()); });
+            [this] { copyToGrid(ResultColumn::Status, m_screen->details()->cmbEditStatus()->currentText()); });
     connect(panel->cmbEditCity(), &QComboBox::activated, this,
-            [this] { copyToGrid(ResultCol::City, m_screen->details()->cmbEditCity()->currentText()); });
+            [this] { copyToGrid(ResultColumn::City, m_screen->details()->cmbEditCity()->currentText()); });
     connect(panel->cmbEditCountry(), &QComboBox::activated, this, &ResultsEditing::countryChosen);
 }
 
@@ -110,7 +110,7 @@ int ResultsEditing::shownRow() const
     if (clientId.isEmpty())
         return 0;
     if (selected > 0 && selected < m_screen->grid()->rows() &&
-        m_screen->grid()->textMatrix(selected, ResultCol::ClientId) == clientId)
+        m_screen->grid()->textMatrix(selected, ResultColumn::ClientId) == clientId)
         return selected;
     // The selection has wandered (a header sort, a key on another row): the panel's
     // own client is the one its changes belong to.
@@ -131,10 +131,10 @@ void ResultsEditing::countryChosen()
     panel->cmbEditCity()->clear();
     ui::runReportingFailures(m_screen, [&] {
         data::ConnectionScope connection;
-        ui::FillCityList(panel->cmbEditCity(), countryId);
+        ui::FillCityList(connection, panel->cmbEditCity(), countryId);
     });
     panel->cmbEditCity()->setCurrentIndex(-1);
-    copyToGrid(ResultCol::Country, panel->cmbEditCountry()->currentText());
+    copyToGrid(ResultColumn::Country, panel->cmbEditCountry()->currentText());
 }
 
 bool ResultsEditing::inEditMode() const
@@ -189,16 +189,16 @@ void ResultsEditing::takeOverShownClient()
     const int row = shownRow();
     // A value missing from a list leaves no choice rather than an earlier client's.
     panel->cmbEditStatus()->setCurrentIndex(-1);
-    ui::SelectComboItem(panel->cmbEditStatus(), grid->textMatrix(row, ResultCol::Status));
+    ui::SelectComboItem(panel->cmbEditStatus(), grid->textMatrix(row, ResultColumn::Status));
     panel->cmbEditCountry()->setCurrentIndex(-1);
-    if (!ui::SelectComboItem(panel->cmbEditCountry(), grid->textMatrix(row, ResultCol::Country)))
+    if (!ui::SelectComboItem(panel->cmbEditCountry(), grid->textMatrix(row, ResultColumn::Country)))
         panel->cmbEditCity()->clear();
     panel->cmbEditCity()->setCurrentIndex(-1);
-    ui::SelectComboItem(panel->cmbEditCity(), grid->textMatrix(row, ResultCol::City));
+    ui::SelectComboItem(panel->cmbEditCity(), grid->textMatrix(row, ResultColumn::City));
     panel->txteditLMO()->setText(core::formatDayMonthName(core::Clock::today()));
     panel->dtFUO()->setValue(core::parseDayMonthName(panel->txteditFUO()->text()));
-    panel->dtFUOtime()->setValue(readGridTime(grid->textMatrix(row, ResultCol::FollowUpTime)));
-    m_followUpAtEdit = clients::followUpAtEditText(panel->dtFUO()->value());
+    panel->dtFUOtime()->setValue(readGridTime(grid->textMatrix(row, ResultColumn::FollowUpTime)));
+    m_followUpAtEdit = core::followUpAtEditText(panel->dtFUO()->value());
     m_panelAtEdit = panelValues();
     m_rowAtEdit = detailCells(m_screen, row);
 }
@@ -216,17 +216,17 @@ void ResultsEditing::reset()
     const ui::Grid* grid = m_screen->grid();
     // The follow-up and last-modified boxes keep what they show.
     const std::pair<QWidget*, int> refills[] = {
-        {panel->txtEditClientid(), ResultCol::ClientId},
-        {panel->txtEditClientname(), ResultCol::ClientName},
-        {panel->txtEditStatus(), ResultCol::Status},
-        {panel->txtEditDesignation(), ResultCol::Designation},
-        {panel->txtEditEmailid(), ResultCol::Email},
-        {panel->txtEditPhone(), ResultCol::Phone},
-        {panel->txtEditcity(), ResultCol::City},
-        {panel->txteditCountry(), ResultCol::Country},
-        {panel->txtEditCompany(), ResultCol::Company},
-        {panel->txtEditCompanytype(), ResultCol::CompanyType},
-        {panel->txtEditCompanysize(), ResultCol::CompanySize},
+        {panel->txtEditClientid(), ResultColumn::ClientId},
+        {panel->txtEditClientname(), ResultColumn::ClientName},
+        {panel->txtEditStatus(), ResultColumn::Status},
+        {panel->txtEditDesignation(), ResultColumn::Designation},
+        {panel->txtEditEmailid(), ResultColumn::Email},
+        {panel->txtEditPhone(), ResultColumn::Phone},
+        {panel->txtEditcity(), ResultColumn::City},
+        {panel->txteditCountry(), ResultColumn::Country},
+        {panel->txtEditCompany(), ResultColumn::Company},
+        {panel->txtEditCompanytype(), ResultColumn::CompanyType},
+        {panel->txtEditCompanysize(), ResultColumn::CompanySize},
     };
     for (const auto& [box, column] : refills)
         setPlainText(box, grid->textMatrix(row, column));
@@ -242,10 +242,10 @@ void ResultsEditing::reset()
     }
 }
 
-clients::PanelValues ResultsEditing::panelValues() const
+core::PanelValues ResultsEditing::panelValues() const
 {
     const DetailsPanel* panel = m_screen->details();
-    clients::PanelValues values;
+    core::PanelValues values;
     values.clientId = panel->txtEditClientid()->text().toLongLong();
     values.shownVersion = shownVersion(m_screen, shownRow());
     values.clientName = panel->txtEditClientname()->text();
@@ -264,12 +264,12 @@ clients::PanelValues ResultsEditing::panelValues() const
     return values;
 }
 
-void ResultsEditing::applyCells(int row, const clients::GridCells& cells)
+void ResultsEditing::applyCells(int row, const core::GridCells& cells)
 {
     // One change of the row, however many of its cells the edit wrote.
     std::vector<std::pair<int, QString>> texts;
     texts.reserve(cells.size());
-    for (const clients::GridCell& cell : cells)
+    for (const core::GridCell& cell : cells)
         texts.emplace_back(cell.column, cell.text);
     m_screen->grid()->gridModel()->setTexts(row - 1, texts);
 }
@@ -284,10 +284,10 @@ void ResultsEditing::updateDetails()
         takeOverShownClient();
 
     const QDateTime now = core::Clock::now();
-    const clients::PanelValues values = panelValues();
-    const clients::LogStamp stamp{data::CurrentUser().userName, core::formatDayMonthName(now.date()),
-                                  core::formatTimeOfWriting(now.time())};
-    const QString block = clients::updateLogBlock(stamp, values, m_followUpAtEdit);
+    const core::PanelValues values = panelValues();
+    const core::LogStamp stamp{data::CurrentUser().userName, core::formatDayMonthName(now.date()),
+                               core::formatTimeOfWriting(now.time())};
+    const QString block = core::updateLogBlock(stamp, values, m_followUpAtEdit);
     const std::optional<data::ClientWrite> written = save(values, block, now.date());
     if (!written)
         return;
@@ -297,7 +297,7 @@ void ResultsEditing::updateDetails()
     if (m_savedOverChange) {
         showSavedOverChange(row, values, now.date());
     } else {
-        applyCells(row, clients::gridCellsAfterUpdate(values, now.date()));
+        applyCells(row, core::gridCellsAfterUpdate(values, now.date()));
         setShownVersion(m_screen, row, written->version);
     }
     ui::MessageBox::show(m_screen, values.clientName + QStringLiteral("'s record updated"));
@@ -307,7 +307,7 @@ void ResultsEditing::updateDetails()
     m_screen->ShowClientDetails(row, row);
 }
 
-std::optional<data::ClientWrite> ResultsEditing::save(clients::PanelValues values, const QString& block,
+std::optional<data::ClientWrite> ResultsEditing::save(core::PanelValues values, const QString& block,
                                                       const QDate& today)
 {
     m_savedOverChange = false;
@@ -322,8 +322,8 @@ std::optional<data::ClientWrite> ResultsEditing::save(clients::PanelValues value
         const bool saved = ui::runReportingFailures(m_screen, [&] {
             try {
                 written = data::updateClientDetails(
-                    clients::detailsUpdate(values, today),
-                    [&](const QString& stored) { return clients::prependBlock(block, stored); }, base);
+                    core::detailsUpdate(values, today),
+                    [&](const QString& stored) { return core::prependBlock(block, stored); }, base);
             } catch (const data::ClientChangedError& changed) {
                 changedMeanwhile = changed.stored();
             }
@@ -338,7 +338,7 @@ std::optional<data::ClientWrite> ResultsEditing::save(clients::PanelValues value
         case ChangeChoice::Overwrite:
             // Over the change the user was told about; a newer one is asked about again.
             values.shownVersion = changedMeanwhile->version;
-            base = clients::detailsUpdate(m_panelAtEdit, today);
+            base = core::detailsUpdate(m_panelAtEdit, today);
             m_screen->grid()->gridModel()->setTexts(row - 1, typed);
             break;
         case ChangeChoice::Reload:
@@ -358,14 +358,14 @@ ChangeChoice ResultsEditing::askAboutChange(const data::RowChange& change)
     return askReloadOrOverwrite(m_screen, change, changed);
 }
 
-void ResultsEditing::showSavedOverChange(int row, const clients::PanelValues& values, const QDate& today)
+void ResultsEditing::showSavedOverChange(int row, const core::PanelValues& values, const QDate& today)
 {
     // Only the fields typed here were written; the others hold the other change.
     if (putStoredRow(m_screen, row))
         return;
     // The grid keeps its older version, so that the next save asks again rather than
     // writing these cells over what is stored.
-    applyCells(row, clients::gridCellsAfterUpdate(values, today));
+    applyCells(row, core::gridCellsAfterUpdate(values, today));
 }
 
 void ResultsEditing::addInteractionComments()
@@ -373,19 +373,19 @@ void ResultsEditing::addInteractionComments()
     const DetailsPanel* panel = m_screen->details();
     if (panel->txtEditClientid()->text().isEmpty())
         return;
-    const clients::InteractionTarget target{panel->txtEditClientid()->text().toLongLong(), panel->dtFUO()->value(),
-                                            panel->dtFUOtime()->value(), panel->txtEditStatus()->text()};
+    const core::InteractionTarget target{panel->txtEditClientid()->text().toLongLong(), panel->dtFUO()->value(),
+                                         panel->dtFUOtime()->value(), panel->txtEditStatus()->text()};
     auto* dialog = new clients::frmUpdateComments(target, m_screen);
     connect(dialog, &clients::frmUpdateComments::interactionRecorded, this, &ResultsEditing::applyInteraction);
     ui::Screens::runModal(dialog);
 }
 
-void ResultsEditing::applyInteraction(const clients::RecordedInteraction& recorded)
+void ResultsEditing::applyInteraction(const core::RecordedInteraction& recorded)
 {
     DetailsPanel* panel = m_screen->details();
     const int row = shownRow();
     if (row > 0)
-        applyCells(row, clients::gridCellsAfterInteraction(recorded));
+        applyCells(row, core::gridCellsAfterInteraction(recorded));
     // The row now stands at the interaction's version only if nobody else changed it
     // between the grid's read and the interaction; otherwise the grid keeps the older
     // one, so that the next save still hears about that change.

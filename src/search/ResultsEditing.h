@@ -33,15 +33,15 @@ private:
     void countryChosen();
     void showEditLook();
     void takeOverShownClient();
-    clients::PanelValues panelValues() const;
-    void applyCells(int row, const clients::GridCells& cells);
-    void applyInteraction(const clients::RecordedInteraction& recorded);
+    core::PanelValues panelValues() const;
+    void applyCells(int row, const core::GridCells& cells);
+    void applyInteraction(const core::RecordedInteraction& recorded);
     // Saves the panel; when someone changed the client meanwhile, asks whether to
     // reload it or overwrite that change. Nothing when nothing was saved.
-    std::optional<data::ClientWrite> save(clients::PanelValues values, const QString& block, const QDate& today);
+    std::optional<data::ClientWrite> save(core::PanelValues values, const QString& block, const QDate& today);
     ChangeChoice askAboutChange(const data::RowChange& change);
     // After a save over someone else's change the row shows the client as stored.
-    void showSavedOverChange(int row, const clients::PanelValues& values, const QDate& today);
+    void showSavedOverChange(int row, const core::PanelValues& values, const QDate& today);
     bool inEditMode() const;
     // Whether the panel shows a client whose stored texts it could read in full.
     bool canSave() const;
@@ -53,7 +53,7 @@ private:
     QString m_followUpAtEdit;
     // The client as the panel and its grid row showed it when editing started: a save
     // over someone else's change writes only what differs from it.
-    clients::PanelValues m_panelAtEdit;
+    core::PanelValues m_panelAtEdit;
     DetailCells m_rowAtEdit;
     bool m_savedOverChange = false;
 };

@@ -64,9 +64,9 @@ bool isRealIsoDate(QByteArrayView v)
 void setUpResultsGrid(ui::Grid* grid)
 {
     grid->setCols(data::kGridColumnCount);
-    grid->gridModel()->setRowNoteCount(ResultCol::Count - data::kGridColumnCount);
+    grid->gridModel()->setRowNoteCount(ResultColumn::Count - data::kGridColumnCount);
     grid->setRows(1);
-    grid->gridModel()->setRowNumberColumn(ResultCol::Serial);
+    grid->gridModel()->setRowNumberColumn(ResultColumn::Serial);
     for (const data::ResultColumnDef& column : data::kResultColumns) {
         if (column.position >= data::kGridColumnCount)
             continue;
@@ -85,12 +85,12 @@ void setUpResultsGrid(ui::Grid* grid)
         if (!grid->isColumnHidden(col) && grid->columnWidth(col) < needed)
             grid->setColumnWidth(col, needed);
     };
-    widen(ResultCol::Serial, {QStringLiteral("0000000")});
-    widen(ResultCol::ClientId, {QStringLiteral("Clientid"), QStringLiteral("0000000")});
-    widen(ResultCol::FollowUpOn, {QStringLiteral("Follow up on"), QStringLiteral("00/00/0000")});
-    widen(ResultCol::LastModifiedOn, {QStringLiteral("Last Modified On"), QStringLiteral("00/00/0000")});
-    widen(ResultCol::City, {QStringLiteral("City")});
-    widen(ResultCol::Country, {QStringLiteral("Country")});
+    widen(ResultColumn::Serial, {QStringLiteral("0000000")});
+    widen(ResultColumn::ClientId, {QStringLiteral("Clientid"), QStringLiteral("0000000")});
+    widen(ResultColumn::FollowUpOn, {QStringLiteral("Follow up on"), QStringLiteral("00/00/0000")});
+    widen(ResultColumn::LastModifiedOn, {QStringLiteral("Last Modified On"), QStringLiteral("00/00/0000")});
+    widen(ResultColumn::City, {QStringLiteral("City")});
+    widen(ResultColumn::Country, {QStringLiteral("Country")});
 }
 
 void writeDetailHeaders(ui::Grid* grid)
@@ -104,7 +104,7 @@ void writeDetailHeaders(ui::Grid* grid)
 void ResultsRowPacker::pack(const data::ClientResultTexts& row, ui::PackedRows& rows)
 {
     format(row);
-    rows.append(m_cells, ResultCol::Count);
+    rows.append(m_cells, ResultColumn::Count);
 }
 
 std::vector<std::pair<int, QString>> ResultsRowPacker::cellTexts(const data::ClientResultTexts& row)
@@ -177,13 +177,13 @@ QByteArrayView ResultsRowPacker::shortTime(QByteArrayView v, QByteArray& buffer)
     return buffer;
 }
 
-int loadResults(ui::Grid* grid, const data::SearchFilter& filter)
+int loadResults(const data::ConnectionScope& connection, ui::Grid* grid, const data::SearchFilter& filter)
 {
     // Rows go straight into packed storage: a million results must not live as
     // millions of separate strings.
     ui::PackedRows rows;
     ResultsRowPacker packer;
-    data::readClientResults(filter, [&](const data::ClientResultTexts& row) { packer.pack(row, rows); });
+    data::readClientResults(connection, filter, [&](const data::ClientResultTexts& row) { packer.pack(row, rows); });
     const int count = rows.size();
     grid->gridModel()->resetRows(std::move(rows));
     return count;
@@ -206,7 +206,7 @@ int findClientRow(const ui::Grid* grid, const QString& clientId)
 {
     if (clientId.isEmpty())
         return 0;
-    return grid->findRow(ResultCol::ClientId, clientId);
+    return grid->findRow(ResultColumn::ClientId, clientId);
 }
 
 } // namespace search

@@ -22,9 +22,9 @@ class PackedRows;
 namespace search {
 
 // The results grid's columns, as the one results column table defines them.
-namespace ResultCol = data::ResultColumn;
+namespace ResultColumn = data::ResultColumn;
 // Where the row's version is kept among the grid model's notes of each row.
-inline constexpr int kRowVersionNote = ResultCol::RowVersion - data::kGridColumnCount;
+inline constexpr int kRowVersionNote = ResultColumn::RowVersion - data::kGridColumnCount;
 
 // Screen-level values of the results screen: they outlive the window's reloads.
 struct ResultsScreenState {
@@ -53,14 +53,14 @@ private:
     QByteArrayView dayFirst(QByteArrayView stored, QByteArray& buffer);
     QByteArrayView shortTime(QByteArrayView stored, QByteArray& buffer);
 
-    QByteArrayView m_cells[ResultCol::Count];
-    QByteArray m_buffers[ResultCol::Count];
+    QByteArrayView m_cells[ResultColumn::Count];
+    QByteArray m_buffers[ResultColumn::Count];
 };
 
 // Runs the results query through the shared connection and puts every row into the
 // grid at once, numbered from 1. Needs the shared connection open; returns the number
 // of rows.
-int loadResults(ui::Grid* grid, const data::SearchFilter& filter);
+int loadResults(const data::ConnectionScope& connection, ui::Grid* grid, const data::SearchFilter& filter);
 
 // A date cell of the grid (dd/mm/yyyy, or the yyyy-MM-dd of the hidden columns).
 std::optional<QDate> readGridDate(const QString& cell);

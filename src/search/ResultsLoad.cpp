@@ -36,7 +36,7 @@ ResultsLoad::~ResultsLoad()
     cancel();
 }
 
-void ResultsLoad::start(const data::SearchFilter& filter)
+void ResultsLoad::start(const data::ConnectionScope& connection, const data::SearchFilter& filter)
 {
     cancel();
     m_readingEnded = false;
@@ -62,7 +62,7 @@ void ResultsLoad::start(const data::SearchFilter& filter)
     if (!m_stream) {
         // One go through the shared connection (any driver other than native SQLite).
         try {
-            const int rows = loadResults(m_grid, filter);
+            const int rows = loadResults(connection, m_grid, filter);
             m_running = false;
             emit rowsArrived(rows);
             emit finished(rows, QString());

@@ -15,7 +15,8 @@
 
 namespace data {
 class ClientResultsStream;
-}
+class ConnectionScope;
+} // namespace data
 
 namespace search {
 
@@ -33,7 +34,7 @@ public:
     // Starts filling the grid. Returns once the first rows are in it, the load is
     // over, or a moment has passed, whichever comes first. Throws DbError when the
     // shared connection fails (a failure while reading later comes with finished).
-    void start(const data::SearchFilter& filter);
+    void start(const data::ConnectionScope& connection, const data::SearchFilter& filter);
     // Stops reading; the rows already in the grid stay. finished is not signalled.
     void cancel();
     bool isRunning() const { return m_running; }

@@ -31,43 +31,43 @@ QString captionOf(const QTableView* view, int column)
     return view->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
 }
 
-QString suffixFor(ExportFormat format)
+QString suffixFor(core::ExportFormat format)
 {
-    return format == ExportFormat::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+    return format == core::ExportFormat::Xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 }
 
 // Each format's name, with the letter that picks it in the export menu.
-QString formatName(ExportFormat format)
+QString formatName(core::ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::CsvSemicolon:
+    case core::ExportFormat::CsvSemicolon:
         return QStringLiteral("CSV, &semicolon separated");
-    case ExportFormat::CsvComma:
+    case core::ExportFormat::CsvComma:
         return QStringLiteral("CSV, &comma separated");
-    case ExportFormat::Xlsx:
+    case core::ExportFormat::Xlsx:
         return QStringLiteral("&Excel workbook");
     }
     return {};
 }
 
-QString filterFor(ExportFormat format)
+QString filterFor(core::ExportFormat format)
 {
     return formatName(format).remove(u'&') + QStringLiteral(" (*") + suffixFor(format) + u')';
 }
 
-QString menuCaptionFor(ExportFormat format)
+QString menuCaptionFor(core::ExportFormat format)
 {
     return formatName(format) + QStringLiteral("…");
 }
 
 } // namespace
 
-ExportTable tableFromView(const QTableView* view)
+core::ExportTable tableFromView(const QTableView* view)
 {
     const QAbstractItemModel* model = view->model();
     const QHeaderView* header = view->horizontalHeader();
     auto columns = std::make_shared<std::vector<int>>();
-    ExportTable table;
+    core::ExportTable table;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (view->isColumnHidden(column))
@@ -102,14 +102,14 @@ QList<std::pair<QString, QString>> cardDetails(const QTableView* view, int model
     return details;
 }
 
-bool exportWithProgress(QWidget* parent, const ExportTable& table, const QString& path, ExportFormat format)
+bool exportWithProgress(QWidget* parent, const core::ExportTable& table, const QString& path, core::ExportFormat format)
 {
     QProgressDialog progress(QStringLiteral("Exporting %1 clients…").arg(table.rows), QStringLiteral("Cancel"), 0,
                              static_cast<int>(std::min<qint64>(table.rows, INT_MAX)), parent);
     progress.setObjectName(QStringLiteral("exportProgress"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
-    const ExportOutcome outcome = exportTable(table, path, format, [&progress](qint64 written) {
+    const core::ExportOutcome outcome = core::exportTable(table, path, format, [&progress](qint64 written) {
         progress.setValue(static_cast<int>(written));
         return !progress.wasCanceled();
     });
@@ -137,7 +137,8 @@ ResultsOutput::ResultsOutput(frmResults* results) : QWidget(results), m_results(
     auto* exportMenu = new QMenu(exportButton);
     exportMenu->setObjectName(QStringLiteral("mnuExport"));
     exportMenu->setAccessibleName(QStringLiteral("Export"));
-    for (ExportFormat format : {ExportFormat::CsvSemicolon, ExportFormat::CsvComma, ExportFormat::Xlsx})
+    for (core::ExportFormat format :
+         {core::ExportFormat::CsvSemicolon, core::ExportFormat::CsvComma, core::ExportFormat::Xlsx})
         connect(exportMenu->addAction(menuCaptionFor(format)), &QAction::triggered, this,
                 [this, format] { exportList(format); });
     exportButton->setMenu(exportMenu);
@@ -182,7 +183,7 @@ bool ResultsOutput::listIsComplete()
     return false;
 }
 
-void ResultsOutput::exportList(ExportFormat format)
+void ResultsOutput::exportList(core::ExportFormat format)
 {
     if (!listIsComplete())
         return;
@@ -199,7 +200,7 @@ void ResultsOutput::printList(Destination destination)
 {
     if (!listIsComplete())
         return;
-    const ExportTable table = tableFromView(m_results->grid());
+    const core::ExportTable table = tableFromView(m_results->grid());
     print(destination, QStringLiteral("Search results: %1 clients").arg(table.rows), [table](QPrinter* printer) {
         printer->setPageOrientation(QPageLayout::Landscape);
         printTable(printer, table, {QStringLiteral("Search results: %1 clients").arg(table.rows), core::Clock::now()});
@@ -215,7 +216,7 @@ std::optional<ClientCard> ResultsOutput::shownClientCard() const
     if (gridRow < 1)
         return std::nullopt;
     const int modelRow = gridRow - 1;
-    return ClientCard{m_results->grid()->model()->index(modelRow, ResultCol::ClientName).data().toString(),
+    return ClientCard{m_results->grid()->model()->index(modelRow, ResultColumn::ClientName).data().toString(),
                       cardDetails(m_results->grid(), modelRow), m_results->txtComments()->logText()};
 }
 

@@ -15,7 +15,7 @@ class frmResults;
 
 // The rows of a grid as the user sees them: its order, rows not hidden, visible
 // columns in their on-screen order with their captions. The view must outlive it.
-ExportTable tableFromView(const QTableView* view);
+core::ExportTable tableFromView(const QTableView* view);
 
 // The label-value lines of one row of the grid (every captioned column).
 QList<std::pair<QString, QString>> cardDetails(const QTableView* view, int modelRow);
@@ -29,7 +29,8 @@ struct ClientCard {
 
 // Writes the table with a progress dialog that can cancel; tells the user how it
 // ended. Returns true when the file was written.
-bool exportWithProgress(QWidget* parent, const ExportTable& table, const QString& path, ExportFormat format);
+bool exportWithProgress(QWidget* parent, const core::ExportTable& table, const QString& path,
+                        core::ExportFormat format);
 
 // The results screen's "Export" and "Print" buttons with their menus: the list to
 // CSV or Excel; the list or the picked client's card to the printer, a preview or PDF.
@@ -38,7 +39,7 @@ class ResultsOutput : public QWidget {
 public:
     explicit ResultsOutput(frmResults* results);
 
-    void exportList(ExportFormat format);
+    void exportList(core::ExportFormat format);
     // Where: 0 printer, 1 preview, 2 PDF file.
     enum class Destination { Printer, Preview, Pdf };
     void printList(Destination destination);

@@ -48,7 +48,7 @@ void paintBands(QPainter& painter, const PageBands& bands, const PrintHeading& h
 }
 
 // Column widths in proportion to their longest texts among the first rows, capped.
-QList<qreal> columnWidths(const ExportTable& table, const QFontMetricsF& metrics, qreal width)
+QList<qreal> columnWidths(const core::ExportTable& table, const QFontMetricsF& metrics, qreal width)
 {
     QList<qreal> natural;
     for (int column = 0; column < table.captions.size(); ++column) {
@@ -79,7 +79,7 @@ void paintRow(QPainter& painter, const QStringList& cells, const QList<qreal>& w
 
 } // namespace
 
-int printTable(QPrinter* printer, const ExportTable& table, const PrintHeading& heading)
+int printTable(QPrinter* printer, const core::ExportTable& table, const PrintHeading& heading)
 {
     QPainter painter(printer);
     if (!painter.isActive())

@@ -20,7 +20,7 @@ struct PrintHeading {
 // The table as columns across the page (landscape suits wide tables); rows that do
 // not fit go on to further pages, each repeating the column captions. Returns the
 // number of pages.
-int printTable(QPrinter* printer, const ExportTable& table, const PrintHeading& heading);
+int printTable(QPrinter* printer, const core::ExportTable& table, const PrintHeading& heading);
 
 // Label-value lines followed by a long text (the interaction log), flowing over as
 // many pages as it needs. Returns the number of pages.

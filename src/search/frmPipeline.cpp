@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "data/engine/Connection.h"
 #include "data/followups/FollowUpRows.h"
+#include "search/frmResults.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
@@ -28,7 +29,7 @@
 namespace search {
 namespace {
 
-const QString kScreenName = QStringLiteral("frmPipeline");
+constexpr ui::Screen kScreen = ui::Screen::Pipeline;
 
 QString dayCaption(const QDate& day)
 {
@@ -142,19 +143,16 @@ QWidget* choiceRow(QComboBox*& choice, const QString& choiceName, const QString&
 
 void openResults(const data::SearchFilter& filter)
 {
-    data::currentSearchFilter() = filter;
-    ui::Screens::hide(QStringLiteral("frmAdd"));
-    ui::Screens::hide(QStringLiteral("frmSearch"));
-    // A results screen left open would keep the rows of an earlier search.
-    ui::Screens::close(QStringLiteral("frmResults"));
-    ui::Screens::show(QStringLiteral("frmResults"));
+    ui::Screens::hide(ui::Screen::AddClient);
+    ui::Screens::hide(ui::Screen::Search);
+    showResults(filter);
 }
 
 } // namespace
 
 frmPipeline::frmPipeline(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(kScreenName);
+    setObjectName(ui::screenName(kScreen));
     setWindowTitle(QStringLiteral("Pipeline"));
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -172,7 +170,7 @@ frmPipeline::frmPipeline(QWidget* parent) : QWidget(parent)
     auto* closeButton = button(QStringLiteral("cmdClose"), QStringLiteral("Cl&ose"), this);
     connect(refreshButton, &QPushButton::clicked, this, &frmPipeline::refresh);
     connect(exportButton, &QPushButton::clicked, this, &frmPipeline::askAndExport);
-    connect(closeButton, &QPushButton::clicked, this, [] { ui::Screens::close(kScreenName); });
+    connect(closeButton, &QPushButton::clicked, this, [] { ui::Screens::close(kScreen); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -226,8 +224,8 @@ bool frmPipeline::refresh()
     const bool read = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
         // The same count the options screen shows beside each status.
-        statuses = data::readStatusesWithClients();
-        days = data::countFollowUpsPerDay(core::Clock::today(), kFollowUpDays);
+        statuses = data::readStatusesWithClients(connection);
+        days = data::countFollowUpsPerDay(connection, core::Clock::today(), kFollowUpDays);
     });
     if (!read)
         return false;
@@ -324,7 +322,7 @@ void frmPipeline::askAndExport()
 void frmPipeline::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        ui::Screens::close(kScreenName);
+        ui::Screens::close(kScreen);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -54,7 +54,6 @@ frmResults::frmResults(QWidget* parent) : QWidget(parent)
     connect(m_load, &ResultsLoad::finished, this, &frmResults::loadFinished);
     // Edit mode and the five buttons below the panel.
     new ResultsEditing(this);
-    load();
 }
 
 frmResults::~frmResults()
@@ -161,21 +160,27 @@ void frmResults::buildWindow()
     connect(m_searchAgain, &QPushButton::clicked, this, &frmResults::searchAgain);
 }
 
+void frmResults::search(const data::SearchFilter& filter)
+{
+    m_filter = filter;
+    load();
+}
+
 void frmResults::load()
 {
     setUpResultsGrid(m_grid);
     m_count->setText(QStringLiteral("Searching..."));
     const bool started = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        m_load->start(data::currentSearchFilter());
+        m_load->start(connection, m_filter);
     });
     if (!started)
         showResultCount();
     m_comments->setLogText(QStringLiteral("\r\n"));
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        ui::FillCountryList(m_details->cmbEditCountry());
-        ui::FillStatusList(m_details->cmbEditStatus());
+        ui::FillCountryList(connection, m_details->cmbEditCountry());
+        ui::FillStatusList(connection, m_details->cmbEditStatus());
     });
     for (QPushButton* button : {m_addComments, m_editRecord, m_editReset, m_updateRecord, m_delete})
         button->setEnabled(false);
@@ -299,7 +304,7 @@ void frmResults::ShowClientDetails(int row, int timeRow)
     std::optional<data::ClientNotes> notes;
     const bool read = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        notes = data::readClientNotes(clientId);
+        notes = data::readClientNotes(connection, clientId);
     });
     m_comments->setLogText(notes ? notes->comments : QString());
     if (notes)
@@ -320,14 +325,26 @@ void frmResults::ShowClientDetails(int row, int timeRow)
 
 void frmResults::searchAgain()
 {
-    ui::Screens::close(QStringLiteral("frmResults"));
-    ui::Screens::show(QStringLiteral("frmSearch"));
+    ui::Screens::close(ui::Screen::Results);
+    ui::Screens::show(ui::Screen::Search);
 }
 
 frmResults* frmResults::reload()
 {
-    ui::Screens::close(QStringLiteral("frmResults"));
-    return qobject_cast<frmResults*>(ui::Screens::show(QStringLiteral("frmResults")));
+    const auto* open = ui::Screens::find<frmResults>(ui::Screen::Results);
+    return showResults(open ? open->filter() : data::SearchFilter{});
+}
+
+frmResults* showResults(const data::SearchFilter& filter)
+{
+    // A results screen left open would keep the rows of an earlier search.
+    ui::Screens::close(ui::Screen::Results);
+    auto* results = qobject_cast<frmResults*>(ui::Screens::load(ui::Screen::Results));
+    if (!results)
+        return nullptr;
+    results->search(filter);
+    ui::Screens::show(ui::Screen::Results);
+    return results;
 }
 
 } // namespace search

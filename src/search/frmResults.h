@@ -16,15 +16,24 @@ namespace search {
 
 class DetailsPanel;
 class ResultsLoad;
+class frmResults;
 
-// The results screen: the clients matching the current search filter in a grid,
-// the picked client's details and interaction log below it. Constructing it is its
-// load: the query runs and the grid is filled.
+// Opens the results screen afresh on the clients that match the filter, in place of
+// any results screen already open, and returns it.
+frmResults* showResults(const data::SearchFilter& filter);
+
+// The results screen: the clients matching a search filter in a grid, the picked
+// client's details and interaction log below it. search() runs the query and fills
+// the grid; showResults() opens the screen that way.
 class frmResults : public QWidget {
     Q_OBJECT
 public:
     explicit frmResults(QWidget* parent = nullptr);
     ~frmResults() override;
+
+    // Fills the grid with the clients that match the filter.
+    void search(const data::SearchFilter& filter);
+    const data::SearchFilter& filter() const { return m_filter; }
 
     ui::Grid* grid() const { return m_grid; }
     DetailsPanel* details() const { return m_details; }
@@ -79,6 +88,7 @@ private:
     QPushButton* m_updateRecord;
     QPushButton* m_delete;
     ResultsLoad* m_load;
+    data::SearchFilter m_filter;
     // A header clicked while rows were still arriving: sorted once they are all in.
     int m_sortAfterLoad = -1;
     bool m_placed = false;

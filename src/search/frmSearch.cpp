@@ -185,7 +185,7 @@ void frmSearch::buildWindow()
 
     connect(m_countries, &ChoiceList::entryClicked, this, &frmSearch::countryClicked);
     connect(m_reset, &QPushButton::clicked, this, &frmSearch::reset);
-    connect(m_close, &QPushButton::clicked, this, [] { ui::Screens::hide(QStringLiteral("frmSearch")); });
+    connect(m_close, &QPushButton::clicked, this, [] { ui::Screens::hide(ui::Screen::Search); });
     connect(m_search, &QPushButton::clicked, this, &frmSearch::findResults);
 
     const QSize design(ui::twipsToPixels(8880), ui::twipsToPixels(7380));
@@ -196,8 +196,8 @@ void frmSearch::fillCountriesAndStatuses()
 {
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
-        ui::FillCountryList(m_countries);
-        ui::FillStatusList(m_statuses);
+        ui::FillCountryList(connection, m_countries);
+        ui::FillStatusList(connection, m_statuses);
     });
 }
 
@@ -254,7 +254,7 @@ void frmSearch::countryClicked(int row)
     ui::addEntry(m_cities, kAny, 0);
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        ui::FillCityList(m_cities, countryId);
+        ui::FillCityList(connection, m_cities, countryId);
     });
 }
 
@@ -273,9 +273,9 @@ void frmSearch::reset()
     clearPickers();
 }
 
-SearchCriteria frmSearch::criteria() const
+core::SearchCriteria frmSearch::criteria() const
 {
-    SearchCriteria c;
+    core::SearchCriteria c;
     c.clientId = m_clientId->text();
     c.clientName = m_clientName->text();
     c.company = m_company->text();
@@ -297,15 +297,13 @@ SearchCriteria frmSearch::criteria() const
 
 void frmSearch::findResults()
 {
-    const SearchRequest request = buildSearchRequest(criteria());
-    if (request.filter)
-        data::currentSearchFilter() = *request.filter;
+    const core::SearchRequest request = core::buildSearchRequest(criteria());
     if (!request.refusal.isEmpty()) {
         ui::MessageBox::show(this, request.refusal);
         return;
     }
-    ui::Screens::hide(QStringLiteral("frmSearch"));
-    auto* results = qobject_cast<frmResults*>(ui::Screens::show(QStringLiteral("frmResults")));
+    ui::Screens::hide(ui::Screen::Search);
+    frmResults* results = showResults(request.filter.value_or(data::SearchFilter{}));
     if (!results)
         return;
     if (auto* frame = qobject_cast<QMdiSubWindow*>(results->parentWidget()))

@@ -26,7 +26,7 @@ public:
     explicit frmSearch(QWidget* parent = nullptr);
 
     // What the entries hold now.
-    SearchCriteria criteria() const;
+    core::SearchCriteria criteria() const;
 
     QLineEdit* txtClientid() const { return m_clientId; }
     QLineEdit* txtClientname() const { return m_clientName; }

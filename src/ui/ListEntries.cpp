@@ -126,34 +126,34 @@ bool SelectComboItem(QComboBox* combo, const QString& value)
     return false;
 }
 
-void FillCountryList(QComboBox* list)
+void FillCountryList(const data::ConnectionScope& open, QComboBox* list)
 {
-    addEntries(list, data::readCountries());
+    addEntries(list, data::readCountries(open));
 }
 
-void FillCountryList(QListWidget* list)
+void FillCountryList(const data::ConnectionScope& open, QListWidget* list)
 {
-    addEntries(list, data::readCountries());
+    addEntries(list, data::readCountries(open));
 }
 
-void FillCityList(QComboBox* list, qint16 countryId)
+void FillCityList(const data::ConnectionScope& open, QComboBox* list, qint16 countryId)
 {
-    addEntries(list, data::readCities(countryId));
+    addEntries(list, data::readCities(open, countryId));
 }
 
-void FillCityList(QListWidget* list, qint16 countryId)
+void FillCityList(const data::ConnectionScope& open, QListWidget* list, qint16 countryId)
 {
-    addEntries(list, data::readCities(countryId));
+    addEntries(list, data::readCities(open, countryId));
 }
 
-void FillStatusList(QComboBox* list)
+void FillStatusList(const data::ConnectionScope& open, QComboBox* list)
 {
-    addEntries(list, data::readStatuses());
+    addEntries(list, data::readStatuses(open));
 }
 
-void FillStatusList(QListWidget* list)
+void FillStatusList(const data::ConnectionScope& open, QListWidget* list)
 {
-    addEntries(list, data::readStatuses());
+    addEntries(list, data::readStatuses(open));
 }
 
 namespace {

@@ -42,13 +42,13 @@ int collate(const QString& left, const QString& right);
 bool SelectComboItem(QComboBox* combo, const QString& value);
 
 // The lookup fills: add the rows' entries without emptying the list or changing its
-// selection. They need the shared connection open.
-void FillCountryList(QComboBox* list);
-void FillCountryList(QListWidget* list);
-void FillCityList(QComboBox* list, qint16 countryId);
-void FillCityList(QListWidget* list, qint16 countryId);
-void FillStatusList(QComboBox* list);
-void FillStatusList(QListWidget* list);
+// selection.
+void FillCountryList(const data::ConnectionScope& open, QComboBox* list);
+void FillCountryList(const data::ConnectionScope& open, QListWidget* list);
+void FillCityList(const data::ConnectionScope& open, QComboBox* list, qint16 countryId);
+void FillCityList(const data::ConnectionScope& open, QListWidget* list, qint16 countryId);
+void FillStatusList(const data::ConnectionScope& open, QComboBox* list);
+void FillStatusList(const data::ConnectionScope& open, QListWidget* list);
 
 // The item data of the selected entries from the second entry on: the first entry of
 // a search list ("<Any>") never counts.

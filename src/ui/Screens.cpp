@@ -18,8 +18,8 @@ struct Definition {
 };
 
 struct Registry {
-    QHash<QString, Definition> definitions;
-    QHash<QString, QPointer<QWidget>> open;
+    QHash<Screen, Definition> definitions;
+    QHash<Screen, QPointer<QWidget>> open;
     QPointer<QMdiArea> workspace;
     Screens::ModalRunner modalRunner;
 };
@@ -54,14 +54,14 @@ void defaultModalRunner(QWidget* widget)
 
 } // namespace
 
-void Screens::define(const QString& name, Kind kind, Factory factory)
+void Screens::define(Screen screen, Kind kind, Factory factory)
 {
-    registry().definitions.insert(name, Definition{kind, std::move(factory)});
+    registry().definitions.insert(screen, Definition{kind, std::move(factory)});
 }
 
-bool Screens::isDefined(const QString& name)
+bool Screens::isDefined(Screen screen)
 {
-    return registry().definitions.contains(name);
+    return registry().definitions.contains(screen);
 }
 
 void Screens::setWorkspace(QMdiArea* workspace)
@@ -74,50 +74,50 @@ void Screens::setWorkspace(QMdiArea* workspace)
         workspace->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
 }
 
-QWidget* Screens::find(const QString& name)
+QWidget* Screens::find(Screen screen)
 {
-    auto it = registry().open.find(name);
+    auto it = registry().open.find(screen);
     if (it == registry().open.end())
         return nullptr;
     return it->data();
 }
 
-bool Screens::isOpen(const QString& name)
+bool Screens::isOpen(Screen screen)
 {
-    return find(name) != nullptr;
+    return find(screen) != nullptr;
 }
 
-QWidget* Screens::load(const QString& name)
+QWidget* Screens::load(Screen screen)
 {
-    if (QWidget* existing = find(name))
+    if (QWidget* existing = find(screen))
         return existing;
     Registry& r = registry();
-    auto it = r.definitions.find(name);
+    auto it = r.definitions.find(screen);
     if (it == r.definitions.end())
         return nullptr;
-    QWidget* screen = it->factory();
-    refuseNulCharacters(screen);
-    screen->setObjectName(name);
-    screen->setAttribute(Qt::WA_DeleteOnClose);
+    QWidget* widget = it->factory();
+    refuseNulCharacters(widget);
+    widget->setObjectName(screenName(screen));
+    widget->setAttribute(Qt::WA_DeleteOnClose);
     if (it->kind == Kind::MdiChild && r.workspace) {
-        QMdiSubWindow* sub = r.workspace->addSubWindow(screen);
+        QMdiSubWindow* sub = r.workspace->addSubWindow(widget);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowIcon(QApplication::windowIcon());
         sub->hide();
     }
-    r.open.insert(name, screen);
-    return screen;
+    r.open.insert(screen, widget);
+    return widget;
 }
 
-QWidget* Screens::show(const QString& name)
+QWidget* Screens::show(Screen screen)
 {
-    QWidget* screen = load(name);
-    if (!screen)
+    QWidget* widget = load(screen);
+    if (!widget)
         return nullptr;
-    QWidget* frame = frameOf(screen);
+    QWidget* frame = frameOf(widget);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) {
         sub->show();
-        screen->show();
+        widget->show();
         if (registry().workspace)
             registry().workspace->setActiveSubWindow(sub);
     } else {
@@ -125,14 +125,13 @@ QWidget* Screens::show(const QString& name)
         frame->raise();
         frame->activateWindow();
     }
-    return screen;
+    return widget;
 }
 
-void Screens::showModal(const QString& name)
+void Screens::showModal(Screen screen)
 {
-    QWidget* screen = load(name);
-    if (screen)
-        runModal(screen);
+    if (QWidget* widget = load(screen))
+        runModal(widget);
 }
 
 void Screens::runModal(QWidget* dialog)
@@ -144,19 +143,19 @@ void Screens::runModal(QWidget* dialog)
         defaultModalRunner(dialog);
 }
 
-void Screens::hide(const QString& name)
+void Screens::hide(Screen screen)
 {
-    if (QWidget* screen = find(name))
-        frameOf(screen)->hide();
+    if (QWidget* widget = find(screen))
+        frameOf(widget)->hide();
 }
 
-void Screens::close(const QString& name)
+void Screens::close(Screen screen)
 {
-    QWidget* screen = find(name);
-    if (!screen)
+    QWidget* widget = find(screen);
+    if (!widget)
         return;
-    registry().open.remove(name);
-    QWidget* frame = frameOf(screen);
+    registry().open.remove(screen);
+    QWidget* frame = frameOf(widget);
     frame->hide();
     // Forgotten at once, so the next show() loads a fresh screen; deleted later, as
     // a screen may close itself from one of its own handlers.
@@ -170,9 +169,9 @@ void Screens::setModalRunner(ModalRunner runner)
 
 void Screens::closeAll()
 {
-    const QStringList names = registry().open.keys();
-    for (const QString& name : names)
-        close(name);
+    const QList<Screen> screens = registry().open.keys();
+    for (Screen screen : screens)
+        close(screen);
 }
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ScreenId.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,20 +20,20 @@ public:
     enum class Kind { MdiChild, TopLevel };
     using Factory = std::function<QWidget*()>;
 
-    static void define(const QString& name, Kind kind, Factory factory);
-    static bool isDefined(const QString& name);
+    static void define(Screen screen, Kind kind, Factory factory);
+    static bool isDefined(Screen screen);
     static void setWorkspace(QMdiArea* workspace);
 
-    static QWidget* show(const QString& name);
+    static QWidget* show(Screen screen);
     // Shows a dialog screen modally; returns when it has been hidden or closed.
-    static void showModal(const QString& name);
+    static void showModal(Screen screen);
     // Loads without showing (a screen that must exist before it is seen).
-    static QWidget* load(const QString& name);
-    static void hide(const QString& name);
-    static void close(const QString& name);
-    static bool isOpen(const QString& name);
-    static QWidget* find(const QString& name);
-    template <typename T> static T* find(const QString& name) { return qobject_cast<T*>(find(name)); }
+    static QWidget* load(Screen screen);
+    static void hide(Screen screen);
+    static void close(Screen screen);
+    static bool isOpen(Screen screen);
+    static QWidget* find(Screen screen);
+    template <typename T> static T* find(Screen screen) { return qobject_cast<T*>(find(screen)); }
 
     // How a modal screen is run; tests replace it so that nothing blocks.
     using ModalRunner = std::function<void(QWidget*)>;

@@ -78,7 +78,7 @@ QString boxText(const QPlainTextEdit* box)
 {
     // The raw text keeps non-breaking spaces that the plain-text export would turn
     // into blanks; line and paragraph breaks both become CR LF.
-    return clients::withCrLf(box->document()->toRawText());
+    return core::withCrLf(box->document()->toRawText());
 }
 
 void ClearTextBoxes(QWidget* screen)

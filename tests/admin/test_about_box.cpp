@@ -35,7 +35,7 @@ struct FakeSystem {
 
 admin::frmAbout* showAbout()
 {
-    return qobject_cast<admin::frmAbout*>(ui::Screens::show(QStringLiteral("frmAbout")));
+    return qobject_cast<admin::frmAbout*>(ui::Screens::show(ui::Screen::About));
 }
 
 } // namespace
@@ -88,7 +88,7 @@ void AboutBoxTest::keysClose()
     QVERIFY(!about->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(about.isNull());
-    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmAbout")));
+    QVERIFY(!ui::Screens::isOpen(ui::Screen::About));
     // The next opening loads a fresh box.
     QVERIFY(showAbout());
 }

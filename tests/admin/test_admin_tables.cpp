@@ -32,24 +32,26 @@ void AdminTablesTest::writesReachTheRightRows()
     db.execute(QStringLiteral("insert into Country (CountryName) values ('A'), ('B')"));
     data::ConnectionScope connection;
 
-    data::addCity(1, QStringLiteral(""));
-    data::addCity(2, QStringLiteral("O'Hare"));
+    data::addCity(connection, 1, QStringLiteral(""));
+    data::addCity(connection, 2, QStringLiteral("O'Hare"));
     // The empty name is a name; only a null one is left out.
-    QCOMPARE(data::readCityNames(1), QStringList{QString()});
-    QCOMPARE(data::readCityNames(2), QStringList{QStringLiteral("O'Hare")});
+    QCOMPARE(data::readCityNames(connection, 1), QStringList{QString()});
+    QCOMPARE(data::readCityNames(connection, 2), QStringList{QStringLiteral("O'Hare")});
 
-    const qint64 first = data::addStatus(QStringLiteral("One"));
-    const qint64 second = data::addStatus(QStringLiteral("Two"));
+    const qint64 first = data::addStatus(connection, QStringLiteral("One"));
+    const qint64 second = data::addStatus(connection, QStringLiteral("Two"));
     QCOMPARE(second, first + 1);
-    data::renameStatus(static_cast<qint16>(first), QStringLiteral("Uno"));
-    const std::vector<data::StatusWithClients> statuses = data::readStatusesWithClients();
+    data::renameStatus(connection, static_cast<qint16>(first), QStringLiteral("Uno"));
+    const std::vector<data::StatusWithClients> statuses = data::readStatusesWithClients(connection);
     QCOMPARE(statuses.size(), std::size_t(2));
     QCOMPARE(statuses[0].name, QStringLiteral("Uno"));
     QCOMPARE(statuses[1].name, QStringLiteral("Two"));
 
-    const qint64 id = data::addAccount(QStringLiteral("kim"), QStringLiteral("pw"), QStringLiteral("Normal User"));
-    data::updateAccount(static_cast<qint16>(id), QStringLiteral("kim2"), QString(), QStringLiteral("Administrator"));
-    const std::vector<data::AccountListing> accounts = data::readAccounts();
+    const qint64 id =
+        data::addAccount(connection, QStringLiteral("kim"), QStringLiteral("pw"), QStringLiteral("Normal User"));
+    data::updateAccount(connection, static_cast<qint16>(id), QStringLiteral("kim2"), QString(),
+                        QStringLiteral("Administrator"));
+    const std::vector<data::AccountListing> accounts = data::readAccounts(connection);
     QCOMPARE(accounts.size(), std::size_t(2));
     QCOMPARE(accounts[1].userName, QStringLiteral("kim2"));
     QCOMPARE(accounts[1].userType, QStringLiteral("Administrator"));
@@ -60,9 +62,9 @@ void AdminTablesTest::vanishedRowsAreReported()
     QFETCH(bool, forceOdbc);
     TestDatabase db({.seedRows = false, .forceOdbc = forceOdbc});
     data::ConnectionScope connection;
-    QVERIFY_THROWS_EXCEPTION(data::MissingRowError, data::renameStatus(77, QStringLiteral("x")));
-    QVERIFY_THROWS_EXCEPTION(data::MissingRowError,
-                             data::updateAccount(77, QStringLiteral("x"), QStringLiteral("pw"), QStringLiteral("y")));
+    QVERIFY_THROWS_EXCEPTION(data::MissingRowError, data::renameStatus(connection, 77, QStringLiteral("x")));
+    QVERIFY_THROWS_EXCEPTION(data::MissingRowError, data::updateAccount(connection, 77, QStringLiteral("x"),
+                                                                        QStringLiteral("pw"), QStringLiteral("y")));
 }
 
 QTEST_GUILESS_MAIN(AdminTablesTest)

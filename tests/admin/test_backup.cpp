@@ -131,7 +131,7 @@ void BackupTest::olderVersionBackupIsUpgradedAsItIsRestored()
     QStringList found;
     {
         const data::ConnectionScope connection;
-        data::readClientResults(data::SearchFilter{}, [&](const data::ClientResultTexts& row) {
+        data::readClientResults(connection, data::SearchFilter{}, [&](const data::ClientResultTexts& row) {
             found << QString::fromUtf8(row[data::ResultColumn::ClientName].toByteArray());
         });
     }

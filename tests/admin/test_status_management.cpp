@@ -130,16 +130,16 @@ void StatusManagementTest::countsAreReadOnlyWhenScreenLoads()
 {
     TestDatabase db;
     const QString newLead = QStringLiteral("New Lead");
-    auto* screen = qobject_cast<frmOptions*>(ui::Screens::show(QStringLiteral("frmOptions")));
+    auto* screen = qobject_cast<frmOptions*>(ui::Screens::show(ui::Screen::Options));
     QVERIFY(screen);
     QCOMPARE(clientsOf(screen->flxgrdStatus(), newLead), QStringLiteral("0"));
 
     db.addClient(QStringLiteral("A"), QStringLiteral("A Ltd"), 1);
-    QCOMPARE(ui::Screens::show(QStringLiteral("frmOptions")), screen);
+    QCOMPARE(ui::Screens::show(ui::Screen::Options), screen);
     QCOMPARE(clientsOf(screen->flxgrdStatus(), newLead), QStringLiteral("0"));
 
-    ui::Screens::close(QStringLiteral("frmOptions"));
-    auto* reloaded = qobject_cast<frmOptions*>(ui::Screens::show(QStringLiteral("frmOptions")));
+    ui::Screens::close(ui::Screen::Options);
+    auto* reloaded = qobject_cast<frmOptions*>(ui::Screens::show(ui::Screen::Options));
     QVERIFY(reloaded);
     QCOMPARE(clientsOf(reloaded->flxgrdStatus(), newLead), QStringLiteral("1"));
 }

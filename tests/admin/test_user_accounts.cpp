@@ -123,7 +123,7 @@ void UserAccountsTest::administratorRule()
     QFETCH(QString, shownType);
     QFETCH(QString, newType);
     QFETCH(bool, refused);
-    QCOMPARE(admin::removesLastAdministrator(storedTypes, shownType, newType), refused);
+    QCOMPARE(core::removesLastAdministrator(storedTypes, shownType, newType), refused);
 }
 
 void UserAccountsTest::opensWithAccountsListedAndNoPasswordShown()
@@ -275,8 +275,8 @@ void UserAccountsTest::emptyPasswordKeepsStoredOneTypedOneReplacesIt()
     QVERIFY(replaced != original);
     QVERIFY(!replaced.contains(QStringLiteral("n3w-pass")));
     QVERIFY(data::verifyPassword(replaced, QStringLiteral("n3w-pass")));
-    QVERIFY(app::checkLogin(QStringLiteral("admin"), QStringLiteral("n3w-pass")).matched);
-    QVERIFY(!app::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
+    QVERIFY(core::checkLogin(QStringLiteral("admin"), QStringLiteral("n3w-pass")).matched);
+    QVERIFY(!core::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
     // Back in view mode, the box is empty again.
     QVERIFY(!screen.isEditing());
     QVERIFY(screen.txtPassword()->text().isEmpty());
@@ -366,7 +366,7 @@ void UserAccountsTest::addStoresTrimmedAccountThatCanLogIn()
     QCOMPARE(ui::MessageBox::shown().constLast().buttons, ui::MessageBox::Buttons::YesNo);
 
     QCOMPARE(storedType(db, QStringLiteral("bob")), QStringLiteral("Normal User"));
-    const app::LoginResult login = app::checkLogin(QStringLiteral("bob"), QStringLiteral("pass word"));
+    const core::LoginResult login = core::checkLogin(QStringLiteral("bob"), QStringLiteral("pass word"));
     QVERIFY(login.matched);
     QVERIFY(!login.toolsEnabled);
     ui::Grid* grid = screen.flxgrdUsers();

@@ -90,7 +90,7 @@ QList<Entry> controlsOf(const QWidget* root, const QStringList& except = {}, Lab
 
 app::MDIForm1* mainWindow()
 {
-    auto* window = qobject_cast<app::MDIForm1*>(Screens::show(QStringLiteral("MDIForm1")));
+    auto* window = qobject_cast<app::MDIForm1*>(Screens::show(ui::Screen::MainWindow));
     window->show();
     return window;
 }
@@ -140,28 +140,28 @@ Scope scopeOf(const QString& which)
         return {controlsOf(import, {QStringLiteral("cmdClose")}), {}, import};
     }
     if (which == QLatin1String("pipeline")) {
-        QWidget* pipeline = Screens::show(QStringLiteral("frmPipeline"));
+        QWidget* pipeline = Screens::show(ui::Screen::Pipeline);
         return {controlsOf(pipeline), menuBar, pipeline};
     }
     // The screens' own labels keep their captions without a key.
     const QStringList screensInside{QStringLiteral("frmAdd"), QStringLiteral("frmSearch"), QStringLiteral("frmResults"),
                                     QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")};
     if (screensInside.contains(which)) {
-        QWidget* screen = Screens::show(which);
+        QWidget* screen = Screens::show(*ui::screenNamed(which));
         return {controlsOf(screen, {}, Labels::Left), menuBar + controlsOf(screen), nullptr};
     }
     if (which == QLatin1String("frmUser") || which == QLatin1String("frmTodaysevents")) {
-        QWidget* screen = Screens::show(which);
+        QWidget* screen = Screens::show(*ui::screenNamed(which));
         return {controlsOf(screen, {}, Labels::Left), controlsOf(screen), nullptr};
     }
     if (which == QLatin1String("status editor")) {
-        auto* options = qobject_cast<admin::frmOptions*>(Screens::show(QStringLiteral("frmOptions")));
+        auto* options = qobject_cast<admin::frmOptions*>(Screens::show(ui::Screen::Options));
         options->cmdAddNew()->click();
         auto* editor =
             QApplication::activeModalWidget() ? QApplication::activeModalWidget() : options->findChild<QDialog*>();
         return {controlsOf(editor, {}, Labels::Left), controlsOf(editor), nullptr};
     }
-    QWidget* results = Screens::show(QStringLiteral("frmResults"));
+    QWidget* results = Screens::show(ui::Screen::Results);
     if (which == QLatin1String("export menu") || which == QLatin1String("print menu")) {
         const QString button = which.startsWith(u'e') ? QStringLiteral("cmdExport") : QStringLiteral("cmdPrint");
         return {actionsOf(results->findChild<QPushButton*>(button)->menu()), {}, nullptr};
@@ -197,7 +197,6 @@ void AccessKeysTest::init()
 {
     m_db = std::make_unique<TestDatabase>();
     data::CurrentUser().userName = QStringLiteral("admin");
-    data::currentSearchFilter().clear();
 }
 
 void AccessKeysTest::cleanup()

@@ -67,7 +67,6 @@ void AllScreensTest::init()
 {
     m_db = std::make_unique<TestDatabase>();
     data::CurrentUser().userName = QStringLiteral("admin");
-    data::currentSearchFilter().clear();
     ui::MessageBox::clearShown();
 }
 
@@ -139,7 +138,7 @@ void AllScreensTest::workspaceWindowKeepsItsTitleBarOverMaximisedResults()
     workspace.show();
     Screens::setWorkspace(&workspace);
     QVERIFY(QTest::qWaitForWindowExposed(&workspace));
-    QMdiSubWindow* results = frameOf(Screens::show(QStringLiteral("frmResults")));
+    QMdiSubWindow* results = frameOf(Screens::show(ui::Screen::Results));
     QTRY_VERIFY(results->isMaximized());
 
     QMdiSubWindow* frame = frameOf(Screens::show(screen));

@@ -49,7 +49,7 @@ void addAccounts(TestDatabase& db, const Accounts& accounts)
 
 app::frmUser* showLoginScreen()
 {
-    return qobject_cast<app::frmUser*>(ui::Screens::show(QStringLiteral("frmUser")));
+    return qobject_cast<app::frmUser*>(ui::Screens::show(ui::Screen::Login));
 }
 
 void typeAndEnter(app::frmUser* login, const QString& user, const QString& password)
@@ -61,7 +61,7 @@ void typeAndEnter(app::frmUser* login, const QString& user, const QString& passw
 
 app::MDIForm1* mainWindow()
 {
-    return ui::Screens::find<app::MDIForm1>(QStringLiteral("MDIForm1"));
+    return ui::Screens::find<app::MDIForm1>(ui::Screen::MainWindow);
 }
 
 } // namespace
@@ -150,7 +150,7 @@ void LoginTest::typedPairIsComparedExactly()
     TestDatabase db;
     addAccounts(db, accounts);
     const qint64 rowsBefore = db.count(QStringLiteral("select count(*) from logindata"));
-    const app::LoginResult result = app::checkLogin(user, password);
+    const core::LoginResult result = core::checkLogin(user, password);
     QCOMPARE(result.matched, matched);
     QCOMPARE(result.toolsEnabled, toolsEnabled);
     QVERIFY(!data::isConnectionOpen());
@@ -229,8 +229,8 @@ void LoginTest::toolsFollowEachLogin()
     // Not even a direct trigger of an item opens an administration screen.
     for (QAction* item : mainWindow()->mnuTools()->actions())
         item->trigger();
-    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmOptions")));
-    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmUserAccounts")));
+    QVERIFY(!ui::Screens::isOpen(ui::Screen::Options));
+    QVERIFY(!ui::Screens::isOpen(ui::Screen::UserAccounts));
     QCOMPARE(data::CurrentUser().userName, QStringLiteral("nora"));
 
     mainWindow()->logoutCommand();

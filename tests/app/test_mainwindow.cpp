@@ -45,9 +45,8 @@ private slots:
 
 namespace {
 
-const QStringList kWorkingScreens{QStringLiteral("frmSearch"),  QStringLiteral("frmResults"),
-                                  QStringLiteral("frmAdd"),     QStringLiteral("frmTodaysevents"),
-                                  QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")};
+const QList<ui::Screen> kWorkingScreens{ui::Screen::Search,       ui::Screen::Results, ui::Screen::AddClient,
+                                        ui::Screen::TodaysEvents, ui::Screen::Options, ui::Screen::UserAccounts};
 const QDate kToday(2026, 3, 5);
 
 QHash<QString, int> loads;
@@ -55,9 +54,10 @@ QStringList shownModally;
 std::function<void(const QString&)> onLoad;
 int programEnds = 0;
 
-void defineTestScreen(const QString& name, ui::Screens::Kind kind)
+void defineTestScreen(ui::Screen screen, ui::Screens::Kind kind)
 {
-    ui::Screens::define(name, kind, [name] {
+    const QString name = ui::screenName(screen);
+    ui::Screens::define(screen, kind, [name] {
         ++loads[name];
         if (onLoad)
             onLoad(name);
@@ -69,7 +69,7 @@ void defineTestScreen(const QString& name, ui::Screens::Kind kind)
 
 app::MDIForm1* mainWindow()
 {
-    return ui::Screens::find<app::MDIForm1>(QStringLiteral("MDIForm1"));
+    return ui::Screens::find<app::MDIForm1>(ui::Screen::MainWindow);
 }
 
 // A caption as the user reads it: the access key's marker gone, "&&" a plain "&".
@@ -105,7 +105,7 @@ void activate(QWidget* window)
 
 app::MDIForm1* logIn()
 {
-    auto* login = qobject_cast<app::frmUser*>(ui::Screens::show(QStringLiteral("frmUser")));
+    auto* login = qobject_cast<app::frmUser*>(ui::Screens::show(ui::Screen::Login));
     login->txtuser()->setText(QStringLiteral("admin"));
     login->txtPassword()->setText(TestDatabase::adminPassword());
     login->cmdUser()->click();
@@ -124,10 +124,10 @@ void MainWindowTest::initTestCase()
 {
     prepareWidgetTests();
     app::defineScreens();
-    for (const QString& name : kWorkingScreens)
-        defineTestScreen(name, name == QLatin1String("frmTodaysevents") ? ui::Screens::Kind::TopLevel
-                                                                        : ui::Screens::Kind::MdiChild);
-    defineTestScreen(QStringLiteral("frmAbout"), ui::Screens::Kind::TopLevel);
+    for (ui::Screen screen : kWorkingScreens)
+        defineTestScreen(screen, screen == ui::Screen::TodaysEvents ? ui::Screens::Kind::TopLevel
+                                                                    : ui::Screens::Kind::MdiChild);
+    defineTestScreen(ui::Screen::About, ui::Screens::Kind::TopLevel);
     ui::Screens::setModalRunner([](QWidget* screen) {
         shownModally << screen->objectName();
         screen->show();
@@ -194,15 +194,15 @@ void MainWindowTest::addClientBringsAddForwardAndHidesSearchAndResults()
 {
     TestDatabase db;
     logIn();
-    ui::Screens::show(QStringLiteral("frmSearch"));
-    ui::Screens::show(QStringLiteral("frmResults"));
+    ui::Screens::show(ui::Screen::Search);
+    ui::Screens::show(ui::Screen::Results);
     action(QStringLiteral("submnuAddclient"))->trigger();
     QVERIFY(isShown(QStringLiteral("frmAdd")));
     QVERIFY(!isShown(QStringLiteral("frmSearch")));
     QVERIFY(!isShown(QStringLiteral("frmResults")));
     // Hidden, not closed.
-    QVERIFY(ui::Screens::isOpen(QStringLiteral("frmSearch")));
-    QVERIFY(ui::Screens::isOpen(QStringLiteral("frmResults")));
+    QVERIFY(ui::Screens::isOpen(ui::Screen::Search));
+    QVERIFY(ui::Screens::isOpen(ui::Screen::Results));
 
     action(QStringLiteral("submnuAddclient"))->trigger();
     QCOMPARE(loads.value(QStringLiteral("frmAdd")), 1);
@@ -212,19 +212,19 @@ void MainWindowTest::searchMenuKeepsTheScreenWhileTheIconLoadsItAfresh()
 {
     TestDatabase db;
     app::MDIForm1* window = logIn();
-    ui::Screens::show(QStringLiteral("frmAdd"));
-    ui::Screens::show(QStringLiteral("frmResults"));
+    ui::Screens::show(ui::Screen::AddClient);
+    ui::Screens::show(ui::Screen::Results);
 
     action(QStringLiteral("submnusearch"))->trigger();
-    QWidget* search = ui::Screens::find(QStringLiteral("frmSearch"));
+    QWidget* search = ui::Screens::find(ui::Screen::Search);
     QVERIFY(isShown(QStringLiteral("frmSearch")));
-    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmResults")));
+    QVERIFY(!ui::Screens::isOpen(ui::Screen::Results));
     QVERIFY(!isShown(QStringLiteral("frmAdd")));
-    QVERIFY(ui::Screens::isOpen(QStringLiteral("frmAdd")));
+    QVERIFY(ui::Screens::isOpen(ui::Screen::AddClient));
 
-    ui::Screens::hide(QStringLiteral("frmSearch"));
+    ui::Screens::hide(ui::Screen::Search);
     action(QStringLiteral("submnusearch"))->trigger();
-    QCOMPARE(ui::Screens::find(QStringLiteral("frmSearch")), search);
+    QCOMPARE(ui::Screens::find(ui::Screen::Search), search);
 
     QTest::mouseClick(window->Picture2(), Qt::LeftButton);
     QCOMPARE(loads.value(QStringLiteral("frmSearch")), 2);
@@ -253,11 +253,11 @@ void MainWindowTest::followUpsCommandsShowAFreshScreenModally()
     else
         action(QStringLiteral("mnuevents"))->trigger();
 
-    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmResults")));
+    QVERIFY(!ui::Screens::isOpen(ui::Screen::Results));
     QVERIFY(!isShown(QStringLiteral("frmAdd")));
     QVERIFY(!isShown(QStringLiteral("frmSearch")));
-    QVERIFY(ui::Screens::isOpen(QStringLiteral("frmAdd")));
-    QVERIFY(ui::Screens::isOpen(QStringLiteral("frmSearch")));
+    QVERIFY(ui::Screens::isOpen(ui::Screen::AddClient));
+    QVERIFY(ui::Screens::isOpen(ui::Screen::Search));
     QCOMPARE(loads.value(QStringLiteral("frmTodaysevents")), 2);
     QCOMPARE(shownModally, QStringList{QStringLiteral("frmTodaysevents")});
 }
@@ -319,20 +319,20 @@ void MainWindowTest::logoutClosesTheWorkingScreensAndShowsAFreshLogin()
 {
     TestDatabase db;
     app::MDIForm1* window = logIn();
-    QWidget* oldLogin = ui::Screens::find(QStringLiteral("frmUser"));
-    for (const QString& name : kWorkingScreens)
-        ui::Screens::show(name);
-    ui::Screens::show(QStringLiteral("frmAbout"));
+    QWidget* oldLogin = ui::Screens::find(ui::Screen::Login);
+    for (ui::Screen screen : kWorkingScreens)
+        ui::Screens::show(screen);
+    ui::Screens::show(ui::Screen::About);
 
     action(QStringLiteral("mnuLogout"))->trigger();
-    for (const QString& name : kWorkingScreens)
-        QVERIFY2(!ui::Screens::isOpen(name), qPrintable(name));
+    for (ui::Screen screen : kWorkingScreens)
+        QVERIFY2(!ui::Screens::isOpen(screen), qPrintable(ui::screenName(screen)));
     QVERIFY(isShown(QStringLiteral("frmAbout")));
     QVERIFY(!window->isVisible());
     QCOMPARE(mainWindow(), window);
     QCOMPARE(data::CurrentUser().userName, QStringLiteral("admin"));
 
-    auto* login = ui::Screens::find<app::frmUser>(QStringLiteral("frmUser"));
+    auto* login = ui::Screens::find<app::frmUser>(ui::Screen::Login);
     QVERIFY(login && login != oldLogin);
     QVERIFY(login->isVisible());
     QCOMPARE(login->txtuser()->text(), QString());
@@ -369,8 +369,8 @@ void MainWindowTest::firstActivationLooksForTodaysFollowUpsOncePerLogin()
     QVERIFY(!data::CurrentUser().firstActivation);
 
     // Closing the follow-ups and switching windows does not run the check again.
-    ui::Screens::close(QStringLiteral("frmTodaysevents"));
-    QWidget* about = ui::Screens::show(QStringLiteral("frmAbout"));
+    ui::Screens::close(ui::Screen::TodaysEvents);
+    QWidget* about = ui::Screens::show(ui::Screen::About);
     activate(about);
     activate(window);
     QTest::qWait(50);
@@ -409,7 +409,7 @@ void MainWindowTest::everyWayOutEndsTheProgram()
     QFETCH(QString, way);
     TestDatabase db;
     if (way == QLatin1String("cmdExit") || way == QLatin1String("frmUser")) {
-        auto* login = qobject_cast<app::frmUser*>(ui::Screens::show(QStringLiteral("frmUser")));
+        auto* login = qobject_cast<app::frmUser*>(ui::Screens::show(ui::Screen::Login));
         if (way == QLatin1String("cmdExit"))
             login->cmdExit()->click();
         else

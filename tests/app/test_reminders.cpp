@@ -106,7 +106,6 @@ void RemindersTest::init()
 void RemindersTest::cleanup()
 {
     ui::Screens::closeAll();
-    data::currentSearchFilter().clear();
     m_db.reset();
     core::Clock::reset();
 }
@@ -219,7 +218,7 @@ void RemindersTest::waitsForTheNextFollowUpAtMostAMinute()
     QCOMPARE(subject->nextCheckInMs(), waitMs);
     if (!nextOn.isEmpty()) {
         data::ConnectionScope connection;
-        QCOMPARE(data::nextFollowUpAfter(core::Clock::now()),
+        QCOMPARE(data::nextFollowUpAfter(connection, core::Clock::now()),
                  std::optional<QDateTime>(
                      QDateTime(QDate::fromString(nextOn, Qt::ISODate), QTime::fromString(nextAt, Qt::ISODate))));
     }
@@ -238,9 +237,9 @@ void RemindersTest::clickOpensTheClientInTheResults()
     QCOMPARE(opened, id);
 
     app::showClientInResults(id);
-    QCOMPARE(data::currentSearchFilter(), data::clientFilter(id));
-    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     QVERIFY(results);
+    QCOMPARE(results->filter(), data::clientFilter(id));
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("1 Results Found"));
 }
 

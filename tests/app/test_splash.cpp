@@ -23,7 +23,7 @@ int loginLoads = 0;
 
 bool loginShown()
 {
-    QWidget* login = ui::Screens::find(QStringLiteral("frmUser"));
+    QWidget* login = ui::Screens::find(ui::Screen::Login);
     return login && login->isVisible();
 }
 
@@ -32,7 +32,7 @@ bool loginShown()
 void SplashTest::initTestCase()
 {
     prepareWidgetTests();
-    ui::Screens::define(QStringLiteral("frmUser"), ui::Screens::Kind::TopLevel, [] {
+    ui::Screens::define(ui::Screen::Login, ui::Screens::Kind::TopLevel, [] {
         ++loginLoads;
         return new QWidget;
     });

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kScreen = QStringLiteral("frmTodaysevents");
+constexpr ui::Screen kScreen = ui::Screen::TodaysEvents;
 
 } // namespace
 
@@ -54,7 +54,6 @@ void TodaysEventsTest::init()
 void TodaysEventsTest::cleanup()
 {
     ui::Screens::closeAll();
-    data::currentSearchFilter().clear();
     m_db.reset();
     core::Clock::reset();
 }
@@ -128,12 +127,12 @@ void TodaysEventsTest::viewDetailsShowsAllOfTodayInTheResults()
     QTest::mouseClick(screen->cmdViewDetails(), Qt::LeftButton);
 
     QVERIFY(!screen->isVisible());
-    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     QVERIFY(results);
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("2 Results Found"));
-    QCOMPARE(results->grid()->textMatrix(1, search::ResultCol::ClientName), QStringLiteral("Early"));
-    QCOMPARE(results->grid()->textMatrix(2, search::ResultCol::ClientName), QStringLiteral("Late"));
-    QVERIFY(data::currentSearchFilter() == data::followUpFilter(core::Clock::today()));
+    QCOMPARE(results->grid()->textMatrix(1, core::ResultColumn::ClientName), QStringLiteral("Early"));
+    QCOMPARE(results->grid()->textMatrix(2, core::ResultColumn::ClientName), QStringLiteral("Late"));
+    QVERIFY(results->filter() == data::followUpFilter(core::Clock::today()));
 }
 
 void TodaysEventsTest::closeHidesTheScreen()
@@ -142,7 +141,7 @@ void TodaysEventsTest::closeHidesTheScreen()
     QTest::mouseClick(screen->cmdExit(), Qt::LeftButton);
     QVERIFY(!screen->isVisible());
     QVERIFY(ui::Screens::isOpen(kScreen)); // hidden, not closed
-    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmResults")));
+    QVERIFY(!ui::Screens::isOpen(ui::Screen::Results));
 }
 
 QTEST_MAIN(TodaysEventsTest)

@@ -368,14 +368,14 @@ void AddClientTest::emptyOptionalFieldsGetTheirDefaults()
 
 void AddClientTest::defaultsWithoutWidgets()
 {
-    clients::NewClientEntries entries;
+    core::NewClientEntries entries;
     entries.clientName = QStringLiteral("Ann");
     entries.company = QStringLiteral("Acme");
     entries.cityId = 7;
-    const clients::LogStamp stamp = clients::stampAt(QStringLiteral("sales1"), kNow);
-    QVERIFY(!clients::checkNewClient(entries));
+    const core::LogStamp stamp = core::stampAt(QStringLiteral("sales1"), kNow);
+    QVERIFY(!core::checkNewClient(entries));
 
-    data::NewClient row = clients::buildNewClient(entries, stamp);
+    data::NewClient row = core::buildNewClient(entries, stamp);
     QCOMPARE(row.statusId, qint16(1));
     QCOMPARE(row.cityId, qint16(7));
     QCOMPARE(row.companySize, QStringLiteral("0"));
@@ -385,7 +385,7 @@ void AddClientTest::defaultsWithoutWidgets()
     entries.statusId = 4;
     entries.companySize = QStringLiteral(" ");
     entries.companyDescription = QStringLiteral("0");
-    row = clients::buildNewClient(entries, stamp);
+    row = core::buildNewClient(entries, stamp);
     QCOMPARE(row.statusId, qint16(4));
     QCOMPARE(row.companySize, QStringLiteral(" "));
     QCOMPARE(row.companyDescription, QStringLiteral("0"));
@@ -483,14 +483,14 @@ void AddClientTest::databaseFailureKeepsTheTypedValues()
 
 void AddClientTest::closeUnloadsTheScreen()
 {
-    QWidget* screen = ui::Screens::show(QStringLiteral("frmAdd"));
+    QWidget* screen = ui::Screens::show(ui::Screen::AddClient);
     QVERIFY(qobject_cast<clients::frmAdd*>(screen));
     type(screen, QStringLiteral("txtEditClientname"), QStringLiteral("half typed"));
     QTest::mouseClick(control<QPushButton>(screen, QStringLiteral("cmdExit")), Qt::LeftButton);
-    QVERIFY(!ui::Screens::isOpen(QStringLiteral("frmAdd")));
+    QVERIFY(!ui::Screens::isOpen(ui::Screen::AddClient));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    screen = ui::Screens::show(QStringLiteral("frmAdd"));
+    screen = ui::Screens::show(ui::Screen::AddClient);
     QCOMPARE(boxText(screen, QStringLiteral("txtEditClientname")), QString());
 }
 

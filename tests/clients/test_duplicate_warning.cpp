@@ -54,11 +54,11 @@ void DuplicateWarningTest::storedDuplicates_data()
     QTest::addColumn<QStringList>("typed"); // name, company, e-mail, phone
     QTest::addColumn<int>("rule");          // -1: none
     QTest::newRow("e-mail in another case")
-        << QStringList{"B", "C", "ann@ACME.test", ""} << int(clients::DuplicateRule::Email);
+        << QStringList{"B", "C", "ann@ACME.test", ""} << int(core::DuplicateRule::Email);
     QTest::newRow("phone written differently")
-        << QStringList{"B", "C", "", "918055501 01"} << int(clients::DuplicateRule::Phone);
+        << QStringList{"B", "C", "", "918055501 01"} << int(core::DuplicateRule::Phone);
     QTest::newRow("company and name without blanks")
-        << QStringList{"annsmith", "ACME LTD", "", ""} << int(clients::DuplicateRule::CompanyAndName);
+        << QStringList{"annsmith", "ACME LTD", "", ""} << int(core::DuplicateRule::CompanyAndName);
     QTest::newRow("some of the phone's digits") << QStringList{"B", "C", "", "8055501"} << -1;
     QTest::newRow("same name elsewhere") << QStringList{"Ann Smith", "Other", "", ""} << -1;
     QTest::newRow("nothing to compare") << QStringList{"", "", "", ""} << -1;
@@ -68,12 +68,12 @@ void DuplicateWarningTest::storedDuplicates()
 {
     QFETCH(QStringList, typed);
     QFETCH(int, rule);
-    clients::NewClientEntries entries;
+    core::NewClientEntries entries;
     entries.clientName = typed[0];
     entries.company = typed[1];
     entries.email = typed[2];
     entries.phone = typed[3];
-    const auto found = clients::findStoredDuplicate(entries);
+    const auto found = core::findStoredDuplicate(entries);
     QCOMPARE(found ? int(found->rule) : -1, rule);
     if (found) {
         QCOMPARE(found->clientId, m_annId);

@@ -91,7 +91,7 @@ void ImportWritingTest::failureHalfwayKeepsWholeBatchesOnly()
     std::vector<data::NewClient> clients = numberedClients(350);
     clients[250].clientName = QStringLiteral("poison");
     QList<qint64> heard;
-    const clients::ImportOutcome outcome = clients::writeClients(
+    const core::ImportOutcome outcome = core::writeClients(
         clients, [&heard](qint64 added) { return heard.append(added), true; }, 100);
 
     QCOMPARE(outcome.added, 200);
@@ -101,19 +101,19 @@ void ImportWritingTest::failureHalfwayKeepsWholeBatchesOnly()
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 200);
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Client 249'")), 0);
     QVERIFY(!data::isConnectionOpen());
-    QVERIFY(clients::describeOutcome(outcome, 350).contains(QStringLiteral("200 of 350 clients were added")));
+    QVERIFY(core::describeOutcome(outcome, 350).contains(QStringLiteral("200 of 350 clients were added")));
 }
 
 void ImportWritingTest::cancelStopsAfterAWholeBatch()
 {
-    const clients::ImportOutcome outcome = clients::writeClients(
+    const core::ImportOutcome outcome = core::writeClients(
         numberedClients(250), [](qint64 added) { return added < 100; }, 100);
     QCOMPARE(outcome.added, 100);
     QVERIFY(outcome.cancelled);
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 100);
 
     // A cancel after the last batch changes nothing: everything is stored.
-    const clients::ImportOutcome whole = clients::writeClients(
+    const core::ImportOutcome whole = core::writeClients(
         numberedClients(100), [](qint64) { return false; }, 100);
     QCOMPARE(whole.added, 100);
     QVERIFY(!whole.cancelled);
@@ -135,7 +135,7 @@ void ImportWritingTest::screenChecksThenImportsThenFindsDuplicates()
     QCOMPARE(screen.encodingBox()->currentText(), QStringLiteral("UTF-8"));
     QCOMPARE(screen.separatorBox()->currentData().toChar(), QChar(u';'));
     QCOMPARE(screen.preview()->rowCount(), 5);
-    QCOMPARE(screen.fieldBox(clients::ImportField::Comments)->currentText(), QStringLiteral("Notes"));
+    QCOMPARE(screen.fieldBox(core::ImportField::Comments)->currentText(), QStringLiteral("Notes"));
 
     screen.checkRows();
     QCOMPARE(screen.plan().refused.size(), 2u); // no name; unknown status
@@ -151,15 +151,15 @@ void ImportWritingTest::screenChecksThenImportsThenFindsDuplicates()
     screen.duplicatesBox()->setCurrentIndex(screen.duplicatesBox()->findData(false));
 
     // An administrator has the unknown status and city added.
-    screen.unknownStatusBox()->setCurrentIndex(screen.unknownStatusBox()->findData(int(clients::UnknownEntry::Add)));
-    screen.unknownCityBox()->setCurrentIndex(screen.unknownCityBox()->findData(int(clients::UnknownEntry::Add)));
+    screen.unknownStatusBox()->setCurrentIndex(screen.unknownStatusBox()->findData(int(core::UnknownEntry::Add)));
+    screen.unknownCityBox()->setCurrentIndex(screen.unknownCityBox()->findData(int(core::UnknownEntry::Add)));
     screen.checkRows();
     QCOMPARE(screen.plan().refused.size(), 1u);
     QVERIFY(screen.summary().contains(QStringLiteral("Statuses to add: Hibernating.")));
     QVERIFY(screen.summary().contains(QStringLiteral("Cities to add: Nowhereville (India).")));
 
     ui::MessageBox::clearShown();
-    const clients::ImportOutcome outcome = screen.importClients();
+    const core::ImportOutcome outcome = screen.importClients();
     QCOMPARE(outcome.added, 3);
     QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("3 of 3 clients were added."));
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 3);
@@ -221,7 +221,7 @@ void ImportWritingTest::screenImportsTheChosenSheetOfAWorkbook()
     QVERIFY(!screen.encodingBox()->isEnabled());
     screen.sheetBox()->setCurrentIndex(1);
     QCOMPARE(screen.preview()->rowCount(), 1);
-    QCOMPARE(screen.fieldBox(clients::ImportField::Phone)->currentText(), QStringLiteral("Phone"));
+    QCOMPARE(screen.fieldBox(core::ImportField::Phone)->currentText(), QStringLiteral("Phone"));
 
     screen.checkRows();
     QCOMPARE(screen.importClients().added, 1);

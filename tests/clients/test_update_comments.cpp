@@ -43,8 +43,8 @@ private slots:
 
 private:
     // Opens the dialog for the test client; the dialog deletes itself when done.
-    QPointer<frmUpdateComments> open(const InteractionTarget& target);
-    InteractionTarget target() const;
+    QPointer<frmUpdateComments> open(const core::InteractionTarget& target);
+    core::InteractionTarget target() const;
     QString storedLog() const;
 
     std::unique_ptr<TestDatabase> m_db;
@@ -74,14 +74,14 @@ void UpdateCommentsTest::cleanup()
     core::Clock::reset();
 }
 
-QPointer<frmUpdateComments> UpdateCommentsTest::open(const InteractionTarget& target)
+QPointer<frmUpdateComments> UpdateCommentsTest::open(const core::InteractionTarget& target)
 {
     auto* dialog = new frmUpdateComments(target);
     dialog->show();
     return dialog;
 }
 
-InteractionTarget UpdateCommentsTest::target() const
+core::InteractionTarget UpdateCommentsTest::target() const
 {
     return {m_client, QDate(2007, 3, 12), QTime(10, 30), QStringLiteral("Contacted")};
 }
@@ -135,7 +135,7 @@ void UpdateCommentsTest::recordsCommentOrEventBlock()
     const QString expectedLog = block + QStringLiteral("\r\n\r\n") + kStoredLog;
     QCOMPARE(storedLog(), expectedLog);
     QCOMPARE(recorded.count(), 1);
-    const auto result = recorded.at(0).at(0).value<RecordedInteraction>();
+    const auto result = recorded.at(0).at(0).value<core::RecordedInteraction>();
     QCOMPARE(result.log, expectedLog);
     QCOMPARE(result.statusText, QStringLiteral("Interested"));
     QCOMPARE(result.followUpOn, std::optional(QDate(2007, 3, 15)));
@@ -181,7 +181,7 @@ void UpdateCommentsTest::clearedTimeIsNotWritten()
                  .text(QStringLiteral("FollowUpTime")),
              QStringLiteral("10:30:00"));
     QCOMPARE(recorded.count(), 1);
-    QVERIFY(!recorded.at(0).at(0).value<RecordedInteraction>().followUpTime);
+    QVERIFY(!recorded.at(0).at(0).value<core::RecordedInteraction>().followUpTime);
 }
 
 void UpdateCommentsTest::firstClickOnTimeProposesThePresentTime()

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using namespace clients;
+using namespace core;
 
 namespace {
 
@@ -108,7 +108,7 @@ void ClientEditTest::gridCellsAfterUpdate()
 {
     PanelValues panel = shownClient();
     panel.phone = QStringLiteral("555\r\n556");
-    const GridCells cells = clients::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
+    const GridCells cells = core::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
     QCOMPARE(cellText(cells, ResultColumn::ClientName), QStringLiteral("Sample Client"));
     QCOMPARE(cellText(cells, ResultColumn::Phone), QStringLiteral("555\r\n556"));
     QCOMPARE(cellText(cells, ResultColumn::Email), QString()); // emptied, shown empty
@@ -119,7 +119,7 @@ void ClientEditTest::gridCellsAfterUpdate()
 
     panel.followUpOn.reset();
     panel.followUpTime.reset();
-    const GridCells withoutFollowUp = clients::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
+    const GridCells withoutFollowUp = core::gridCellsAfterUpdate(panel, QDate(2007, 3, 9));
     QCOMPARE(cellText(withoutFollowUp, ResultColumn::FollowUpOn), QStringLiteral("<not written>"));
     QCOMPARE(cellText(withoutFollowUp, ResultColumn::FollowUpTime), QStringLiteral("<not written>"));
 }
@@ -162,9 +162,9 @@ void ClientEditTest::gridCellsAfterInteraction()
                              {ResultColumn::LastModifiedOn, QStringLiteral("12/03/2007")},
                              {ResultColumn::FollowUpTime, QStringLiteral("9:05 AM")},
                              {ResultColumn::Status, QStringLiteral("Interested")}};
-    QCOMPARE(clients::gridCellsAfterInteraction(recorded), expected);
+    QCOMPARE(core::gridCellsAfterInteraction(recorded), expected);
     recorded.followUpTime.reset();
-    QCOMPARE(cellText(clients::gridCellsAfterInteraction(recorded), ResultColumn::FollowUpTime), QString());
+    QCOMPARE(cellText(core::gridCellsAfterInteraction(recorded), ResultColumn::FollowUpTime), QString());
 }
 
 QTEST_GUILESS_MAIN(ClientEditTest)

@@ -9,10 +9,10 @@
 #include <QTest>
 #include <xlsxwriter.h>
 
-using namespace clients;
+using namespace core;
 
-Q_DECLARE_METATYPE(clients::FileEncoding)
-Q_DECLARE_METATYPE(clients::UnknownEntry)
+Q_DECLARE_METATYPE(core::FileEncoding)
+Q_DECLARE_METATYPE(core::UnknownEntry)
 
 namespace {
 

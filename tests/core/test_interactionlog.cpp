@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-using clients::LogStamp;
+using core::LogStamp;
 
 namespace {
 
@@ -33,21 +33,20 @@ private slots:
 // way the add screen and the interaction dialog compose them.
 void InteractionLogTest::addedClientThenOneInteractionByteForByte()
 {
-    clients::NewClientEntries added;
+    core::NewClientEntries added;
     added.clientName = QStringLiteral("A. Buyer");
     added.company = QStringLiteral("Acme");
     added.cityId = 20;
     added.followUpDate = QDate(2007, 3, 12);
     added.followUpTime = QTime(10, 30);
     added.comments = QStringLiteral("Asked for a price list");
-    const LogStamp addedStamp =
-        clients::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 9), QTime(15, 7, 45)));
-    const QString firstLog = clients::buildNewClient(added, addedStamp).comments;
+    const LogStamp addedStamp = core::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 9), QTime(15, 7, 45)));
+    const QString firstLog = core::buildNewClient(added, addedStamp).comments;
 
     const LogStamp laterStamp =
-        clients::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
-    const QString block = clients::commentBlock(laterStamp, QStringLiteral("Contacted"), QStringLiteral("15 Mar 2007"),
-                                                QStringLiteral("11:00 AM"), QStringLiteral("Sent the price list"));
+        core::stampAt(QStringLiteral("sales1"), QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
+    const QString block = core::commentBlock(laterStamp, QStringLiteral("Contacted"), QStringLiteral("15 Mar 2007"),
+                                             QStringLiteral("11:00 AM"), QStringLiteral("Sent the price list"));
 
     const QByteArray expected = "COMMENTS ADDED BY :sales1\r\n"
                                 "DATE :  12 Mar 2007    TIME :  10:41:07 AM\r\n"
@@ -60,7 +59,7 @@ void InteractionLogTest::addedClientThenOneInteractionByteForByte()
                                 "Follow Up date: 12 Mar 2007    Follow Up Time : 10:30 AM\r\n"
                                 "Asked for a price list\r\n"
                                 "\r\n";
-    QCOMPARE(clients::prependBlock(block, firstLog).toUtf8(), expected);
+    QCOMPARE(core::prependBlock(block, firstLog).toUtf8(), expected);
 }
 
 void InteractionLogTest::blockLayouts_data()
@@ -69,27 +68,26 @@ void InteractionLogTest::blockLayouts_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("client added, no comment: empty fourth line, three CR LF pairs at the end")
-        << clients::clientAddedBlock(kSales1, QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"), QString())
+        << core::clientAddedBlock(kSales1, QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"), QString())
         << QStringLiteral("CLIENT ADDED BY :sales1\r\nDATE :12 Mar 2007     TIME : 10:41:07 AM\r\n"
                           "Follow Up date: 15 Mar 2007    Follow Up Time : 11:00 AM\r\n\r\n\r\n");
     QTest::newRow("client added, comment of several lines keeps its breaks")
-        << clients::clientAddedBlock(kSales1, QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"),
-                                     QStringLiteral("first\r\nsecond\r\n\r\nfourth"))
+        << core::clientAddedBlock(kSales1, QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"),
+                                  QStringLiteral("first\r\nsecond\r\n\r\nfourth"))
         << lines({QStringLiteral("CLIENT ADDED BY :sales1"), QStringLiteral("DATE :12 Mar 2007     TIME : 10:41:07 AM"),
                   QStringLiteral("Follow Up date: 15 Mar 2007    Follow Up Time : 11:00 AM"), QStringLiteral("first"),
                   QStringLiteral("second"), QString(), QStringLiteral("fourth"), QString(), QString()});
     QTest::newRow("client added, follow-up left without a value")
-        << clients::clientAddedBlock(kSales1, QString(), QString(), QStringLiteral("x"))
+        << core::clientAddedBlock(kSales1, QString(), QString(), QStringLiteral("x"))
         << QStringLiteral("CLIENT ADDED BY :sales1\r\nDATE :12 Mar 2007     TIME : 10:41:07 AM\r\n"
                           "Follow Up date:     Follow Up Time : \r\nx\r\n\r\n");
     QTest::newRow("event: comment block without its comment line")
-        << clients::eventBlock(kSales1, QStringLiteral("Won"), QStringLiteral("15 Mar 2007"),
-                               QStringLiteral("11:00 AM"))
+        << core::eventBlock(kSales1, QStringLiteral("Won"), QStringLiteral("15 Mar 2007"), QStringLiteral("11:00 AM"))
         << lines({QStringLiteral("EVENT CHANGED BY :sales1"),
                   QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"), QStringLiteral("STATUS : Won"),
                   QStringLiteral("Follow up date : 15 Mar 2007   Follow Up time : 11:00 AM")});
-    QTest::newRow("follow-up change") << clients::followUpChangeBlock(kSales1, QStringLiteral("Interested"),
-                                                                      QStringLiteral("20 Mar 2007"))
+    QTest::newRow("follow-up change") << core::followUpChangeBlock(kSales1, QStringLiteral("Interested"),
+                                                                   QStringLiteral("20 Mar 2007"))
                                       << lines({QStringLiteral("EVENT CHANGED BY :sales1"),
                                                 QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
                                                 QStringLiteral("STATUS : Interested"),
@@ -98,8 +96,8 @@ void InteractionLogTest::blockLayouts_data()
     const LogStamp odd{QStringLiteral("o'neil: \"boss\""), QStringLiteral("12 Mar 2007"),
                        QStringLiteral("10:41:07 AM")};
     QTest::newRow("quotes and colons written unchanged")
-        << clients::commentBlock(odd, QStringLiteral("Call 'back': 50%"), QStringLiteral("15 Mar 2007"),
-                                 QStringLiteral("11:00 AM"), QStringLiteral("He said: \"#1 price\" isn't final"))
+        << core::commentBlock(odd, QStringLiteral("Call 'back': 50%"), QStringLiteral("15 Mar 2007"),
+                              QStringLiteral("11:00 AM"), QStringLiteral("He said: \"#1 price\" isn't final"))
         << lines({QStringLiteral("COMMENTS ADDED BY :o'neil: \"boss\""),
                   QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
                   QStringLiteral("STATUS : Call 'back': 50%"),
@@ -135,7 +133,7 @@ void InteractionLogTest::joining()
     QFETCH(QString, expected);
     QString log = start;
     for (const QString& block : blocks)
-        log = clients::prependBlock(block, log);
+        log = core::prependBlock(block, log);
     QCOMPARE(log, expected);
 }
 
@@ -157,7 +155,7 @@ void InteractionLogTest::lineEndsBecomeCrLf()
 {
     QFETCH(QString, text);
     QFETCH(QString, stored);
-    QCOMPARE(clients::withCrLf(text), stored);
+    QCOMPARE(core::withCrLf(text), stored);
 }
 
 QTEST_MAIN(InteractionLogTest)

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <limits>
 
-using search::SearchCriteria;
+using core::SearchCriteria;
 
 Q_DECLARE_METATYPE(SearchCriteria)
 Q_DECLARE_METATYPE(data::SearchFilter)
@@ -105,7 +105,7 @@ void SearchCriteriaTest::filterFromCriteria()
 {
     QFETCH(SearchCriteria, criteria);
     QFETCH(data::SearchFilter, filter);
-    const search::SearchRequest request = search::buildSearchRequest(criteria);
+    const core::SearchRequest request = core::buildSearchRequest(criteria);
     QCOMPARE(request.refusal, QString());
     QVERIFY(request.filter.has_value());
     QCOMPARE(request.filter->criteria.size(), filter.criteria.size());
@@ -157,7 +157,7 @@ void SearchCriteriaTest::refusals()
 {
     QFETCH(SearchCriteria, criteria);
     QFETCH(QString, refusal);
-    QCOMPARE(search::buildSearchRequest(criteria).refusal, refusal);
+    QCOMPARE(core::buildSearchRequest(criteria).refusal, refusal);
 }
 
 void SearchCriteriaTest::filterIsBuiltBeforeTheDateChecks()
@@ -165,12 +165,12 @@ void SearchCriteriaTest::filterIsBuiltBeforeTheDateChecks()
     SearchCriteria c;
     c.company = QStringLiteral("Acme");
     c.followUpTo = QDate(1990, 1, 1);
-    const search::SearchRequest dates = search::buildSearchRequest(c);
+    const core::SearchRequest dates = core::buildSearchRequest(c);
     QVERIFY(!dates.refusal.isEmpty());
     QVERIFY(dates.filter.has_value());
 
     c.clientId = QStringLiteral("abc");
-    QVERIFY(!search::buildSearchRequest(c).filter.has_value());
+    QVERIFY(!core::buildSearchRequest(c).filter.has_value());
 }
 
 void SearchCriteriaTest::numericText_data()
@@ -204,7 +204,7 @@ void SearchCriteriaTest::numericText()
 {
     QFETCH(QString, text);
     QFETCH(bool, numeric);
-    QCOMPARE(search::isNumericText(text), numeric);
+    QCOMPARE(core::isNumericText(text), numeric);
 }
 
 void SearchCriteriaTest::longTextIsCheckedInOnePass()
@@ -214,7 +214,7 @@ void SearchCriteriaTest::longTextIsCheckedInOnePass()
     const QStringList texts{QString(32766, u'1') + u'x', QString(32765, u'1') + QStringLiteral(" x"),
                             QString(16383, u'1') + u'.' + QString(16382, u'1') + u'x'};
     for (const QString& text : texts)
-        QVERIFY(!search::isNumericText(text));
+        QVERIFY(!core::isNumericText(text));
 }
 
 QTEST_GUILESS_MAIN(SearchCriteriaTest)

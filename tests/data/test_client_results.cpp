@@ -25,7 +25,7 @@ QList<QByteArray> readAll(const data::SearchFilter& filter)
 {
     QList<QByteArray> rows;
     data::ConnectionScope connection;
-    data::readClientResults(filter, [&](const data::ClientResultTexts& row) {
+    data::readClientResults(connection, filter, [&](const data::ClientResultTexts& row) {
         QByteArray line;
         for (int field = 0; field < data::ResultColumn::Count; ++field)
             line += (row[field].data() ? row[field].toByteArray() : QByteArray("<null>")) + '|';
@@ -97,11 +97,11 @@ void ClientResultsTest::notesOfAMissingClientAreNoValue()
     TestDatabase db;
     const qint64 id = db.addClient(QStringLiteral("A"), QStringLiteral("B"));
     data::ConnectionScope connection;
-    const auto notes = data::readClientNotes(QString::number(id));
+    const auto notes = data::readClientNotes(connection, QString::number(id));
     QVERIFY(notes.has_value());
     QCOMPARE(notes->companyDescription, QString());
-    QVERIFY(!data::readClientNotes(QString::number(id + 1)).has_value());
-    QVERIFY(!data::readClientNotes(QStringLiteral("not a number")).has_value());
+    QVERIFY(!data::readClientNotes(connection, QString::number(id + 1)).has_value());
+    QVERIFY(!data::readClientNotes(connection, QStringLiteral("not a number")).has_value());
 }
 
 QTEST_GUILESS_MAIN(ClientResultsTest)

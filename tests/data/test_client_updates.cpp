@@ -452,7 +452,7 @@ void ClientUpdatesTest::followUpRowsOfOneDay()
     std::vector<data::FollowUpRow> rows;
     {
         data::ConnectionScope connection;
-        rows = data::readFollowUpRows(today);
+        rows = data::readFollowUpRows(connection, today);
     }
     QCOMPARE(rows.size(), std::size_t(2));
     QCOMPARE(rows[0].clientName, QStringLiteral("Morning"));

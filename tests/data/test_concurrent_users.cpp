@@ -71,7 +71,7 @@ std::pair<QString, qint64> reloaded(qint64 clientId)
 {
     std::pair<QString, qint64> shown;
     data::ConnectionScope connection;
-    data::readClientResult(clientId, [&](const data::ClientResultTexts& row) {
+    data::readClientResult(connection, clientId, [&](const data::ClientResultTexts& row) {
         shown = {QString::fromUtf8(row[data::ResultColumn::ClientName]),
                  QString::fromUtf8(row[data::ResultColumn::RowVersion]).toLongLong()};
     });

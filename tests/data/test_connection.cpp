@@ -322,8 +322,8 @@ void ConnectionTest::writeAfterReadWaitsOutAnotherWriter()
         clock.start();
         data::ConnectionScope connection;
         data::Transaction transaction;
-        QVERIFY(!data::readCityNames(country).contains(QStringLiteral("Waited Town")));
-        data::addCity(country, QStringLiteral("Waited Town"));
+        QVERIFY(!data::readCityNames(connection, country).contains(QStringLiteral("Waited Town")));
+        data::addCity(connection, country, QStringLiteral("Waited Town"));
         transaction.commit();
     }
     QVERIFY2(clock.elapsed() >= 500, "the transaction waited for the other writer");
@@ -344,7 +344,7 @@ void ConnectionTest::lockOutlastingTheBusyTimeoutIsReportedAsBusy()
     try {
         data::ConnectionScope connection;
         data::Transaction transaction;
-        data::addCity(1, QStringLiteral("Never Stored"));
+        data::addCity(connection, 1, QStringLiteral("Never Stored"));
         transaction.commit();
         QFAIL("the other program holds the lock throughout");
     } catch (const data::DbError& error) {
@@ -371,7 +371,7 @@ void ConnectionTest::readOnlyDatabaseIsReadButNeverWritten()
     const qint64 client = db.addClient("Kept", "Co");
     {
         ReadOnlyAccess readOnly(db, readOnlyPart);
-        QVERIFY(app::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
+        QVERIFY(core::checkLogin(QStringLiteral("admin"), TestDatabase::adminPassword()).matched);
         QCOMPARE(db.count("select count(*) from ClientDetails where ClientName = ?", {"Kept"}), 1);
         QVERIFY(data::isDatabaseReadOnly());
         for (const char* write : {"transaction", "statement"}) {
@@ -429,7 +429,7 @@ void ConnectionTest::unusableDatabaseFileIsExplained()
     }
     try {
         data::ConnectionScope connection;
-        data::readLoginRows();
+        data::readLoginRows(connection);
         QFAIL("the file holds no logins");
     } catch (const data::DbError& error) {
         QVERIFY2(error.failure() == expected, qPrintable(error.message()));

@@ -201,9 +201,10 @@ void CopyToServerTest::everyRowKeepsItsIdentifierAndText()
     // The program adds rows through its usual functions; each is numbered after the copied ones.
     {
         data::ConnectionScope connection;
-        QCOMPARE(data::addCity(7, QStringLiteral("Genève")), 343);
-        QCOMPARE(data::addStatus(QStringLiteral("Gewonnen")), 10);
-        QCOMPARE(data::addAccount(QStringLiteral("neu"), QStringLiteral("neu pass 7"), QStringLiteral("Normal User")),
+        QCOMPARE(data::addCity(connection, 7, QStringLiteral("Genève")), 343);
+        QCOMPARE(data::addStatus(connection, QStringLiteral("Gewonnen")), 10);
+        QCOMPARE(data::addAccount(connection, QStringLiteral("neu"), QStringLiteral("neu pass 7"),
+                                  QStringLiteral("Normal User")),
                  7);
     }
     data::NewClient added;

@@ -170,11 +170,11 @@ void DataSourceTest::failures()
     const QString message = data::dataSourceFailureMessage(outcome, db.databaseFile());
     if (outcome == DataSourceOutcome::DatabaseMissing) {
         QCOMPARE(message, QStringLiteral("The database file Quorvendale.mdb is not found.\r\nPlease make sure that "
-                                         "quorvendale.mdb is in the same folder as Quorvendale.exe"));
+                                         "Quorvendale.mdb is in the same folder as the Quorvendale program"));
     } else {
         QCOMPARE(message, "Attempting to create DSN by name 'Quorvendale' failed for the database\r\n" +
                               db.databaseFile() +
-                              "\r\nPlease create DSN manually by name Quorvendale and restart QuorVendale.");
+                              "\r\nPlease create DSN manually by name Quorvendale and restart Quorvendale.");
     }
 }
 

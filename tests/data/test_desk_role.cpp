@@ -91,11 +91,11 @@ void logInAs(const TestDatabase& db, const QTemporaryDir& home, const QString& r
     data::configureConnection({});
 }
 
-QString failureOf(const std::function<void()>& work)
+QString failureOf(const std::function<void(const data::ConnectionScope&)>& work)
 {
     try {
         data::ConnectionScope connection;
-        work();
+        work(connection);
     } catch (const data::DbError& error) {
         return error.message();
     }
@@ -200,7 +200,7 @@ void DeskRoleTest::deskMemberWorksWithClients()
     client.comments = QStringLiteral("first call");
     client.cityId = 20;
     const qint64 id = data::addClient(client);
-    QCOMPARE(failureOf([&] {
+    QCOMPARE(failureOf([&](const data::ConnectionScope& connection) {
                  QCOMPARE(data::query(QStringLiteral("select current_user")).field(0).toString(), alice);
                  QCOMPARE(data::execute(QStringLiteral("update ClientDetails set Comments = ? where ClientID = ?"),
                                         {QStringLiteral("second call"), id}),
@@ -210,12 +210,12 @@ void DeskRoleTest::deskMemberWorksWithClients()
                           QStringLiteral("second call"));
                  // The results grid's own reader, with its joins.
                  QStringList companies;
-                 data::readClientResults({}, [&](const data::ClientResultTexts& row) {
+                 data::readClientResults(connection, {}, [&](const data::ClientResultTexts& row) {
                      companies << QString::fromUtf8(row[data::ResultColumn::Company]);
                  });
                  QCOMPARE(companies, QStringList{QStringLiteral("Acme")});
-                 QVERIFY(data::addCity(1, QStringLiteral("Mysuru")) > 0);
-                 QVERIFY(data::addStatus(QStringLiteral("Signed at the desk")) > 0);
+                 QVERIFY(data::addCity(connection, 1, QStringLiteral("Mysuru")) > 0);
+                 QVERIFY(data::addStatus(connection, QStringLiteral("Signed at the desk")) > 0);
                  QCOMPARE(data::execute(QStringLiteral("delete from ClientDetails where ClientID = ?"), {id}), 1);
              }),
              QString());
@@ -242,14 +242,14 @@ void DeskRoleTest::deskMemberCannotChangeTheTables()
     logInAs(db, m_home, roles.addLogin());
 
     // Straight to the server, as a desk could type it into any client program.
-    const QString failure = failureOf([&] {
+    const QString failure = failureOf([&](const data::ConnectionScope&) {
         QSqlQuery q(data::sharedDatabase());
         if (!q.exec(statement))
             throw data::DbError(q.lastError().databaseText());
     });
     QVERIFY2(failure.contains(QLatin1String("permission denied")) || failure.contains(QLatin1String("must be owner")),
              qPrintable(failure));
-    QCOMPARE(failureOf([] {
+    QCOMPARE(failureOf([](const data::ConnectionScope&) {
                  QCOMPARE(data::count(QStringLiteral("select count(*) from ClientDetails")), 1);
                  QCOMPARE(data::count(QStringLiteral("select max(Version) from SchemaVersion")),
                           qint64{data::schema::kCurrentVersion});
@@ -279,7 +279,7 @@ void DeskRoleTest::outOfDateTablesSendTheDeskToTheOwner()
     QCOMPARE(versionOf(db), 1);
 
     logInAs(db, m_home, bob);
-    const QString failure = failureOf([] {});
+    const QString failure = failureOf([](const data::ConnectionScope&) {});
     QVERIFY2(failure.contains(QLatin1String("the database owner runs quorvendale-initdb")), qPrintable(failure));
     QCOMPARE(versionOf(db), 1);
 }

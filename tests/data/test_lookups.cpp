@@ -10,15 +10,8 @@
 class LookupsTest : public QObject {
     Q_OBJECT
 private slots:
-    void readersNeedTheConnectionOpen();
     void followUpsAreCountedForTheGivenDayOnly();
 };
-
-void LookupsTest::readersNeedTheConnectionOpen()
-{
-    TestDatabase db;
-    QVERIFY_THROWS_EXCEPTION(data::DbError, data::readStatuses());
-}
 
 void LookupsTest::followUpsAreCountedForTheGivenDayOnly()
 {
@@ -32,8 +25,8 @@ void LookupsTest::followUpsAreCountedForTheGivenDayOnly()
                    {data::sqlDate(followUp), id});
     }
     data::ConnectionScope connection;
-    QCOMPARE(data::countFollowUpsOn(day), qint64(2));
-    QCOMPARE(data::countFollowUpsOn(day.addDays(7)), qint64(0));
+    QCOMPARE(data::countFollowUpsOn(connection, day), qint64(2));
+    QCOMPARE(data::countFollowUpsOn(connection, day.addDays(7)), qint64(0));
 }
 
 QTEST_GUILESS_MAIN(LookupsTest)

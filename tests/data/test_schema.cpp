@@ -115,14 +115,14 @@ void SchemaTest::versionOneUpgradesInPlaceKeepingRows()
         data::ConnectionScope connection;
         QStringList found;
         const data::SearchFilter filter{{{data::SearchField::ClientName, data::SearchMatch::Contains, {"SHA"}}}};
-        data::readClientResults(filter, [&](const data::ClientResultTexts& row) {
+        data::readClientResults(connection, filter, [&](const data::ClientResultTexts& row) {
             found << QString::fromUtf8(row[data::ResultColumn::ClientName].toByteArray());
         });
         QCOMPARE(found, QStringList{"Asha"});
-        const auto candidates = data::findDuplicateCandidates({}, {}, "ACME ", "As ha");
+        const auto candidates = data::findDuplicateCandidates(connection, {}, {}, "ACME ", "As ha");
         QCOMPARE(candidates.size(), std::size_t{1});
         QCOMPARE(candidates.front().clientName, QStringLiteral("Asha"));
-        QCOMPARE(data::findDuplicateCandidates({}, {}, "Globex", "Ravi").size(), std::size_t{1});
+        QCOMPARE(data::findDuplicateCandidates(connection, {}, {}, "Globex", "Ravi").size(), std::size_t{1});
     }
     // The upgraded database guards names as a new one does.
     QVERIFY_THROWS_EXCEPTION(data::DbError,
@@ -322,7 +322,7 @@ void SchemaTest::tooLongTextIsRefusedBeforeWriting()
     const qint64 before = db.count("select count(*) from Status");
     try {
         data::ConnectionScope connection;
-        data::addStatus(text);
+        data::addStatus(connection, text);
         QVERIFY(!refused);
     } catch (const data::TooLongError& error) {
         QVERIFY(refused);

@@ -38,7 +38,7 @@ QStringList namesFound(const data::SearchFilter& filter)
 {
     QStringList names;
     data::ConnectionScope connection;
-    data::readClientResults(filter, [&](const data::ClientResultTexts& row) {
+    data::readClientResults(connection, filter, [&](const data::ClientResultTexts& row) {
         names << QString::fromUtf8(row[data::ResultColumn::ClientName].toByteArray());
     });
     names.sort();

@@ -7,19 +7,19 @@ namespace {
 
 QString takeBlock(FuzzedDataProvider& input)
 {
-    const clients::LogStamp stamp{fuzz::takeText(input, 32), fuzz::takeText(input, 16), fuzz::takeText(input, 16)};
+    const core::LogStamp stamp{fuzz::takeText(input, 32), fuzz::takeText(input, 16), fuzz::takeText(input, 16)};
     const QString status = fuzz::takeText(input, 32);
     const QString date = fuzz::takeText(input, 16);
     const QString time = fuzz::takeText(input, 16);
     switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0:
-        return clients::clientAddedBlock(stamp, date, time, fuzz::takeText(input));
+        return core::clientAddedBlock(stamp, date, time, fuzz::takeText(input));
     case 1:
-        return clients::commentBlock(stamp, status, date, time, fuzz::takeText(input));
+        return core::commentBlock(stamp, status, date, time, fuzz::takeText(input));
     case 2:
-        return clients::eventBlock(stamp, status, date, time);
+        return core::eventBlock(stamp, status, date, time);
     default:
-        return clients::followUpChangeBlock(stamp, status, date);
+        return core::followUpChangeBlock(stamp, status, date);
     }
 }
 
@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString block = takeBlock(input);
         FUZZ_CHECK(!block.isEmpty());
         const QString before = log;
-        log = clients::prependBlock(block, log);
-        FUZZ_CHECK(log.startsWith(block + clients::kCrLf + clients::kCrLf));
+        log = core::prependBlock(block, log);
+        FUZZ_CHECK(log.startsWith(block + core::kCrLf + core::kCrLf));
         FUZZ_CHECK(log.endsWith(before));
-        FUZZ_CHECK(log.size() == block.size() + 2 * clients::kCrLf.size() + before.size());
+        FUZZ_CHECK(log.size() == block.size() + 2 * core::kCrLf.size() + before.size());
     }
-    FUZZ_CHECK(clients::prependBlock(QString(), log) == log);
+    FUZZ_CHECK(core::prependBlock(QString(), log) == log);
     return 0;
 }

@@ -24,9 +24,9 @@ QList<int> takeIds(FuzzedDataProvider& input)
     return ids;
 }
 
-search::SearchCriteria takeCriteria(FuzzedDataProvider& input)
+core::SearchCriteria takeCriteria(FuzzedDataProvider& input)
 {
-    search::SearchCriteria c;
+    core::SearchCriteria c;
     for (QString* box : {&c.clientId, &c.clientName, &c.company, &c.companyType, &c.companySize, &c.designation,
                          &c.email, &c.phone, &c.comments})
         *box = fuzz::takeText(input, 64);
@@ -43,7 +43,7 @@ search::SearchCriteria takeCriteria(FuzzedDataProvider& input)
 // Text accepted as a number is one the client identifier lookup can read as a number.
 void checkNumericText(const QString& text)
 {
-    if (!search::isNumericText(text))
+    if (!core::isNumericText(text))
         return;
     bool ok = false;
     text.trimmed().toDouble(&ok);
@@ -55,12 +55,12 @@ void checkNumericText(const QString& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    const search::SearchCriteria c = takeCriteria(input);
+    const core::SearchCriteria c = takeCriteria(input);
     checkNumericText(c.clientId);
     checkNumericText(c.email);
 
-    const search::SearchRequest request = search::buildSearchRequest(c);
-    if (!c.clientId.isEmpty() && !search::isNumericText(c.clientId)) {
+    const core::SearchRequest request = core::buildSearchRequest(c);
+    if (!c.clientId.isEmpty() && !core::isNumericText(c.clientId)) {
         FUZZ_CHECK(!request.refusal.isEmpty());
         FUZZ_CHECK(!request.filter);
     }

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kScreen = QStringLiteral("frmPipeline");
+constexpr ui::Screen kScreen = ui::Screen::Pipeline;
 const QDate kToday(2007, 3, 12);
 
 QList<qreal> barValues(const QBarSeries* series)
@@ -83,7 +83,6 @@ void PipelineTest::init()
 void PipelineTest::cleanup()
 {
     ui::Screens::closeAll();
-    data::currentSearchFilter().clear();
     m_db.reset();
     core::Clock::reset();
 }
@@ -106,7 +105,7 @@ void PipelineTest::statusBarsEqualTheStatusCounts()
     std::vector<data::StatusWithClients> counted;
     {
         data::ConnectionScope connection;
-        counted = data::readStatusesWithClients();
+        counted = data::readStatusesWithClients(connection);
     }
     search::frmPipeline* screen = openScreen();
     QVERIFY(screen);
@@ -162,20 +161,22 @@ void PipelineTest::barOpensResultsWithItsClients()
 
     const data::SearchFilter expected = statusChart ? data::statusFilter(screen->statuses()[bar].id)
                                                     : data::followUpFilter(screen->followUpDays()[bar].day);
-    QCOMPARE(data::currentSearchFilter(), expected);
-    auto* results = ui::Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     QVERIFY(results);
+    QCOMPARE(results->filter(), expected);
     QVERIFY(results->isVisible());
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("%1 Results Found").arg(clients.size()));
 
     // The keyboard's way to the same selection: choose the entry, press the button.
-    data::currentSearchFilter().clear();
+    ui::Screens::close(ui::Screen::Results);
     auto* choice = screen->findChild<QComboBox*>(statusChart ? QStringLiteral("cboStatus") : QStringLiteral("cboDay"));
     choice->setCurrentIndex(bar);
     auto* show =
         screen->findChild<QPushButton*>(statusChart ? QStringLiteral("cmdShowStatus") : QStringLiteral("cmdShowDay"));
     show->click();
-    QCOMPARE(data::currentSearchFilter(), expected);
+    results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
+    QVERIFY(results);
+    QCOMPARE(results->filter(), expected);
 }
 
 void PipelineTest::exportsPngAndSvg_data()

@@ -19,7 +19,7 @@
 #include <memory>
 
 using search::frmResults;
-namespace Col = search::ResultCol;
+namespace ResultColumn = core::ResultColumn;
 
 class ResultsTest : public QObject {
     Q_OBJECT
@@ -46,6 +46,7 @@ private:
     qint64 addClient(const QVariantMap& columns);
     std::unique_ptr<frmResults> open();
     std::unique_ptr<TestDatabase> m_db;
+    data::SearchFilter m_filter;
 };
 
 qint64 ResultsTest::addClient(const QVariantMap& columns)
@@ -62,6 +63,7 @@ qint64 ResultsTest::addClient(const QVariantMap& columns)
 std::unique_ptr<frmResults> ResultsTest::open()
 {
     auto screen = std::make_unique<frmResults>();
+    screen->search(m_filter);
     watchGridModel(screen->grid());
     screen->show();
     return screen;
@@ -70,7 +72,7 @@ std::unique_ptr<frmResults> ResultsTest::open()
 void ResultsTest::init()
 {
     m_db = std::make_unique<TestDatabase>();
-    data::currentSearchFilter().clear();
+    m_filter.clear();
     frmResults::state() = {};
     ui::MessageBox::clearShown();
 }
@@ -93,24 +95,25 @@ void ResultsTest::loadListsJoinedClientsWithTheirCells()
     const ui::Grid* grid = screen->grid();
     QCOMPARE(grid->rows(), 3);
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("2 Results Found"));
-    QCOMPARE(grid->textMatrix(1, Col::Serial), QStringLiteral("1"));
-    QCOMPARE(grid->textMatrix(2, Col::Serial), QStringLiteral("2"));
-    QCOMPARE(grid->textMatrix(1, Col::ClientId), QString::number(full));
-    QCOMPARE(grid->textMatrix(1, Col::Status), QStringLiteral("New Lead"));
-    QCOMPARE(grid->textMatrix(1, Col::City), QStringLiteral("Bangalore"));
-    QCOMPARE(grid->textMatrix(1, Col::Country), QStringLiteral("India"));
-    QCOMPARE(grid->textMatrix(1, Col::FollowUpOn), QStringLiteral("05/03/2007"));
-    QCOMPARE(grid->textMatrix(1, Col::LastModifiedOn), QStringLiteral("09/03/2007"));
-    QCOMPARE(grid->textMatrix(1, Col::FollowUpTime), QStringLiteral("3:07 PM"));
-    QCOMPARE(search::readGridDate(grid->textMatrix(1, Col::DemoGivenOn)), QDate(2007, 2, 1));
-    QCOMPARE(grid->textMatrix(1, Col::CompanySize), QStringLiteral("50"));
-    for (int col : {Col::FollowUpOn, Col::LastModifiedOn, Col::FollowUpTime, Col::Company, Col::DemoGivenOn})
+    QCOMPARE(grid->textMatrix(1, ResultColumn::Serial), QStringLiteral("1"));
+    QCOMPARE(grid->textMatrix(2, ResultColumn::Serial), QStringLiteral("2"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::ClientId), QString::number(full));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::Status), QStringLiteral("New Lead"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::City), QStringLiteral("Bangalore"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::Country), QStringLiteral("India"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::FollowUpOn), QStringLiteral("05/03/2007"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::LastModifiedOn), QStringLiteral("09/03/2007"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::FollowUpTime), QStringLiteral("3:07 PM"));
+    QCOMPARE(search::readGridDate(grid->textMatrix(1, ResultColumn::DemoGivenOn)), QDate(2007, 2, 1));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::CompanySize), QStringLiteral("50"));
+    for (int col : {ResultColumn::FollowUpOn, ResultColumn::LastModifiedOn, ResultColumn::FollowUpTime,
+                    ResultColumn::Company, ResultColumn::DemoGivenOn})
         QCOMPARE(grid->textMatrix(2, col), QString());
 
-    QCOMPARE(grid->textMatrix(0, Col::ClientId), QStringLiteral("ID"));
-    QCOMPARE(grid->textMatrix(0, Col::DemoScheduledOn), QStringLiteral(" Demo scheduled on"));
-    QCOMPARE(grid->textMatrix(0, Col::CompanySize), QString());
-    QVERIFY(grid->isColumnHidden(Col::FollowUpTime) && grid->isColumnHidden(Col::ProposalSentOn));
+    QCOMPARE(grid->textMatrix(0, ResultColumn::ClientId), QStringLiteral("ID"));
+    QCOMPARE(grid->textMatrix(0, ResultColumn::DemoScheduledOn), QStringLiteral(" Demo scheduled on"));
+    QCOMPARE(grid->textMatrix(0, ResultColumn::CompanySize), QString());
+    QVERIFY(grid->isColumnHidden(ResultColumn::FollowUpTime) && grid->isColumnHidden(ResultColumn::ProposalSentOn));
     QCOMPARE(screen->txtComments()->logText(), QStringLiteral("\r\n"));
     for (QPushButton* button : {screen->cmdEditRecord(), screen->cmdEditReset(), screen->cmdUpdateRecord(),
                                 screen->cmdDelete(), screen->cmdAddComments()})
@@ -128,14 +131,14 @@ void ResultsTest::filterNarrowsAndCountsOne()
     addClient({{"ClientName", "C"}, {"Company", "Beta Acme"}});
     using F = data::SearchField;
     using M = data::SearchMatch;
-    data::currentSearchFilter() = {
+    m_filter = {
         {{F::Company, M::Prefix, {QStringLiteral("acme")}}, {F::ClientName, M::Contains, {QStringLiteral("a")}}}};
     auto screen = open();
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("1 Results Found"));
-    QCOMPARE(screen->grid()->textMatrix(1, Col::Company), QStringLiteral("Acme"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::Company), QStringLiteral("Acme"));
 
     // Text that would break a pasted statement only searches for itself.
-    data::currentSearchFilter() = {{{F::Company, M::Prefix, {QStringLiteral("x' or '1'='1")}}}};
+    m_filter = {{{F::Company, M::Prefix, {QStringLiteral("x' or '1'='1")}}}};
     screen = open();
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("0 Results Found"));
     QVERIFY(ui::MessageBox::shown().isEmpty());
@@ -190,9 +193,10 @@ void ResultsTest::storedDateAndTimeFormsShowAlike()
                {"FollowUpTime", storedTime},
                {"ProposalSentOn", storedDate}});
     auto screen = open();
-    QCOMPARE(screen->grid()->textMatrix(1, Col::FollowUpOn), dateCell);
-    QCOMPARE(screen->grid()->textMatrix(1, Col::FollowUpTime), timeCell);
-    QCOMPARE(search::readGridDate(screen->grid()->textMatrix(1, Col::ProposalSentOn)), search::readGridDate(dateCell));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::FollowUpOn), dateCell);
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::FollowUpTime), timeCell);
+    QCOMPARE(search::readGridDate(screen->grid()->textMatrix(1, ResultColumn::ProposalSentOn)),
+             search::readGridDate(dateCell));
 }
 
 void ResultsTest::clickFillsThePanelInViewMode()
@@ -211,8 +215,8 @@ void ResultsTest::clickFillsThePanelInViewMode()
                                  {"Comments", "COMMENTS ADDED BY :admin\r\nline two"},
                                  {"CompanyDescription", "Makes things"}});
     auto screen = open();
-    clickGridCell(screen->grid(), 2, Col::ClientName);
-    clickGridCell(screen->grid(), 2, Col::ClientName);
+    clickGridCell(screen->grid(), 2, ResultColumn::ClientName);
+    clickGridCell(screen->grid(), 2, ResultColumn::ClientName);
 
     const search::DetailsPanel* d = screen->details();
     QCOMPARE(d->txtEditClientid()->text(), QString::number(id));
@@ -244,9 +248,9 @@ void ResultsTest::clickFillsThePanelInViewMode()
     QVERIFY(!screen->cmdDelete()->isEnabled());
     QCOMPARE(frmResults::state().selectedRow, 2);
 
-    QCOMPARE(screen->grid()->textMatrix(0, Col::ClientId), QStringLiteral("Clientid"));
-    QCOMPARE(screen->grid()->textMatrix(0, Col::CompanySize), QStringLiteral("Company size"));
-    QCOMPARE(screen->grid()->textMatrix(0, Col::Serial), QStringLiteral("Sl"));
+    QCOMPARE(screen->grid()->textMatrix(0, ResultColumn::ClientId), QStringLiteral("Clientid"));
+    QCOMPARE(screen->grid()->textMatrix(0, ResultColumn::CompanySize), QStringLiteral("Company size"));
+    QCOMPARE(screen->grid()->textMatrix(0, ResultColumn::Serial), QStringLiteral("Sl"));
 }
 
 void ResultsTest::missingClientAndNullTextsShowEmptyBoxes()
@@ -336,18 +340,18 @@ void ResultsTest::headerSortsByColumnKind_data()
     QTest::addColumn<QList<int>>("ascending"); // indexes into stored
 
     QTest::newRow("follow-up date by date, not by day")
-        << QStringLiteral("FollowUpOn") << int(Col::FollowUpOn) << QStringList{"2007-03-05", "2006-12-31", "2007-01-20"}
-        << QList<int>{1, 2, 0};
-    QTest::newRow("last modified by date") << QStringLiteral("LastModifiedOn") << int(Col::LastModifiedOn)
+        << QStringLiteral("FollowUpOn") << int(ResultColumn::FollowUpOn)
+        << QStringList{"2007-03-05", "2006-12-31", "2007-01-20"} << QList<int>{1, 2, 0};
+    QTest::newRow("last modified by date") << QStringLiteral("LastModifiedOn") << int(ResultColumn::LastModifiedOn)
                                            << QStringList{"2010-01-02", "2009-02-01", ""} << QList<int>{2, 1, 0};
     QTest::newRow("hidden demo date by date")
-        << QStringLiteral("DemoScheduledon") << int(Col::DemoScheduledOn)
+        << QStringLiteral("DemoScheduledon") << int(ResultColumn::DemoScheduledOn)
         << QStringList{"2008-11-02", "2008-02-11", "2007-12-30"} << QList<int>{2, 1, 0};
-    QTest::newRow("numbers as numbers, then text") << QStringLiteral("CompanySize") << int(Col::CompanySize)
+    QTest::newRow("numbers as numbers, then text") << QStringLiteral("CompanySize") << int(ResultColumn::CompanySize)
                                                    << QStringList{"100", "9", "large", "1a"} << QList<int>{1, 0, 3, 2};
-    QTest::newRow("nan and inf sort as text") << QStringLiteral("CompanySize") << int(Col::CompanySize)
+    QTest::newRow("nan and inf sort as text") << QStringLiteral("CompanySize") << int(ResultColumn::CompanySize)
                                               << QStringList{"2", "nan", "1", "inf"} << QList<int>{2, 0, 3, 1};
-    QTest::newRow("text alphabetically") << QStringLiteral("Company") << int(Col::Company)
+    QTest::newRow("text alphabetically") << QStringLiteral("Company") << int(ResultColumn::Company)
                                          << QStringList{"beta", "Alpha", "gamma"} << QList<int>{1, 0, 2};
 }
 
@@ -367,7 +371,7 @@ void ResultsTest::headerSortsByColumnKind()
     const auto order = [grid] {
         QList<int> names;
         for (int row = 1; row < grid->rows(); ++row)
-            names << grid->textMatrix(row, Col::ClientName).mid(1).toInt();
+            names << grid->textMatrix(row, ResultColumn::ClientName).mid(1).toInt();
         return names;
     };
     // A hidden column's header takes a click only once it is shown; its sort is what counts here.
@@ -387,11 +391,11 @@ void ResultsTest::selectedRowFollowsTheShownClientAfterASort()
     addClient({{"ClientName", "Bob"}});
     auto screen = open();
     ui::Grid* grid = screen->grid();
-    clickGridCell(grid, 1, Col::ClientName);
+    clickGridCell(grid, 1, ResultColumn::ClientName);
     QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Carol"));
 
-    clickGridCell(grid, 0, Col::ClientName);
-    QCOMPARE(grid->textMatrix(3, Col::ClientName), QStringLiteral("Carol"));
+    clickGridCell(grid, 0, ResultColumn::ClientName);
+    QCOMPARE(grid->textMatrix(3, ResultColumn::ClientName), QStringLiteral("Carol"));
     QCOMPARE(frmResults::state().selectedRow, 3);
     QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Carol"));
 
@@ -407,11 +411,12 @@ void ResultsTest::resultsComeInClientIdOrder()
     addClient({{"ClientName", "first"}, {"Company", "Acme Zeta"}});
     addClient({{"ClientName", "second"}, {"Company", "Acme Alpha"}});
     addClient({{"ClientName", "third"}, {"Company", "acme Mid"}});
-    data::currentSearchFilter() = {{{data::SearchField::Company, data::SearchMatch::Prefix, {QStringLiteral("acme")}}}};
+    m_filter = {{{data::SearchField::Company, data::SearchMatch::Prefix, {QStringLiteral("acme")}}}};
     auto screen = open();
     QCOMPARE(screen->grid()->rows(), 4);
     for (int row = 1; row <= 3; ++row)
-        QCOMPARE(screen->grid()->textMatrix(row, Col::ClientName), (QStringList{"first", "second", "third"}[row - 1]));
+        QCOMPARE(screen->grid()->textMatrix(row, ResultColumn::ClientName),
+                 (QStringList{"first", "second", "third"}[row - 1]));
 }
 
 namespace {
@@ -449,17 +454,17 @@ void ResultsTest::rowsArriveAfterTheWindowIsUp()
     if (screen->isLoading()) {
         QVERIFY(screen->lblSearchresults()->text().startsWith(QStringLiteral("Searching...")));
         // A header clicked meanwhile sorts the whole result once it is in.
-        emit grid->cellClicked(0, Col::ClientId);
+        emit grid->cellClicked(0, ResultColumn::ClientId);
     } else {
-        grid->sortByColumn(Col::ClientId, false);
+        grid->sortByColumn(ResultColumn::ClientId, false);
         frmResults::state().sortDescending = true;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
     QCOMPARE(grid->rows(), 20001);
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("20000 Results Found"));
-    QCOMPARE(grid->textMatrix(1, Col::ClientName), QStringLiteral("client 1"));
-    QCOMPARE(grid->textMatrix(20000, Col::ClientName), QStringLiteral("client 20000"));
-    QCOMPARE(grid->textMatrix(20000, Col::Serial), QStringLiteral("20000"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::ClientName), QStringLiteral("client 1"));
+    QCOMPARE(grid->textMatrix(20000, ResultColumn::ClientName), QStringLiteral("client 20000"));
+    QCOMPARE(grid->textMatrix(20000, ResultColumn::Serial), QStringLiteral("20000"));
     QCOMPARE(grid->currentRow(), 1);
     QVERIFY(frmResults::state().sortDescending);
     QVERIFY(ui::MessageBox::shown().isEmpty());

@@ -31,7 +31,7 @@
 #include <QTest>
 
 using search::frmResults;
-namespace Col = search::ResultCol;
+namespace ResultColumn = core::ResultColumn;
 
 namespace {
 
@@ -40,7 +40,7 @@ const QString kStampLines = QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41
 
 frmResults* results()
 {
-    return ui::Screens::find<frmResults>(QStringLiteral("frmResults"));
+    return ui::Screens::find<frmResults>(ui::Screen::Results);
 }
 
 } // namespace
@@ -101,7 +101,6 @@ void ResultsEditingTest::init()
     core::Clock::setFixed(QDateTime(QDate(2007, 3, 12), QTime(10, 41, 7)));
     ui::MessageBox::clearShown();
     frmResults::state() = {};
-    data::currentSearchFilter().clear();
     m_db = std::make_unique<TestDatabase>();
 }
 
@@ -127,13 +126,12 @@ qint64 ResultsEditingTest::addClient(const QString& name, const QString& followU
 
 frmResults* ResultsEditingTest::openResults()
 {
-    ui::Screens::show(QStringLiteral("frmResults"));
-    return results();
+    return search::showResults({});
 }
 
 void ResultsEditingTest::clickRow(int row)
 {
-    clickGridCell(results()->grid(), row, Col::ClientName);
+    clickGridCell(results()->grid(), row, ResultColumn::ClientName);
 }
 
 void ResultsEditingTest::pressEditDetails()
@@ -195,8 +193,8 @@ void ResultsEditingTest::resetKeepsTypedTextInTheGridOnly()
     panel->txtEditCompany()->setText(QStringLiteral("Typed Co"));
     panel->txtEditPhone()->setPlainText(QStringLiteral("999"));
     panel->txtCompanyDescription()->setPlainText(QStringLiteral("typed description"));
-    QCOMPARE(screen->grid()->textMatrix(1, Col::Company), QStringLiteral("Typed Co"));
-    QCOMPARE(screen->grid()->textMatrix(1, Col::Phone), QStringLiteral("999"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::Company), QStringLiteral("Typed Co"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::Phone), QStringLiteral("999"));
 
     screen->cmdEditReset()->click();
     QVERIFY(!panel->isEnabled());
@@ -205,7 +203,7 @@ void ResultsEditingTest::resetKeepsTypedTextInTheGridOnly()
     QVERIFY(screen->cmdEditRecord()->isEnabled());
     QVERIFY(screen->cmdEditReset()->isEnabled());
     QCOMPARE(panel->txtEditCompany()->text(), QStringLiteral("Typed Co"));
-    QCOMPARE(screen->grid()->textMatrix(1, Col::Company), QStringLiteral("Typed Co"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::Company), QStringLiteral("Typed Co"));
     QCOMPARE(panel->txtCompanyDescription()->toPlainText(), QStringLiteral("Makes things"));
     QVERIFY(panel->txtCompanyDescription()->isReadOnly());
     QCOMPARE(panel->txteditLMO()->text(), QStringLiteral("12 Mar 2007"));
@@ -247,11 +245,11 @@ void ResultsEditingTest::updateStoresThePanelAsShown()
     QCOMPARE(row.text(QStringLiteral("Comments")), kLog);
 
     const ui::Grid* grid = screen->grid();
-    QCOMPARE(grid->textMatrix(1, Col::ClientName), QStringLiteral("O'Brien \"#1\""));
-    QCOMPARE(grid->textMatrix(1, Col::Email), QString());
-    QCOMPARE(grid->textMatrix(1, Col::FollowUpOn), QStringLiteral("15/03/2007"));
-    QCOMPARE(grid->textMatrix(1, Col::FollowUpTime), QStringLiteral("9:05 AM"));
-    QCOMPARE(grid->textMatrix(1, Col::LastModifiedOn), QStringLiteral("12/03/2007"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::ClientName), QStringLiteral("O'Brien \"#1\""));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::Email), QString());
+    QCOMPARE(grid->textMatrix(1, ResultColumn::FollowUpOn), QStringLiteral("15/03/2007"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::FollowUpTime), QStringLiteral("9:05 AM"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::LastModifiedOn), QStringLiteral("12/03/2007"));
     // Back in view mode, showing what was saved.
     QVERIFY(!panel->isEnabled());
     QVERIFY(!screen->cmdUpdateRecord()->isEnabled());
@@ -282,7 +280,7 @@ void ResultsEditingTest::followUpBlockOnlyWhenTheDateChanged()
     panel->dtFUO()->setValue(newDate);
     panel->dtFUOtime()->setValue(QTime(16, 30));
     QVERIFY(ui::SelectComboItem(panel->cmbEditStatus(), newStatus));
-    QCOMPARE(screen->grid()->textMatrix(1, Col::Status), newStatus);
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::Status), newStatus);
     screen->cmdUpdateRecord()->click();
 
     const data::RecordSet row = stored(id);
@@ -307,7 +305,7 @@ void ResultsEditingTest::noStatusOrCityFallsBack()
     // Another country empties the city list; no city is picked.
     QVERIFY(ui::SelectComboItem(panel->cmbEditCountry(), QStringLiteral("Iceland")));
     QCOMPARE(panel->cmbEditCity()->currentIndex(), -1);
-    QCOMPARE(screen->grid()->textMatrix(1, Col::Country), QStringLiteral("Iceland"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::Country), QStringLiteral("Iceland"));
     panel->cmbEditStatus()->setCurrentIndex(-1);
     screen->cmdUpdateRecord()->click();
     const data::RecordSet row = stored(id);
@@ -474,7 +472,7 @@ void ResultsEditingTest::changeByAnotherUserIsAskedAbout()
     QCOMPARE(asked.buttons, ui::MessageBox::Buttons::ReloadOverwriteCancel);
     QVERIFY2(asked.text.startsWith(QStringLiteral("bob changed this client on ")), qPrintable(asked.text));
     QCOMPARE(stored(id).text(QStringLiteral("ClientName")), storedName);
-    QCOMPARE(screen->grid()->textMatrix(1, Col::ClientName), shownName);
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::ClientName), shownName);
     QCOMPARE(screen->details()->txtEditClientname()->text(), shownName);
     QCOMPARE(screen->details()->isEnabled(), stillEditing);
     QCOMPARE(screen->cmdUpdateRecord()->isEnabled(), stillEditing);
@@ -583,7 +581,7 @@ void ResultsEditingTest::deleteOfAClientChangedMeanwhile()
     QCOMPARE(screen->grid()->rows(), deleteAnyway ? 2 : 3);
     if (!deleteAnyway) {
         // Kept, and shown as stored now.
-        QCOMPARE(screen->grid()->textMatrix(2, Col::ClientName), QStringLiteral("Robert"));
+        QCOMPARE(screen->grid()->textMatrix(2, ResultColumn::ClientName), QStringLiteral("Robert"));
         QCOMPARE(screen->details()->txtEditClientname()->text(), QStringLiteral("Robert"));
         QVERIFY(!screen->details()->isEnabled());
     }
@@ -611,10 +609,10 @@ void ResultsEditingTest::interactionUpdatesRowAndPanel()
     QVERIFY(log.startsWith(QStringLiteral("COMMENTS ADDED BY :sales1\r\n") + kStampLines));
     QCOMPARE(screen->txtComments()->logText(), log);
     const ui::Grid* grid = screen->grid();
-    QCOMPARE(grid->textMatrix(1, Col::FollowUpOn), QStringLiteral("05/03/2007"));
-    QCOMPARE(grid->textMatrix(1, Col::LastModifiedOn), QStringLiteral("12/03/2007"));
-    QCOMPARE(grid->textMatrix(1, Col::FollowUpTime), QStringLiteral("11:00 AM"));
-    QCOMPARE(grid->textMatrix(1, Col::Status), QStringLiteral("Interested"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::FollowUpOn), QStringLiteral("05/03/2007"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::LastModifiedOn), QStringLiteral("12/03/2007"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::FollowUpTime), QStringLiteral("11:00 AM"));
+    QCOMPARE(grid->textMatrix(1, ResultColumn::Status), QStringLiteral("Interested"));
     search::DetailsPanel* panel = screen->details();
     QCOMPARE(panel->txtEditStatus()->text(), QStringLiteral("Interested"));
     QCOMPARE(panel->txteditFUO()->text(), QStringLiteral("05 Mar 2007"));
@@ -669,12 +667,12 @@ void ResultsEditingTest::deleteOneOfFive()
     QCOMPARE(fresh->grid()->rows(), 5);
     QCOMPARE(fresh->lblSearchresults()->text(), QStringLiteral("4 Results Found"));
     for (int row = 1; row <= 4; ++row) {
-        QCOMPARE(fresh->grid()->textMatrix(row, Col::Serial), QString::number(row));
-        QVERIFY(fresh->grid()->textMatrix(row, Col::ClientName) != QStringLiteral("Cid"));
-        QCOMPARE(fresh->grid()->textMatrix(row, Col::ProposalSentOn), QStringLiteral("01/02/2007"));
+        QCOMPARE(fresh->grid()->textMatrix(row, ResultColumn::Serial), QString::number(row));
+        QVERIFY(fresh->grid()->textMatrix(row, ResultColumn::ClientName) != QStringLiteral("Cid"));
+        QCOMPARE(fresh->grid()->textMatrix(row, ResultColumn::ProposalSentOn), QStringLiteral("01/02/2007"));
     }
     QCOMPARE(frmResults::state().selectedRow, 1);
-    QCOMPARE(fresh->details()->txtEditClientname()->text(), fresh->grid()->textMatrix(1, Col::ClientName));
+    QCOMPARE(fresh->details()->txtEditClientname()->text(), fresh->grid()->textMatrix(1, ResultColumn::ClientName));
     QVERIFY(!fresh->details()->isEnabled());
     QVERIFY(fresh->cmdEditRecord()->isEnabled());
     QVERIFY(!fresh->cmdDelete()->isEnabled());
@@ -706,8 +704,8 @@ void ResultsEditingTest::deleteInASortedGridShowsArrivalOrder()
         addClient(QLatin1String(name));
     frmResults* screen = openResults();
     ui::Grid* grid = screen->grid();
-    emit grid->cellClicked(0, Col::ClientName); // Ann Bob Cid Dee Eve
-    QCOMPARE(grid->textMatrix(1, Col::Serial), QStringLiteral("2"));
+    emit grid->cellClicked(0, ResultColumn::ClientName); // Ann Bob Cid Dee Eve
+    QCOMPARE(grid->textMatrix(1, ResultColumn::Serial), QStringLiteral("2"));
     clickRow(4); // Dee
     pressEditDetails();
     QSignalSpy cellWrites(grid->gridModel(), &QAbstractItemModel::dataChanged);
@@ -720,8 +718,8 @@ void ResultsEditingTest::deleteInASortedGridShowsArrivalOrder()
     const QStringList expected{"Cid", "Ann", "Eve", "Bob"};
     QCOMPARE(grid->rows(), 5);
     for (int row = 1; row <= 4; ++row) {
-        QCOMPARE(grid->textMatrix(row, Col::ClientName), expected[row - 1]);
-        QCOMPARE(grid->textMatrix(row, Col::Serial), QString::number(row));
+        QCOMPARE(grid->textMatrix(row, ResultColumn::ClientName), expected[row - 1]);
+        QCOMPARE(grid->textMatrix(row, ResultColumn::Serial), QString::number(row));
     }
     QCOMPARE(cellWrites.size(), 0);
     QCOMPARE(screen->lblSearchresults()->text(), QStringLiteral("4 Results Found"));

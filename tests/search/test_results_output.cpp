@@ -28,7 +28,7 @@
 
 using namespace search;
 
-Q_DECLARE_METATYPE(search::ExportFormat)
+Q_DECLARE_METATYPE(core::ExportFormat)
 
 namespace {
 
@@ -38,7 +38,7 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-ExportTable smallTable(qint64 rows)
+core::ExportTable smallTable(qint64 rows)
 {
     return {{QStringLiteral("Client Name"), QStringLiteral("Follow up on")}, rows, [](qint64 row, int column) {
                 return column == 0 ? QStringLiteral("Client %1").arg(row) : QStringLiteral("05/03/2007");
@@ -74,7 +74,6 @@ void ResultsOutputTest::init()
     m_db.reset();
     m_db = std::make_unique<TestDatabase>();
     prepareWidgetTests();
-    data::currentSearchFilter().clear();
     frmResults::state() = {};
     const QStringList names{"Ann Smith", "=HYPERLINK(\"http://x\")", "Élodie Durand", "Bob; \"the builder\""};
     for (int i = 0; i < names.size(); ++i) {
@@ -89,6 +88,7 @@ void ResultsOutputTest::init()
 std::unique_ptr<frmResults> ResultsOutputTest::loadScreen()
 {
     auto screen = std::make_unique<frmResults>();
+    screen->search({});
     screen->show();
     return screen;
 }
@@ -97,12 +97,12 @@ void ResultsOutputTest::exportWritesTheGridAsShown()
 {
     auto screen = loadScreen();
     ui::Grid* grid = screen->grid();
-    grid->sortByColumn(ResultCol::ClientName, true);
+    grid->sortByColumn(ResultColumn::ClientName, true);
     grid->setRowHidden(1, true); // as a narrowed search leaves it
-    grid->setColumnHidden(ResultCol::Email, true);
-    grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(ResultCol::Company), 0);
+    grid->setColumnHidden(ResultColumn::Email, true);
+    grid->horizontalHeader()->moveSection(grid->horizontalHeader()->visualIndex(ResultColumn::Company), 0);
 
-    const ExportTable table = tableFromView(grid);
+    const core::ExportTable table = tableFromView(grid);
     QCOMPARE(table.rows, 3);
     QCOMPARE(table.captions.first(), QStringLiteral("Company"));
     QVERIFY(!table.captions.contains(QStringLiteral(" Email id")));
@@ -113,7 +113,7 @@ void ResultsOutputTest::exportWritesTheGridAsShown()
     QCOMPARE(table.cell(1, name), QStringLiteral("Ann Smith"));
     QCOMPARE(table.cell(2, name), QStringLiteral("=HYPERLINK(\"http://x\")"));
 
-    QVERIFY(exportWithProgress(nullptr, table, path(QStringLiteral("shown.csv")), ExportFormat::CsvSemicolon));
+    QVERIFY(exportWithProgress(nullptr, table, path(QStringLiteral("shown.csv")), core::ExportFormat::CsvSemicolon));
     const QByteArray csv = readBytes(path(QStringLiteral("shown.csv")));
     QVERIFY(csv.startsWith("\xEF\xBB\xBF"
                            "Company;"));
@@ -127,44 +127,43 @@ void ResultsOutputTest::exportWritesTheGridAsShown()
 
 void ResultsOutputTest::exportThenImportFindsEveryRowADuplicate_data()
 {
-    QTest::addColumn<ExportFormat>("format");
-    QTest::newRow("semicolons") << ExportFormat::CsvSemicolon;
-    QTest::newRow("commas") << ExportFormat::CsvComma;
-    QTest::newRow("workbook") << ExportFormat::Xlsx;
+    QTest::addColumn<core::ExportFormat>("format");
+    QTest::newRow("semicolons") << core::ExportFormat::CsvSemicolon;
+    QTest::newRow("commas") << core::ExportFormat::CsvComma;
+    QTest::newRow("workbook") << core::ExportFormat::Xlsx;
 }
 
 void ResultsOutputTest::exportThenImportFindsEveryRowADuplicate()
 {
-    QFETCH(ExportFormat, format);
+    QFETCH(core::ExportFormat, format);
     auto screen = loadScreen();
     const QString file =
-        path(format == ExportFormat::Xlsx ? QStringLiteral("round.xlsx") : QStringLiteral("round.csv"));
+        path(format == core::ExportFormat::Xlsx ? QStringLiteral("round.xlsx") : QStringLiteral("round.csv"));
     QVERIFY(exportWithProgress(nullptr, tableFromView(screen->grid()), file, format));
 
     const QByteArray bytes = readBytes(file);
-    clients::ParsedTable parsed;
-    if (clients::looksLikeWorkbook(bytes)) {
-        parsed = clients::readWorkbookSheet(bytes, 0);
+    core::ParsedTable parsed;
+    if (core::looksLikeWorkbook(bytes)) {
+        parsed = core::readWorkbookSheet(bytes, 0);
     } else {
-        const QString text = clients::decodeText(bytes, clients::detectEncoding(bytes));
-        parsed = clients::parseTable(text, clients::detectSeparator(text));
+        const QString text = core::decodeText(bytes, core::detectEncoding(bytes));
+        parsed = core::parseTable(text, core::detectSeparator(text));
     }
     QCOMPARE(parsed.failure, QString());
-    const clients::ImportPlan plan =
-        clients::planImport(parsed.table, clients::guessMapping(parsed.table.header, {}), clients::loadImportLookups(),
-                            clients::loadStoredClients(), {});
+    const core::ImportPlan plan = core::planImport(parsed.table, core::guessMapping(parsed.table.header, {}),
+                                                   core::loadImportLookups(), core::loadStoredClients(), {});
     QCOMPARE(plan.refused.size(), 0u);
     QCOMPARE(plan.clients.size(), 4u);
     QCOMPARE(plan.duplicates, 4);
-    for (const clients::PlannedClient& client : plan.clients) {
+    for (const core::PlannedClient& client : plan.clients) {
         QVERIFY(!client.duplicate->withinFile);
-        QCOMPARE(client.duplicate->rule, clients::DuplicateRule::Email);
+        QCOMPARE(client.duplicate->rule, core::DuplicateRule::Email);
     }
     // The formula's text comes back as it was stored.
     QCOMPARE(plan.clients[1].entries.clientName, QStringLiteral("=HYPERLINK(\"http://x\")"));
     // Every client comes back as it was stored, the follow-up date a date again.
     const QStringList names{"Ann Smith", "=HYPERLINK(\"http://x\")", "Élodie Durand", "Bob; \"the builder\""};
-    for (const clients::PlannedClient& client : plan.clients) {
+    for (const core::PlannedClient& client : plan.clients) {
         const auto i = names.indexOf(client.entries.clientName);
         QVERIFY2(i >= 0, qPrintable(client.entries.clientName));
         QCOMPARE(client.entries.company, QStringLiteral("Company %1").arg(i));
@@ -190,27 +189,27 @@ void ResultsOutputTest::csvQuotesWhatNeedsIt()
 {
     QFETCH(QStringList, cells);
     QFETCH(QByteArray, record);
-    QCOMPARE(csvRecord(cells, ';'), record);
+    QCOMPARE(core::csvRecord(cells, ';'), record);
     // What is written reads back as the same cells.
-    const clients::ParsedTable parsed = clients::parseTable(QString::fromUtf8(record + record), QChar(u';'));
+    const core::ParsedTable parsed = core::parseTable(QString::fromUtf8(record + record), QChar(u';'));
     QCOMPARE(parsed.table.header, cells);
 }
 
 void ResultsOutputTest::cancelledOrFailedExportLeavesTheOldFile_data()
 {
-    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<core::ExportFormat>("format");
     QTest::addColumn<qint64>("rows");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("csv cancelled") << ExportFormat::CsvComma << qint64(20000) << true << "";
-    QTest::newRow("xlsx cancelled") << ExportFormat::Xlsx << qint64(20000) << true << "";
+    QTest::newRow("csv cancelled") << core::ExportFormat::CsvComma << qint64(20000) << true << "";
+    QTest::newRow("xlsx cancelled") << core::ExportFormat::Xlsx << qint64(20000) << true << "";
     QTest::newRow("xlsx over a sheet's rows")
-        << ExportFormat::Xlsx << kMostXlsxRows + 1 << false << "at most 1048575 rows";
+        << core::ExportFormat::Xlsx << core::kMostXlsxRows + 1 << false << "at most 1048575 rows";
 }
 
 void ResultsOutputTest::cancelledOrFailedExportLeavesTheOldFile()
 {
-    QFETCH(ExportFormat, format);
+    QFETCH(core::ExportFormat, format);
     QFETCH(qint64, rows);
     QFETCH(bool, cancel);
     QFETCH(QString, failure);
@@ -219,7 +218,8 @@ void ResultsOutputTest::cancelledOrFailedExportLeavesTheOldFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("old contents");
     old.close();
-    const ExportOutcome outcome = exportTable(smallTable(rows), file, format, [cancel](qint64) { return !cancel; });
+    const core::ExportOutcome outcome =
+        core::exportTable(smallTable(rows), file, format, [cancel](qint64) { return !cancel; });
     QVERIFY(!outcome.written);
     QCOMPARE(outcome.cancelled, cancel);
     QVERIFY2(outcome.failure.contains(failure), qPrintable(outcome.failure));
@@ -227,11 +227,11 @@ void ResultsOutputTest::cancelledOrFailedExportLeavesTheOldFile()
     QCOMPARE(QDir(m_db->folder()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("export")), {});
 
     // Left to finish, the same export replaces the file.
-    const ExportOutcome done =
-        exportTable(smallTable(std::min<qint64>(rows, 100)), file, format, [](qint64) { return true; });
+    const core::ExportOutcome done =
+        core::exportTable(smallTable(std::min<qint64>(rows, 100)), file, format, [](qint64) { return true; });
     QVERIFY(done.written);
-    QVERIFY(readBytes(file).startsWith(format == ExportFormat::Xlsx ? QByteArray("PK\x03\x04")
-                                                                    : QByteArray("\xEF\xBB\xBF")));
+    QVERIFY(readBytes(file).startsWith(format == core::ExportFormat::Xlsx ? QByteArray("PK\x03\x04")
+                                                                          : QByteArray("\xEF\xBB\xBF")));
 }
 
 void ResultsOutputTest::printsTheListAndACardOnNumberedPages()
@@ -283,7 +283,7 @@ void ResultsOutputTest::aListStillLoadingIsNeitherExportedNorPrinted()
     QVERIFY(screen->isLoading());
     const QString refusal = QStringLiteral(
         "The clients are still being listed. Export or print the list once the count shows all of them.");
-    output->exportList(ExportFormat::CsvSemicolon);
+    output->exportList(core::ExportFormat::CsvSemicolon);
     QCOMPARE(ui::MessageBox::lastText(), refusal);
     ui::MessageBox::clearShown();
     output->printList(ResultsOutput::Destination::Pdf);
@@ -309,7 +309,7 @@ void ResultsOutputTest::clientCardIsTheShownClientWithItsLog()
     const int bobRow = findClientRow(screen->grid(), QString::number(bob));
     screen->ShowClientDetails(bobRow, bobRow);
     // Sorted afterwards, the grid's current row is another client; the card stays with the shown one.
-    screen->grid()->sortByColumn(ResultCol::ClientName, true);
+    screen->grid()->sortByColumn(ResultColumn::ClientName, true);
     const std::optional<ClientCard> card = output->shownClientCard();
     QVERIFY(card);
     QCOMPARE(card->name, QStringLiteral("Bob; \"the builder\""));

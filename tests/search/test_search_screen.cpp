@@ -51,7 +51,6 @@ void SearchScreenTest::initTestCase()
 void SearchScreenTest::init()
 {
     m_db = std::make_unique<TestDatabase>();
-    data::currentSearchFilter().clear();
     ui::MessageBox::clearShown();
 }
 
@@ -63,7 +62,7 @@ void SearchScreenTest::cleanup()
 
 frmSearch* SearchScreenTest::openSearch()
 {
-    auto* screen = qobject_cast<frmSearch*>(Screens::show(QStringLiteral("frmSearch")));
+    auto* screen = qobject_cast<frmSearch*>(Screens::show(ui::Screen::Search));
     Q_ASSERT(screen);
     return screen;
 }
@@ -170,7 +169,7 @@ void SearchScreenTest::searchRefusesWithTheFirstFailingCheck()
     screen->txtEmailid()->setPlainText(QStringLiteral("42"));
     screen->cmdFindresult()->click();
     QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Please enter only numeric values in the client ID field"));
-    QVERIFY(!Screens::isOpen(QStringLiteral("frmResults")));
+    QVERIFY(!Screens::isOpen(ui::Screen::Results));
     QVERIFY(screen->isVisible());
 
     screen->txtClientid()->clear();
@@ -180,7 +179,7 @@ void SearchScreenTest::searchRefusesWithTheFirstFailingCheck()
     QTest::keyClick(screen->txtCompany(), Qt::Key_Return);
     QCOMPARE(ui::MessageBox::lastText(),
              QStringLiteral("Last modified  on-'TO' date must be greater than 'FROM' date"));
-    QVERIFY(!Screens::isOpen(QStringLiteral("frmResults")));
+    QVERIFY(!Screens::isOpen(ui::Screen::Results));
     QCOMPARE(screen->txtCompany()->text(), QStringLiteral("Acme"));
 }
 
@@ -194,23 +193,22 @@ void SearchScreenTest::searchShowsResultsAndComesBackWithTheSameEntries()
     QVERIFY(ui::MessageBox::shown().isEmpty());
     const data::SearchFilter companyStartsWithAc{
         {{data::SearchField::Company, data::SearchMatch::Prefix, {QStringLiteral("ac")}}}};
-    QVERIFY(data::currentSearchFilter() == companyStartsWithAc);
     QVERIFY(!screen->isVisible());
-    auto* results = Screens::find<search::frmResults>(QStringLiteral("frmResults"));
+    auto* results = Screens::find<search::frmResults>(ui::Screen::Results);
     QVERIFY(results && results->isVisible());
+    QVERIFY(results->filter() == companyStartsWithAc);
     QCOMPARE(results->grid()->rows(), 2);
-    QCOMPARE(results->grid()->textMatrix(1, search::ResultCol::ClientName), QStringLiteral("Asha"));
+    QCOMPARE(results->grid()->textMatrix(1, core::ResultColumn::ClientName), QStringLiteral("Asha"));
 
     results->cmdSearchagain()->click();
-    QVERIFY(!Screens::isOpen(QStringLiteral("frmResults")));
-    QCOMPARE(Screens::find<frmSearch>(QStringLiteral("frmSearch")), screen);
+    QVERIFY(!Screens::isOpen(ui::Screen::Results));
+    QCOMPARE(Screens::find<frmSearch>(ui::Screen::Search), screen);
     QVERIFY(screen->isVisible());
     QCOMPARE(screen->txtCompany()->text(), QStringLiteral("ac"));
-    QVERIFY(data::currentSearchFilter() == companyStartsWithAc);
 
     screen->cmdClose()->click();
     QVERIFY(!screen->isVisible());
-    QCOMPARE(Screens::find<frmSearch>(QStringLiteral("frmSearch")), screen);
+    QCOMPARE(Screens::find<frmSearch>(ui::Screen::Search), screen);
 }
 
 void SearchScreenTest::workspaceFrameKeepsTitleBarAndCloseBox()

@@ -46,10 +46,10 @@ void ListEntriesTest::fillingTwiceListsEveryEntryTwice()
     QComboBox combo;
     std::unique_ptr<QListWidget> list(multiSelectList());
     data::ConnectionScope connection;
-    ui::FillStatusList(&combo);
-    ui::FillStatusList(&combo);
-    ui::FillCountryList(list.get());
-    ui::FillCountryList(list.get());
+    ui::FillStatusList(connection, &combo);
+    ui::FillStatusList(connection, &combo);
+    ui::FillCountryList(connection, list.get());
+    ui::FillCountryList(connection, list.get());
     QCOMPARE(combo.count(), 2 * statuses);
     // Database order, identifier as item data, the second round after the first.
     QCOMPARE(combo.itemText(0), QStringLiteral("New Lead"));
@@ -71,9 +71,9 @@ void ListEntriesTest::cityListHoldsOnlyThatCountrysCities()
 
     QComboBox combo;
     data::ConnectionScope connection;
-    ui::FillCityList(&combo, empty);
+    ui::FillCityList(connection, &combo, empty);
     QCOMPARE(combo.count(), 0);
-    ui::FillCityList(&combo, india);
+    ui::FillCityList(connection, &combo, india);
     const int bangalore = combo.findText(QStringLiteral("Bangalore"));
     QVERIFY(bangalore >= 0);
     QCOMPARE(ui::itemData(&combo, bangalore), 20);
@@ -89,19 +89,19 @@ void ListEntriesTest::fillKeepsTheSelectionAndTypedText()
     ui::setSorted(&picked, true);
     ui::addEntry(&picked, QStringLiteral("Won"), 8);
     picked.setCurrentIndex(0);
-    ui::FillStatusList(&picked);
+    ui::FillStatusList(connection, &picked);
     QCOMPARE(picked.currentText(), QStringLiteral("Won"));
     QCOMPARE(ui::itemData(&picked, picked.currentIndex()), 8);
 
     QComboBox nothingPicked;
-    ui::FillStatusList(&nothingPicked);
+    ui::FillStatusList(connection, &nothingPicked);
     QCOMPARE(nothingPicked.currentIndex(), -1);
 
     // An editable combo keeps what the user typed into it.
     QComboBox typed;
     typed.setEditable(true);
     typed.setEditText(QStringLiteral("Pune"));
-    ui::FillCityList(&typed, india);
+    ui::FillCityList(connection, &typed, india);
     QVERIFY(typed.count() > 0);
     QCOMPARE(typed.currentIndex(), -1);
     QCOMPARE(typed.currentText(), QStringLiteral("Pune"));
@@ -109,7 +109,7 @@ void ListEntriesTest::fillKeepsTheSelectionAndTypedText()
     std::unique_ptr<QListWidget> list(multiSelectList());
     ui::addEntry(list.get(), QStringLiteral("<Any>"), 0);
     list->item(0)->setSelected(true);
-    ui::FillStatusList(list.get());
+    ui::FillStatusList(connection, list.get());
     QCOMPARE(list->selectedItems().size(), 1);
     QCOMPARE(list->selectedItems().first()->text(), QStringLiteral("<Any>"));
 }
@@ -126,7 +126,7 @@ void ListEntriesTest::sortedListPutsPunctuationBeforeAny()
     ui::addEntry(list.get(), QStringLiteral("<Any>"), 0);
     {
         data::ConnectionScope connection;
-        ui::FillStatusList(list.get());
+        ui::FillStatusList(connection, list.get());
     }
     QCOMPARE(list->item(0)->text(), QStringLiteral("!Urgent"));
     QCOMPARE(ui::itemData(list.get(), 0), urgentId);
@@ -180,8 +180,8 @@ void ListEntriesTest::countriesInReadingOrder()
     ui::setSorted(list.get(), true);
     {
         data::ConnectionScope connection;
-        ui::FillCountryList(&combo);
-        ui::FillCountryList(list.get());
+        ui::FillCountryList(connection, &combo);
+        ui::FillCountryList(connection, list.get());
     }
     QStringList names;
     for (int i = 0; i < combo.count(); ++i)

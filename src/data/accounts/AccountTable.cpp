@@ -1,6 +1,7 @@
 #include "data/accounts/AccountTable.h"
 
 #include "data/accounts/PasswordHash.h"
+#include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -9,7 +10,7 @@
 
 namespace data {
 
-std::vector<AccountListing> readAccounts()
+std::vector<AccountListing> readAccounts(const ConnectionScope&)
 {
     std::vector<AccountListing> accounts;
     forEachRow(QStringLiteral("select UserId, Username, Usertype from logindata order by UserId"), {},
@@ -23,14 +24,15 @@ std::vector<AccountListing> readAccounts()
     return accounts;
 }
 
-qint64 addAccount(const QString& userName, const QString& password, const QString& userType)
+qint64 addAccount(const ConnectionScope&, const QString& userName, const QString& password, const QString& userType)
 {
     return insertRow(QStringLiteral("logindata"),
                      {QStringLiteral("Username"), QStringLiteral("Password"), QStringLiteral("Usertype")},
                      {sqlText(userName), hashPassword(password), sqlText(userType)});
 }
 
-void updateAccount(qint16 userId, const QString& userName, const QString& newPassword, const QString& userType)
+void updateAccount(const ConnectionScope&, qint16 userId, const QString& userName, const QString& newPassword,
+                   const QString& userType)
 {
     schema::checkLengths(QStringLiteral("logindata"), {QStringLiteral("Username"), QStringLiteral("Usertype")},
                          {sqlText(userName), sqlText(userType)});

@@ -5,6 +5,8 @@
 
 namespace data {
 
+class ConnectionScope;
+
 // One login account as the accounts screen lists it. The password never leaves the
 // database: only its hash is stored, and it is not read here.
 struct AccountListing {
@@ -13,16 +15,17 @@ struct AccountListing {
     QString userType; // the empty text when null
 };
 
-// Every account in the order the rows were added. Needs the shared connection open.
-std::vector<AccountListing> readAccounts();
+// Every account in the order the rows were added.
+std::vector<AccountListing> readAccounts(const ConnectionScope& open);
 
 // Adds an account; the password is stored as a salted hash. Returns the new UserId.
-// Needs the shared connection open.
-qint64 addAccount(const QString& userName, const QString& password, const QString& userType);
+qint64 addAccount(const ConnectionScope& open, const QString& userName, const QString& password,
+                  const QString& userType);
 
-// Changes one account's name and type. A non-empty password replaces the stored one
-// (as a new hash); an empty one keeps it. Throws MissingRowError when the account no
-// longer exists. Needs the shared connection open.
-void updateAccount(qint16 userId, const QString& userName, const QString& newPassword, const QString& userType);
+// Changes one account's name and type. A non-empty password replaces the stored one (as
+// a new hash); an empty one keeps it. Throws MissingRowError when the account no longer
+// exists.
+void updateAccount(const ConnectionScope& open, qint16 userId, const QString& userName, const QString& newPassword,
+                   const QString& userType);
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/accounts/LoginData.h"
 
+#include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 
 namespace data {
@@ -15,7 +16,7 @@ std::optional<QString> optionalText(const RecordSet& rs, const QString& column)
 
 } // namespace
 
-std::vector<LoginRow> readLoginRows()
+std::vector<LoginRow> readLoginRows(const ConnectionScope&)
 {
     RecordSet rs = query(QStringLiteral("Select Username, Password, Usertype from logindata"));
     std::vector<LoginRow> rows;

@@ -6,6 +6,8 @@
 
 namespace data {
 
+class ConnectionScope;
+
 // One account as stored: the password column holds a salted hash, never the password.
 // A null user name or password stays empty (nullopt) so that it can never match.
 struct LoginRow {
@@ -14,7 +16,7 @@ struct LoginRow {
     QString userType;
 };
 
-// Every account, in the database's own order; the shared connection must be open.
-std::vector<LoginRow> readLoginRows();
+// Every account, in the database's own order.
+std::vector<LoginRow> readLoginRows(const ConnectionScope& open);
 
 } // namespace data

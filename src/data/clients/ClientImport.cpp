@@ -23,7 +23,7 @@ QString failureText(const QSqlQuery& q)
 
 } // namespace
 
-void forEachClientKey(const std::function<void(const ClientKeyRow&)>& visit)
+void forEachClientKey(const ConnectionScope&, const std::function<void(const ClientKeyRow&)>& visit)
 {
     const QString sql = QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails");
     ClientKeyRow row;
@@ -50,8 +50,9 @@ void forEachClientKey(const std::function<void(const ClientKeyRow&)>& visit)
     });
 }
 
-std::vector<ClientKeyRow> findDuplicateCandidates(const QString& email, const QString& phoneDigits,
-                                                  const QString& company, const QString& clientName)
+std::vector<ClientKeyRow> findDuplicateCandidates(const ConnectionScope&, const QString& email,
+                                                  const QString& phoneDigits, const QString& company,
+                                                  const QString& clientName)
 {
     // Each test repeats its index's expression, so that each is a lookup.
     using namespace schema;
@@ -84,7 +85,7 @@ std::vector<ClientKeyRow> findDuplicateCandidates(const QString& email, const QS
     return rows;
 }
 
-std::vector<CityRow> readAllCities()
+std::vector<CityRow> readAllCities(const ConnectionScope&)
 {
     std::vector<CityRow> cities;
     forEachRow(
@@ -96,17 +97,18 @@ std::vector<CityRow> readAllCities()
     return cities;
 }
 
-void addStatusesAndCities(const QStringList& statuses, const std::vector<std::pair<QString, qint16>>& cities)
+void addStatusesAndCities(const ConnectionScope& open, const QStringList& statuses,
+                          const std::vector<std::pair<QString, qint16>>& cities)
 {
     Transaction transaction;
     for (const QString& status : statuses)
-        addStatus(status);
+        addStatus(open, status);
     for (const auto& [name, countryId] : cities)
-        addCity(countryId, name);
+        addCity(open, countryId, name);
     transaction.commit();
 }
 
-void addClients(const std::vector<NewClient>& clients, std::size_t first, std::size_t count)
+void addClients(const ConnectionScope&, const std::vector<NewClient>& clients, std::size_t first, std::size_t count)
 {
     Transaction transaction;
     // One statement prepared once for the whole batch: preparing per row would cost

@@ -133,12 +133,14 @@ void readResultRows(const BoundSql& statement, const std::function<void(const Cl
 
 } // namespace
 
-void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit)
+void readClientResults(const ConnectionScope&, const SearchFilter& filter,
+                       const std::function<void(const ClientResultTexts&)>& visit)
 {
     readResultRows(clientResultsStatement(filter), visit);
 }
 
-bool readClientResult(qint64 clientId, const std::function<void(const ClientResultTexts&)>& visit)
+bool readClientResult(const ConnectionScope&, qint64 clientId,
+                      const std::function<void(const ClientResultTexts&)>& visit)
 {
     bool found = false;
     readResultRows({selectFromJoins() + QStringLiteral(" WHERE ClientDetails.ClientID = ?"), {clientId}},
@@ -210,7 +212,7 @@ void ClientResultsStream::cancel()
     m_running->cancelled.store(true);
 }
 
-std::optional<ClientNotes> readClientNotes(const QString& clientId)
+std::optional<ClientNotes> readClientNotes(const ConnectionScope&, const QString& clientId)
 {
     bool ok = false;
     const qint64 id = clientId.trimmed().toLongLong(&ok);

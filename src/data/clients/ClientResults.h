@@ -11,6 +11,8 @@
 
 namespace data {
 
+class ConnectionScope;
+
 // One client as the results query returns it, joined with its status, city and
 // country: the value of each results column (indexed by ResultColumn) as UTF-8 text,
 // a null value and a column not read from the database as a null view. Dates and
@@ -27,14 +29,14 @@ struct ClientResultTexts {
 BoundSql clientResultsStatement(const SearchFilter& filter);
 
 // Streams the clients that match the filter through the shared connection. Clients
-// without a matching status, city or country never appear. Needs the shared
-// connection open.
-void readClientResults(const SearchFilter& filter, const std::function<void(const ClientResultTexts&)>& visit);
+// without a matching status, city or country never appear.
+void readClientResults(const ConnectionScope& open, const SearchFilter& filter,
+                       const std::function<void(const ClientResultTexts&)>& visit);
 
 // Reads one client as the results query gives it; false, having visited nothing, when
-// no such client is stored (or its status, city or country is gone). Needs the shared
-// connection open.
-bool readClientResult(qint64 clientId, const std::function<void(const ClientResultTexts&)>& visit);
+// no such client is stored (or its status, city or country is gone).
+bool readClientResult(const ConnectionScope& open, qint64 clientId,
+                      const std::function<void(const ClientResultTexts&)>& visit);
 
 // Reads the clients that match a filter on a thread of its own, through a read-only
 // connection of its own, so that the window keeps answering while a million rows
@@ -75,8 +77,8 @@ struct ClientNotes {
     QString companyDescription;
 };
 
-// No value when no client has that identifier (it was deleted meanwhile, or the
-// text is not an identifier). Needs the shared connection open.
-std::optional<ClientNotes> readClientNotes(const QString& clientId);
+// No value when no client has that identifier (it was deleted meanwhile, or the text is
+// not an identifier).
+std::optional<ClientNotes> readClientNotes(const ConnectionScope& open, const QString& clientId);
 
 } // namespace data

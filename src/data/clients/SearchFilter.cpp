@@ -233,10 +233,4 @@ BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect)
     return {conditions.join(QStringLiteral(" and ")), values};
 }
 
-SearchFilter& currentSearchFilter()
-{
-    static SearchFilter filter;
-    return filter;
-}
-
 } // namespace data

@@ -72,8 +72,4 @@ BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect);
 // The pattern a text match binds; it goes with the escape character '\'.
 QString likePattern(const QString& typed, SearchMatch match);
 
-// The one filter of the program, written by the search screen and by today's
-// follow-ups, read by the results screen.
-SearchFilter& currentSearchFilter();
-
 } // namespace data

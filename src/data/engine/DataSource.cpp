@@ -48,14 +48,14 @@ DataSourceOutcome checkDataSource(const QString& name, const QString& driver, co
 QString databaseMissingMessage()
 {
     return QStringLiteral("The database file Quorvendale.mdb is not found.\r\n"
-                          "Please make sure that quorvendale.mdb is in the same folder as Quorvendale.exe");
+                          "Please make sure that Quorvendale.mdb is in the same folder as the Quorvendale program");
 }
 
 QString dataSourceAddFailedMessage(const QString& databaseFile)
 {
     return QStringLiteral("Attempting to create DSN by name 'Quorvendale' failed for the database\r\n") +
            absolutePath(databaseFile) +
-           QStringLiteral("\r\nPlease create DSN manually by name Quorvendale and restart QuorVendale.");
+           QStringLiteral("\r\nPlease create DSN manually by name Quorvendale and restart Quorvendale.");
 }
 
 QString dataSourceFailureMessage(DataSourceOutcome outcome, const QString& databaseFile)

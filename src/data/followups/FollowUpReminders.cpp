@@ -1,11 +1,12 @@
 #include "data/followups/FollowUpReminders.h"
 
+#include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
 
 namespace data {
 
-std::optional<QDateTime> nextFollowUpAfter(const QDateTime& moment)
+std::optional<QDateTime> nextFollowUpAfter(const ConnectionScope&, const QDateTime& moment)
 {
     // The date range comes first so the follow-up date's index narrows the rows; only
     // the first one in date and time order is read.
@@ -23,7 +24,7 @@ std::optional<QDateTime> nextFollowUpAfter(const QDateTime& moment)
     return QDateTime(*date, *time);
 }
 
-std::vector<DueFollowUp> followUpsDueBy(const QDateTime& moment)
+std::vector<DueFollowUp> followUpsDueBy(const ConnectionScope&, const QDateTime& moment)
 {
     std::vector<DueFollowUp> due;
     forEachRow(QStringLiteral("select ClientID, ClientName, Company, FollowUpTime from ClientDetails "

@@ -9,6 +9,8 @@
 
 namespace data {
 
+class ConnectionScope;
+
 // A client whose follow-up has a date and a time of day.
 struct DueFollowUp {
     qint64 clientId = 0;
@@ -17,14 +19,12 @@ struct DueFollowUp {
     QDateTime at;
 };
 
-// The first follow-up moment strictly after `moment` (follow-ups without a time of
-// day have no moment). One statement served by the index on the follow-up date.
-// Needs the shared connection open.
-std::optional<QDateTime> nextFollowUpAfter(const QDateTime& moment);
+// The first follow-up moment strictly after `moment` (follow-ups without a time of day
+// have no moment). One statement served by the index on the follow-up date.
+std::optional<QDateTime> nextFollowUpAfter(const ConnectionScope& open, const QDateTime& moment);
 
-// The follow-ups of `moment`'s day whose time of day has come by `moment`. Needs the
-// shared connection open.
-std::vector<DueFollowUp> followUpsDueBy(const QDateTime& moment);
+// The follow-ups of `moment`'s day whose time of day has come by `moment`.
+std::vector<DueFollowUp> followUpsDueBy(const ConnectionScope& open, const QDateTime& moment);
 
 // The results screen's selection of one client.
 SearchFilter clientFilter(qint64 clientId);

@@ -5,7 +5,7 @@
 #include "data/engine/Values.h"
 
 namespace data {
-std::vector<FollowUpRow> readFollowUpRows(const QDate& day)
+std::vector<FollowUpRow> readFollowUpRows(const ConnectionScope&, const QDate& day)
 {
     // The status comes with a left join, so a client whose status row is missing is
     // listed with an empty status instead of hiding the whole list behind an error.

@@ -10,6 +10,8 @@
 
 namespace data {
 
+class ConnectionScope;
+
 // One client whose next follow-up falls on the day asked for.
 struct FollowUpRow {
     std::optional<QTime> time;
@@ -19,9 +21,9 @@ struct FollowUpRow {
     QString phone;
 };
 
-// The clients to follow up on that day, in the order they were added (by ClientID),
-// the same on every engine. The shared connection must be open.
-std::vector<FollowUpRow> readFollowUpRows(const QDate& day);
+// The clients to follow up on that day, in the order they were added (by ClientID), the
+// same on every engine.
+std::vector<FollowUpRow> readFollowUpRows(const ConnectionScope& open, const QDate& day);
 
 // The results screen's selection of the same clients.
 SearchFilter followUpFilter(const QDate& day);

@@ -4,8 +4,9 @@
 
 namespace data {
 
-// How many clients have their next follow-up on the given day; the shared
-// connection must be open.
-qint64 countFollowUpsOn(const QDate& day);
+class ConnectionScope;
+
+// How many clients have their next follow-up on the given day.
+qint64 countFollowUpsOn(const ConnectionScope& open, const QDate& day);
 
 } // namespace data

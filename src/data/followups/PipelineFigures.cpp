@@ -1,5 +1,6 @@
 #include "data/followups/PipelineFigures.h"
 
+#include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
 
@@ -7,7 +8,7 @@
 
 namespace data {
 
-std::vector<FollowUpsOnDay> countFollowUpsPerDay(const QDate& first, int days)
+std::vector<FollowUpsOnDay> countFollowUpsPerDay(const ConnectionScope&, const QDate& first, int days)
 {
     const QDate end = first.addDays(days);
     QHash<QDate, qint64> counted;

@@ -1,12 +1,13 @@
 #include "data/lists/CityTable.h"
 
+#include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
 #include "data/schema/TableRows.h"
 
 namespace data {
 
-QStringList readCityNames(qint16 countryId)
+QStringList readCityNames(const ConnectionScope&, qint16 countryId)
 {
     QStringList names;
     forEachRow(QStringLiteral("select CityName from City where CountryID = ?"), {countryId},
@@ -17,7 +18,7 @@ QStringList readCityNames(qint16 countryId)
     return names;
 }
 
-qint64 addCity(qint16 countryId, const QString& cityName)
+qint64 addCity(const ConnectionScope&, qint16 countryId, const QString& cityName)
 {
     return insertRow(QStringLiteral("City"), {QStringLiteral("CityName"), QStringLiteral("CountryID")},
                      {sqlText(cityName), countryId});

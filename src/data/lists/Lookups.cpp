@@ -1,5 +1,6 @@
 #include "data/lists/Lookups.h"
 
+#include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 
 namespace data {
@@ -18,19 +19,19 @@ std::vector<LookupEntry> readEntries(const QString& sql, const QVariantList& par
 
 } // namespace
 
-std::vector<LookupEntry> readCountries()
+std::vector<LookupEntry> readCountries(const ConnectionScope&)
 {
     return readEntries(QStringLiteral("Select CountryID, CountryName from Country"), {}, QStringLiteral("CountryName"),
                        QStringLiteral("CountryID"));
 }
 
-std::vector<LookupEntry> readCities(qint16 countryId)
+std::vector<LookupEntry> readCities(const ConnectionScope&, qint16 countryId)
 {
     return readEntries(QStringLiteral("Select CityID, CityName from City where CountryID = ?"), {countryId},
                        QStringLiteral("CityName"), QStringLiteral("CityID"));
 }
 
-std::vector<LookupEntry> readStatuses()
+std::vector<LookupEntry> readStatuses(const ConnectionScope&)
 {
     return readEntries(QStringLiteral("Select StatusID, Status from Status"), {}, QStringLiteral("Status"),
                        QStringLiteral("StatusID"));

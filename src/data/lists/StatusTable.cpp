@@ -1,5 +1,6 @@
 #include "data/lists/StatusTable.h"
 
+#include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -10,7 +11,7 @@
 
 namespace data {
 
-std::vector<StatusWithClients> readStatusesWithClients()
+std::vector<StatusWithClients> readStatusesWithClients(const ConnectionScope&)
 {
     // One grouped count instead of one count per status; a client whose StatusID
     // matches no status row lands in a group that no grid row asks for.
@@ -32,12 +33,12 @@ std::vector<StatusWithClients> readStatusesWithClients()
     return statuses;
 }
 
-qint64 addStatus(const QString& name)
+qint64 addStatus(const ConnectionScope&, const QString& name)
 {
     return insertRow(QStringLiteral("Status"), {QStringLiteral("Status")}, {sqlText(name)});
 }
 
-void renameStatus(qint16 statusId, const QString& name)
+void renameStatus(const ConnectionScope&, qint16 statusId, const QString& name)
 {
     schema::checkLengths(QStringLiteral("Status"), {QStringLiteral("Status")}, {sqlText(name)});
     if (execute(QStringLiteral("update Status set Status = ? where StatusID = ?"), {sqlText(name), statusId}) == 0)

@@ -5,6 +5,8 @@
 
 namespace data {
 
+class ConnectionScope;
+
 // One status with the number of clients that carry it.
 struct StatusWithClients {
     qint16 id = 0;
@@ -13,15 +15,14 @@ struct StatusWithClients {
 };
 
 // Every status in the order the rows were added, each with its number of clients.
-// Clients whose status has no row count nowhere. Needs the shared connection open.
-std::vector<StatusWithClients> readStatusesWithClients();
+// Clients whose status has no row count nowhere.
+std::vector<StatusWithClients> readStatusesWithClients(const ConnectionScope& open);
 
 // Adds a status with its name exactly as given; returns the identifier the database
-// gave it. Needs the shared connection open.
-qint64 addStatus(const QString& name);
+// gave it.
+qint64 addStatus(const ConnectionScope& open, const QString& name);
 
-// Renames one status; throws MissingRowError when it no longer exists. Needs the
-// shared connection open.
-void renameStatus(qint16 statusId, const QString& name);
+// Renames one status; throws MissingRowError when it no longer exists.
+void renameStatus(const ConnectionScope& open, qint16 statusId, const QString& name);
 
 } // namespace data

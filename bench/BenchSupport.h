@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDir>
+#include <QMainWindow>
+#include <QString>
+
+class QMdiArea;
+
+// What every benchmark program sets up the same way: the data source it measures,
+// the generated database behind it, and the program's window.
+namespace bench {
+
+// The database file with `clients` generated clients in the work folder, made the
+// first time and kept for later runs. Ends the program when it cannot be made.
+QString generatedDatabase(const QDir& work, int clients);
+
+// A data source of the benchmark's own in the work folder, for the database file or
+// for the server that PGHOST, PGPORT, PGUSER and PGDATABASE name, as a desk's would
+// name it; the machine's ODBC files are not touched. The shared connection is set
+// back to the program's defaults.
+void pointDataSourceAtFile(const QDir& work, const QString& databaseFile);
+void pointDataSourceAtServer(const QDir& work);
+
+// The server the PG* variables name, with the benchmark's defaults.
+QString serverSetting(const char* variable, const QString& fallback);
+
+// The main window's workspace, where the screens open as they do in the program,
+// with every message box recorded instead of shown.
+class ProgramWindow {
+public:
+    ProgramWindow();
+    ~ProgramWindow();
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+private:
+    QMainWindow m_window;
+    QMdiArea* m_workspace;
+};
+
+// A figure from /proc/self/status in kB, e.g. "VmRSS:".
+qint64 statusKb(const char* field);
+
+} // namespace bench
