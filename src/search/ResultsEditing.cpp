@@ -16,6 +16,7 @@
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
 #include "ui/LogView.h"
+#include "ui/LongWork.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "ui/Pickers.h"
@@ -306,7 +307,7 @@ std::optional<data::ClientWrite> ResultsEditing::save(clients::PanelValues value
     for (;;) {
         std::optional<data::ClientWrite> written;
         std::optional<data::RowChange> changedMeanwhile;
-        const bool saved = ui::runReportingFailures(m_screen, [&] {
+        const bool saved = ui::saveReportingFailures(m_screen, [&] {
             try {
                 written = data::updateClientDetails(clients::detailsUpdate(values, today), [&](const QString& stored) {
                     return clients::prependBlock(block, stored);
