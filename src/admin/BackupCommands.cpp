@@ -2,12 +2,15 @@
 
 #include "core/Clock.h"
 #include "data/backup/Backup.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DatabaseHooks.h"
+#include "ui/Failures.h"
+#include "ui/LongWork.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QProgressDialog>
 
 namespace admin {
 namespace {
@@ -21,26 +24,35 @@ QString suggestedName()
     return QStringLiteral("quorvendale-") + core::Clock::now().toString(QStringLiteral("yyyy-MM-dd-HHmm")) + suffix;
 }
 
-// Runs one piece of work under a progress dialog.
+// Runs one piece of work off the window's thread under a progress dialog.
 template <typename Work>
 data::BackupOutcome withProgress(QWidget* parent, const QString& label, bool cancellable, Work work)
 {
-    QProgressDialog progress(label, cancellable ? QStringLiteral("Cancel") : QString(), 0, 1000, parent);
-    progress.setObjectName(QStringLiteral("backupProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const data::BackupOutcome outcome = work([&progress](int permille) {
-        progress.setValue(permille);
-        return !progress.wasCanceled();
+    ui::LongWork longWork(parent, label, cancellable ? ui::LongWork::Cancellable : ui::LongWork::NotCancellable);
+    return longWork.run([&work](ui::WorkReport& report) {
+        return work([&report](int permille) {
+            report.setTotal(permille < 0 ? 0 : 1000);
+            report.advanceTo(permille);
+            return !report.cancelled();
+        });
     });
-    progress.reset();
-    return outcome;
+}
+
+// The server's tools are given the password the program uses; when the server wants
+// one nobody gave yet, the user is asked for it here, before the work starts.
+bool serverReachable(QWidget* parent)
+{
+    if (data::backupTarget().engine != data::BackupEngine::PostgreSqlServer)
+        return true;
+    return ui::runReportingFailures(parent, [] { data::ConnectionScope connection; });
 }
 
 } // namespace
 
 bool backUpTo(QWidget* parent, const QString& path)
 {
+    if (!serverReachable(parent))
+        return false;
     const data::BackupOutcome outcome =
         withProgress(parent, QStringLiteral("Backing up the database…"), true,
                      [&path](const data::BackupProgress& progress) { return data::backUpDatabase(path, progress); });
@@ -67,12 +79,17 @@ bool restoreFrom(QWidget* parent, const QString& path)
                                  .arg(QDir::toNativeSeparators(path));
     if (MessageBox::show(parent, question, MessageBox::Buttons::YesNo) != MessageBox::Answer::Yes)
         return false;
+    if (!serverReachable(parent))
+        return false;
     // Nothing may keep showing the data being replaced.
     for (ui::Screen screen : {ui::Screen::Results, ui::Screen::Search, ui::Screen::AddClient})
         ui::Screens::close(screen);
     const data::BackupOutcome outcome =
         withProgress(parent, QStringLiteral("Restoring the database…"), false,
                      [&path](const data::BackupProgress& progress) { return data::restoreDatabase(path, progress); });
+    // The restored tables may be older: the next open checks them again, on a fresh link.
+    data::discardConnection();
+    data::forgetCheckedDatabases();
     if (!outcome.done) {
         QString text = QStringLiteral("The database could not be restored.\n\n") + outcome.failure;
         if (!outcome.previousCopy.isEmpty())

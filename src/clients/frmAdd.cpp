@@ -7,6 +7,7 @@
 #include "data/engine/Connection.h"
 #include "ui/Failures.h"
 #include "ui/ListEntries.h"
+#include "ui/LongWork.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "ui/Pickers.h"
@@ -381,7 +382,7 @@ void frmAdd::saveClient()
         return;
     const data::NewClient client = core::buildNewClient(typed, stamp);
     // On a failure every typed value stays on the screen for another try.
-    if (!ui::runReportingFailures(this, [&client] { data::addClient(client); }))
+    if (!ui::saveReportingFailures(this, [&client] { data::addClient(client); }))
         return;
     showNotice(QStringLiteral("Client added successfully"), kBlack);
     ui::ClearTextBoxes(this);

@@ -7,6 +7,7 @@
 #include "data/engine/DbError.h"
 #include "ui/AccessKeys.h"
 #include "ui/Failures.h"
+#include "ui/LongWork.h"
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -397,16 +397,16 @@ core::ImportOutcome frmImport::importClients()
     const core::LogStamp stamp = core::stampAt(data::CurrentUser().userName, core::Clock::now());
     const std::vector<data::NewClient> rows = core::clientsToWrite(m_plan, addDuplicates(), stamp);
 
-    QProgressDialog progress(QStringLiteral("Importing clients…"), QStringLiteral("Cancel"), 0,
-                             static_cast<int>(rows.size()), this);
-    progress.setObjectName(QStringLiteral("importProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    const core::ImportOutcome outcome = core::writeClients(rows, [&progress](qint64 added) {
-        progress.setValue(static_cast<int>(added));
-        return !progress.wasCanceled();
+    // The batches run off the window's thread, on a connection of their own, so the
+    // window answers during a batch too; Cancel stops after the batch under way.
+    ui::LongWork work(this, QStringLiteral("Importing clients…"), ui::LongWork::Cancellable);
+    const core::ImportOutcome outcome = work.run([&rows](ui::WorkReport& report) {
+        report.setTotal(static_cast<qint64>(rows.size()));
+        return core::writeClients(rows, [&report](qint64 added) {
+            report.advanceTo(added);
+            return !report.cancelled();
+        });
     });
-    progress.reset();
     core::saveRememberedColumns(core::rememberMapping(m_table.header, chosenMapping()));
     if (outcome.failure.isEmpty())
         ui::MessageBox::show(this, core::describeOutcome(outcome, static_cast<qint64>(rows.size())));

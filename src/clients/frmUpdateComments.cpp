@@ -7,6 +7,7 @@
 #include "data/engine/Connection.h"
 #include "ui/Failures.h"
 #include "ui/ListEntries.h"
+#include "ui/LongWork.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "ui/Pickers.h"
@@ -176,7 +177,7 @@ void frmUpdateComments::addTransaction()
         core::interactionBlock(stamp, recorded.statusText, recorded.followUpOn, recorded.followUpTime, typedComment());
     const data::InteractionUpdate update{recorded.clientId, recorded.statusId, recorded.followUpOn,
                                          recorded.followUpTime, recorded.dateOfChange};
-    const bool stored = ui::runReportingFailures(this, [&] {
+    const bool stored = ui::saveReportingFailures(this, [&] {
         const data::ClientWrite written = data::addInteraction(
             update, [&](const QString& storedLog) { return core::prependBlock(block, storedLog); });
         recorded.log = written.log;

@@ -17,6 +17,7 @@
 #include "ui/GridModel.h"
 #include "ui/ListEntries.h"
 #include "ui/LogView.h"
+#include "ui/LongWork.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "ui/Pickers.h"
@@ -319,7 +320,7 @@ std::optional<data::ClientWrite> ResultsEditing::save(core::PanelValues values, 
         std::optional<data::ClientWrite> written;
         std::optional<data::RowChange> changedMeanwhile;
         const DetailCells typed = detailCells(m_screen, row);
-        const bool saved = ui::runReportingFailures(m_screen, [&] {
+        const bool saved = ui::saveReportingFailures(m_screen, [&] {
             try {
                 written = data::updateClientDetails(
                     core::detailsUpdate(values, today),

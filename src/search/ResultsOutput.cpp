@@ -6,6 +6,7 @@
 #include "search/frmResults.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
+#include "ui/LongWork.h"
 #include "ui/MenuButtons.h"
 #include "ui/MessageBox.h"
 
@@ -19,7 +20,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableView>
 
@@ -104,16 +104,16 @@ QList<std::pair<QString, QString>> cardDetails(const QTableView* view, int model
 
 bool exportWithProgress(QWidget* parent, const core::ExportTable& table, const QString& path, core::ExportFormat format)
 {
-    QProgressDialog progress(QStringLiteral("Exporting %1 clients…").arg(table.rows), QStringLiteral("Cancel"), 0,
-                             static_cast<int>(std::min<qint64>(table.rows, INT_MAX)), parent);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    const core::ExportOutcome outcome = core::exportTable(table, path, format, [&progress](qint64 written) {
-        progress.setValue(static_cast<int>(written));
-        return !progress.wasCanceled();
+    ui::LongWork work(parent, QStringLiteral("Exporting %1 clients…").arg(table.rows), ui::LongWork::Cancellable);
+    // The table reads the grid's model from the work's thread: reading only, while the
+    // window, which takes no input meanwhile, changes nothing in it.
+    const core::ExportOutcome outcome = work.run([&](ui::WorkReport& report) {
+        report.setTotal(table.rows);
+        return core::exportTable(table, path, format, [&report](qint64 written) {
+            report.advanceTo(written);
+            return !report.cancelled();
+        });
     });
-    progress.reset();
     if (outcome.cancelled)
         ui::MessageBox::show(parent, QStringLiteral("The export was cancelled; no file was written."));
     else if (!outcome.written)

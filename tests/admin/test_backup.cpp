@@ -5,6 +5,7 @@
 #include "data/clients/SearchFilter.h"
 #include "data/engine/Connection.h"
 #include "data/schema/Schema.h"
+#include "support/FakeServer.h"
 #include "support/TestDatabase.h"
 #include "support/VersionOneTables.h"
 #include "ui/MessageBox.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -50,6 +52,25 @@ void makeSqliteFile(const QString& path, const QStringList& statements)
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
 }
 
+// Points the data source "Quorvendale" at a server the way a desk's data source may
+// name it: the given keys, no password among them.
+void useServerDataSource(const TestDatabase& db, const QString& keys)
+{
+    QFile drivers(QFileInfo(db.systemIniFile()).absolutePath() + QStringLiteral("/odbcinst.ini"));
+    if (!drivers.open(QIODevice::Append))
+        qFatal("cannot write the driver list");
+    drivers.write("\n[PostgreSQL Unicode]\nDriver=" + TestDatabase::postgreSqlOdbcDriverPath().toUtf8() + "\n");
+    drivers.close();
+    writeBytes(db.systemIniFile(), "[Quorvendale]\nDriver=PostgreSQL Unicode\n" + keys.toUtf8());
+    TestDatabase::reloadOdbcConfiguration();
+    data::configureConnection({});
+}
+
+bool onFile()
+{
+    return data::backupTarget().engine == data::BackupEngine::SqliteFile;
+}
+
 } // namespace
 
 class BackupTest : public QObject {
@@ -62,6 +83,9 @@ private slots:
     void damagedOrForeignFilesAreRefused_data();
     void damagedOrForeignFilesAreRefused();
     void backupToAFolderThatCannotBeWrittenSaysSo();
+    void serverBackupThenRestoreKeepsThePreviousData();
+    void serverToolsConnectAsTheProgramDoes_data();
+    void serverToolsConnectAsTheProgramDoes();
 
 private:
     qint64 clients() { return m_db->count(QStringLiteral("select count(*) from ClientDetails")); }
@@ -74,14 +98,14 @@ void BackupTest::init()
     m_db.reset();
     m_db = std::make_unique<TestDatabase>();
     prepareWidgetTests();
-    if (data::backupTarget().engine != data::BackupEngine::SqliteFile)
-        QSKIP("The database is not a SQLite file");
     m_db->addClient(QStringLiteral("Ann"), QStringLiteral("Acme"));
     m_db->addClient(QStringLiteral("Bob"), QStringLiteral("Bee"));
 }
 
 void BackupTest::backupWhileRunningThenRestoreKeepsThePreviousData()
 {
+    if (!onFile())
+        QSKIP("the database is not a file");
     QVERIFY(admin::backUpTo(nullptr, backupPath()));
     QCOMPARE(data::checkBackupFile(backupPath()), std::nullopt);
     m_db->addClient(QStringLiteral("Carl"), QStringLiteral("Cee"));
@@ -109,6 +133,8 @@ void BackupTest::backupWhileRunningThenRestoreKeepsThePreviousData()
 
 void BackupTest::declinedRestoreChangesNothing()
 {
+    if (!onFile())
+        QSKIP("the database is not a file");
     QVERIFY(admin::backUpTo(nullptr, backupPath()));
     m_db->addClient(QStringLiteral("Carl"), QStringLiteral("Cee"));
     ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::No);
@@ -166,6 +192,8 @@ void BackupTest::damagedOrForeignFilesAreRefused_data()
 
 void BackupTest::damagedOrForeignFilesAreRefused()
 {
+    if (!onFile())
+        QSKIP("the database is not a file");
     QFETCH(QString, kind);
     QFETCH(QString, message);
     const QString path = m_db->folder() + QStringLiteral("/candidate.db");
@@ -199,10 +227,91 @@ void BackupTest::damagedOrForeignFilesAreRefused()
 
 void BackupTest::backupToAFolderThatCannotBeWrittenSaysSo()
 {
+    if (!onFile())
+        QSKIP("the database is not a file");
     ui::MessageBox::clearShown();
     QVERIFY(!admin::backUpTo(nullptr, m_db->folder() + QStringLiteral("/no-such-folder/copy.db")));
     QVERIFY2(ui::MessageBox::lastText().contains(QStringLiteral("could not be backed up")),
              qPrintable(ui::MessageBox::lastText()));
+}
+
+void BackupTest::serverBackupThenRestoreKeepsThePreviousData()
+{
+    if (onFile())
+        QSKIP("needs the suite's PostgreSQL server");
+    // Spelled as some desks' data sources spell the keys; the connection reads them all.
+    useServerDataSource(*m_db, QStringLiteral("Server=%1\nPort=%2\nDatabase=%3\nUID=%4\nSSLmode=disable\n")
+                                   .arg(qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                                        m_db->serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER")));
+    const QString dump = m_db->folder() + QStringLiteral("/copy.dump");
+    QVERIFY2(admin::backUpTo(nullptr, dump), qPrintable(ui::MessageBox::lastText()));
+    QCOMPARE(data::checkBackupFile(dump), std::nullopt);
+    m_db->addClient(QStringLiteral("Carl"), QStringLiteral("Cee"));
+    QCOMPARE(clients(), 3);
+
+    ui::MessageBox::clearShown();
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Yes);
+    QVERIFY2(admin::restoreFrom(nullptr, dump), qPrintable(ui::MessageBox::lastText()));
+    QCOMPARE(clients(), 2);
+    const QStringList kept =
+        QDir(m_db->folder()).entryList({QStringLiteral("copy.dump.before-restore-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(ui::MessageBox::lastText().contains(kept.first()));
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Yes);
+    QVERIFY(admin::restoreFrom(nullptr, m_db->folder() + u'/' + kept.first()));
+    QCOMPARE(clients(), 3);
+}
+
+void BackupTest::serverToolsConnectAsTheProgramDoes_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("passwordFile");
+    QTest::addColumn<QStringList>("expectedAtServer"); // the program's password, then the dump's
+    QTest::addColumn<QString>("dumpFailure");
+    QTest::newRow("password typed when asked") << QString() << false << QStringList{"secret", "secret"} << "";
+    QTest::newRow("password file named by the extra options")
+        << QStringLiteral("pqopt={passfile=PASSFILE}\n") << true << QStringList{"secret", "secret"} << "";
+    QTest::newRow("encryption insisted on") << QStringLiteral("SSLmode=require\n") << false << QStringList{} << "SSL";
+}
+
+// A server stand-in asks for the password and shows which one arrived: the dump tool
+// must reach the server the program reaches, as the program does.
+void BackupTest::serverToolsConnectAsTheProgramDoes()
+{
+    QFETCH(QString, keys);
+    QFETCH(bool, passwordFile);
+    QFETCH(QStringList, expectedAtServer);
+    QFETCH(QString, dumpFailure);
+    FakeServer server(FakeServer::Behaviour::AsksForPassword, QStringLiteral("secret"));
+    QTemporaryDir home;
+    const QString passfile = home.filePath(QStringLiteral("pgpass"));
+    writeBytes(passfile, QStringLiteral("127.0.0.1:%1:*:sales:secret\n").arg(server.port()).toUtf8());
+    QFile::setPermissions(passfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Nothing from the machine's own password file.
+    qputenv("PGPASSFILE", QFile::encodeName(home.filePath(QStringLiteral("none"))));
+    useServerDataSource(
+        *m_db, QStringLiteral("Servername=127.0.0.1\nPort=%1\nDatabase=sales\nUsername=sales\n").arg(server.port()) +
+                   QString(keys).replace(QStringLiteral("PASSFILE"), passfile));
+    int asked = 0;
+    data::setServerPasswordPrompt([&asked](const QString&, const QString&) -> std::optional<QString> {
+        ++asked;
+        return QStringLiteral("secret");
+    });
+    data::forgetServerPassword();
+    // The program's own connection: the stand-in takes the password, then ends the session.
+    ui::MessageBox::clearShown();
+    QVERIFY(!admin::backUpTo(nullptr, m_db->folder() + QStringLiteral("/copy.dump")));
+    QCOMPARE(asked, passwordFile || !dumpFailure.isEmpty() ? 0 : 1);
+    // The dump itself, past the program's check.
+    const data::BackupOutcome outcome =
+        data::backUpDatabase(m_db->folder() + QStringLiteral("/copy.dump"), [](int) { return true; });
+    data::setServerPasswordPrompt({});
+    data::forgetServerPassword();
+    qunsetenv("PGPASSFILE");
+    QVERIFY(!outcome.done);
+    QVERIFY2(outcome.failure.contains(dumpFailure), qPrintable(outcome.failure));
+    QCOMPARE(server.passwordsReceived(), expectedAtServer);
+    QVERIFY(!QFileInfo::exists(m_db->folder() + QStringLiteral("/copy.dump")));
 }
 
 QTEST_MAIN(BackupTest)

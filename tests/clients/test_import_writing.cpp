@@ -3,15 +3,19 @@
 #include "core/ImportWriter.h"
 #include "data/accounts/CurrentUser.h"
 #include "data/engine/Connection.h"
+#include "support/HeldWriteLock.h"
 #include "support/TestDatabase.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <xlsxwriter.h>
 
 namespace {
@@ -69,6 +73,7 @@ private slots:
     void screenChecksThenImportsThenFindsDuplicates();
     void summaryLeavesOutWhatDidNotHappen();
     void screenImportsTheChosenSheetOfAWorkbook();
+    void windowAnswersWhileABatchWaits();
     void screenRefusesFilesItCannotRead_data();
     void screenRefusesFilesItCannotRead();
 
@@ -238,6 +243,53 @@ void ImportWritingTest::screenImportsTheChosenSheetOfAWorkbook()
     QVERIFY(!screen.sheetBox()->isEnabled());
     QVERIFY(screen.encodingBox()->isEnabled());
     QCOMPARE(screen.preview()->rowCount(), 1);
+}
+
+// Another desk holds the write lock for a second, so the batch waits for it: the
+// window goes on painting and firing its timers meanwhile.
+void ImportWritingTest::windowAnswersWhileABatchWaits()
+{
+    const QString path =
+        writeFile(m_db->folder(), QStringLiteral("leads.csv"), "Name;Company\r\nAnn;Acme\r\nBob;Bee\r\nCarl;Cee\r\n");
+    clients::frmImport screen(true);
+    QVERIFY(screen.openFile(path));
+    screen.checkRows();
+    QCOMPARE(screen.plan().clients.size(), 3u);
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer window;
+    connect(&window, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    std::unique_ptr<HeldWriteLock> fileLock;
+    QSqlDatabase otherDesk;
+    if (TestDatabase::onPostgreSql()) {
+        // Released from the window's thread, which must therefore keep running.
+        otherDesk = m_db->separateConnection(QStringLiteral("other-desk"));
+        QSqlQuery lock(otherDesk);
+        QVERIFY(otherDesk.transaction());
+        QVERIFY(lock.exec(QStringLiteral("lock table ClientDetails in exclusive mode")));
+        QTimer::singleShot(1000, [&otherDesk] { otherDesk.commit(); });
+    } else {
+        fileLock = std::make_unique<HeldWriteLock>(m_db->databaseFile(), std::chrono::milliseconds(1000));
+    }
+    clock.start();
+    window.start(20);
+    const core::ImportOutcome outcome = screen.importClients();
+    const qint64 waited = clock.elapsed();
+    window.stop();
+    fileLock.reset();
+    if (otherDesk.isValid()) {
+        otherDesk.close();
+        otherDesk = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other-desk"));
+    }
+    QCOMPARE(outcome.added, 3);
+    QVERIFY2(waited >= 900, qPrintable(QString::number(waited)));
+    QVERIFY2(longestGap < 300, qPrintable(QString::number(longestGap)));
 }
 
 void ImportWritingTest::screenRefusesFilesItCannotRead_data()

@@ -5,17 +5,23 @@
 #include "support/FakeServer.h"
 #include "support/TestDatabase.h"
 #include "ui/Failures.h"
+#include "ui/LongWork.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -262,6 +268,7 @@ private slots:
     void statementRunningTooLongIsStopped_data() { addDriverRows(); }
     void statementRunningTooLongIsStopped();
     void serverThatStopsAnsweringIsCutOff();
+    void saveOnAServerThatStoppedAnsweringCanBeCancelled();
     void placeholdersAreNumberedOutsideQuotes_data();
     void placeholdersAreNumberedOutsideQuotes();
     void nativeReaderGivesTheGenericReadersTexts();
@@ -487,7 +494,7 @@ void ServerConnectionTest::serverThatStopsAnsweringIsCutOff()
     TestDatabase db;
     useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
                         db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
-    configure(false, 5, 1);
+    configure(false, 5, 2);
     ServerAdmin admin;
     QElapsedTimer clock;
     qint64 pid = 0;
@@ -506,8 +513,56 @@ void ServerConnectionTest::serverThatStopsAnsweringIsCutOff()
     ::kill(static_cast<pid_t>(pid), SIGCONT);
     admin.terminate(pid);
     QCOMPARE(failure, data::DbFailure::ConnectionLost);
-    QVERIFY2(waited < 6000, qPrintable(QString::number(waited)));
+    // Given up on within the promised limit, not some seconds after it.
+    QVERIFY2(waited >= 1900 && waited < 2600, qPrintable(QString::number(waited)));
     QVERIFY(sessionId() != pid);
+}
+
+// The same during a save: the window keeps going meanwhile, and Cancel gives up at
+// once, with nothing saved.
+void ServerConnectionTest::saveOnAServerThatStoppedAnsweringCanBeCancelled()
+{
+    if (!onPostgres())
+        QSKIP("needs the suite's PostgreSQL server");
+    TestDatabase db;
+    const qint64 id = db.addClient(QStringLiteral("Ann"), QStringLiteral("Acme"));
+    useServerDataSource(db, qEnvironmentVariable("QV_TEST_PGHOST"), qEnvironmentVariable("QV_TEST_PGPORT"),
+                        db.serverDatabase(), qEnvironmentVariable("QV_TEST_PGUSER"));
+    configure(false);
+    ServerAdmin admin;
+    QElapsedTimer clock;
+    int ticks = 0;
+    QTimer window;
+    connect(&window, &QTimer::timeout, [&] {
+        ++ticks;
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (shown->isVisible() && clock.elapsed() > 1000)
+                if (auto* cancel = shown->findChild<QPushButton*>(QStringLiteral("cmdCancel")))
+                    cancel->click();
+    });
+    std::atomic<qint64> pid = 0;
+    std::atomic<bool> stopped = false;
+    clock.start();
+    window.start(20);
+    const bool saved = ui::saveReportingFailures(nullptr, [&] {
+        data::ConnectionScope connection;
+        pid = data::count(QStringLiteral("select pg_backend_pid()"));
+        stopped = ::kill(static_cast<pid_t>(pid.load()), SIGSTOP) == 0;
+        data::runTransaction([&] {
+            data::execute(QStringLiteral("update ClientDetails set Company = 'Saved' where ClientID = ?"), {id});
+        });
+    });
+    const qint64 waited = clock.elapsed();
+    window.stop();
+    ::kill(static_cast<pid_t>(pid.load()), SIGCONT);
+    admin.terminate(pid);
+    if (!stopped)
+        QSKIP("the server's processes are out of this test's reach");
+    QVERIFY(!saved);
+    QVERIFY2(waited < 3000, qPrintable(QString::number(waited)));
+    QVERIFY2(ticks > 25, qPrintable(QString::number(ticks)));
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("The save was cancelled; nothing was saved."));
+    QCOMPARE(db.count(QStringLiteral("select count(*) from ClientDetails where Company = 'Saved'")), qint64(0));
 }
 
 void ServerConnectionTest::placeholdersAreNumberedOutsideQuotes_data()
@@ -585,5 +640,5 @@ void ServerConnectionTest::nativeReaderGivesTheGenericReadersTexts()
     QCOMPARE(data::count(QStringLiteral("select ? + 1"), {41}), 42);
 }
 
-QTEST_GUILESS_MAIN(ServerConnectionTest)
+QTEST_MAIN(ServerConnectionTest)
 #include "test_server_connection.moc"

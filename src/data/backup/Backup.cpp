@@ -19,6 +19,7 @@ namespace data {
 namespace {
 
 const int kPagesPerStep = 256;
+constexpr int kShareUnknown = -1;
 const QStringList kProgramTables{QStringLiteral("ClientDetails"), QStringLiteral("City"), QStringLiteral("Country"),
                                  QStringLiteral("Status"), QStringLiteral("logindata")};
 
@@ -107,34 +108,68 @@ BackupOutcome copySqliteFile(const QString& source, const QString& path, const B
     return {true, false, {}, {}};
 }
 
-// The connection settings of a PostgreSQL data source as the server's tools read them.
-QProcessEnvironment postgresEnvironment()
+// A libpq connection-string value in single quotes, so spaces and quotes stay inside.
+QString quotedValue(const QString& value)
 {
-    const auto info = findDataSource(dataSourceName());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!info)
-        return environment;
-    const std::pair<const char*, const char*> keys[] = {
-        {"Servername", "PGHOST"}, {"Port", "PGPORT"}, {"Database", "PGDATABASE"}, {"Username", "PGUSER"}};
-    for (const auto& [key, variable] : keys) {
-        const QString value = readDataSourceKey(info->scope, dataSourceName(), QString::fromLatin1(key));
-        if (!value.isEmpty())
-            environment.insert(QString::fromLatin1(variable), value);
-    }
-    return environment;
+    QString escaped = value;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + escaped + u'\'';
 }
 
-BackupOutcome runTool(const QString& program, const QStringList& arguments)
+BackupOutcome failed(const QString& failure, const QString& previousCopy = {})
 {
-    QProcess process;
-    process.setProcessEnvironment(postgresEnvironment());
-    process.start(program, arguments);
+    return {false, false, failure, previousCopy};
+}
+
+// Waits for a tool, giving the user the chance to stop it; a stopped tool is ended.
+BackupOutcome waitFor(QProcess& process, const QString& program, const BackupProgress& progress)
+{
     if (!process.waitForStarted())
-        return {false, false, QStringLiteral("%1 could not be started: %2").arg(program, process.errorString()), {}};
-    process.waitForFinished(-1);
+        return failed(QStringLiteral("%1 could not be started: %2").arg(program, process.errorString()));
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (!progress(kShareUnknown)) {
+            process.kill();
+            process.waitForFinished(-1);
+            return {false, true, {}, {}};
+        }
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {false, false, QString::fromLocal8Bit(process.readAllStandardError()).trimmed(), {}};
+        return failed(QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
     return {true, false, {}, {}};
+}
+
+BackupOutcome runTool(const QString& program, QStringList arguments, const BackupProgress& progress)
+{
+    const auto tool = serverToolConnection();
+    if (!tool)
+        return failed(QStringLiteral("The data source names no database server."));
+    QProcess process;
+    process.setProcessEnvironment(tool->environment);
+    arguments.prepend(QStringLiteral("--dbname=") + tool->connectionString);
+    process.start(program, arguments);
+    return waitFor(process, program, progress);
+}
+
+BackupOutcome dumpServer(const QString& path, const BackupProgress& progress)
+{
+    // The dump goes to a file of its own first, so a stopped or failed one leaves nothing.
+    QTemporaryFile partial(QFileInfo(path).absolutePath() + QStringLiteral("/.backup-XXXXXX"));
+    if (!partial.open())
+        return failed(partial.errorString());
+    partial.close();
+    const BackupOutcome dumped =
+        runTool(QStringLiteral("pg_dump"),
+                {QStringLiteral("--format=custom"), QStringLiteral("--file"), partial.fileName()}, progress);
+    if (!dumped.done)
+        return dumped;
+    QFile::remove(path);
+    if (!QFile::rename(partial.fileName(), path))
+        return failed(QStringLiteral("The finished copy could not be moved to %1.").arg(path));
+    partial.setAutoRemove(false);
+    return dumped;
 }
 
 // A name no earlier copy has, so one restore never overwrites what another kept.
@@ -149,6 +184,33 @@ QString previousCopyName(const QString& beside)
 }
 
 } // namespace
+
+std::optional<ServerToolConnection> serverToolConnection()
+{
+    const std::optional<ServerLogin> login = serverLoginInUse();
+    if (!login)
+        return std::nullopt;
+    QStringList pairs;
+    const auto add = [&pairs](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            pairs << QString::fromLatin1(key) + u'=' + quotedValue(value);
+    };
+    add("host", login->host);
+    add("port", login->port > 0 ? QString::number(login->port) : QString());
+    add("dbname", login->database);
+    add("user", login->user);
+    add("sslmode", login->sslMode);
+    add("connect_timeout", QString::number(connectionSettings().connectTimeoutSeconds));
+    add("application_name", QStringLiteral("Quorvendale"));
+    // Already in libpq's own "key=value ..." form, as the program's connection takes them.
+    if (!login->extraOptions.isEmpty())
+        pairs << login->extraOptions;
+    ServerToolConnection tool{pairs.join(u' '), QProcessEnvironment::systemEnvironment()};
+    // Never on the command line, which every user of the machine can read.
+    if (!login->password.isEmpty())
+        tool.environment.insert(QStringLiteral("PGPASSWORD"), login->password);
+    return tool;
+}
 
 BackupTarget backupTarget()
 {
@@ -173,7 +235,7 @@ BackupOutcome backUpDatabase(const QString& path, const BackupProgress& progress
     case BackupEngine::SqliteFile:
         return copySqliteFile(target.databaseFile, path, progress);
     case BackupEngine::PostgreSqlServer:
-        return runTool(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file"), path});
+        return dumpServer(path, progress);
     case BackupEngine::Unsupported:
         break;
     }
@@ -183,7 +245,10 @@ BackupOutcome backUpDatabase(const QString& path, const BackupProgress& progress
 std::optional<QString> checkBackupFile(const QString& path)
 {
     if (backupTarget().engine == BackupEngine::PostgreSqlServer) {
-        const BackupOutcome listed = runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});
+        // Reading the dump's table of contents needs no server.
+        QProcess process;
+        process.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});
+        const BackupOutcome listed = waitFor(process, QStringLiteral("pg_restore"), [](int) { return true; });
         return listed.done ? std::nullopt
                            : std::optional<QString>(QStringLiteral("The file is not a dump of a database.\n\n") +
                                                     listed.failure);
@@ -220,10 +285,11 @@ BackupOutcome putBackupInPlace(const QString& path, const BackupProgress& progre
         BackupOutcome kept = backUpDatabase(previous, progress);
         if (!kept.done)
             return kept;
-        BackupOutcome restored =
-            runTool(QStringLiteral("pg_restore"),
-                    {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"),
-                     QStringLiteral("--dbname"), postgresEnvironment().value(QStringLiteral("PGDATABASE")), path});
+        // One transaction: a restore stopped or failed halfway leaves the data as it was.
+        BackupOutcome restored = runTool(
+            QStringLiteral("pg_restore"),
+            {QStringLiteral("--clean"), QStringLiteral("--if-exists"), QStringLiteral("--single-transaction"), path},
+            progress);
         restored.previousCopy = previous;
         return restored;
     }

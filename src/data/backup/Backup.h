@@ -2,6 +2,7 @@
 
 #include "data/schema/Schema.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -13,8 +14,8 @@ namespace data {
 // SQLite's online backup, which always yields one consistent state; for a
 // PostgreSQL server the server's dump and restore tools are used.
 
-// Called with the share done, 0 to 1000; false stops the work, which then leaves
-// nothing behind.
+// Called with the share done, 0 to 1000, or -1 while the share cannot be told (the
+// server's tools do not say); false stops the work, which then leaves nothing behind.
 using BackupProgress = std::function<bool(int permille)>;
 
 enum class BackupEngine { SqliteFile, PostgreSqlServer, Unsupported };
@@ -25,6 +26,15 @@ struct BackupTarget {
     QString databaseFile;
 };
 BackupTarget backupTarget();
+
+// How the server's dump and restore tools reach the server the program itself uses:
+// the same host, port, database, user, encryption and extra options, as a libpq
+// connection string, and the password the user gave in the tool's environment.
+struct ServerToolConnection {
+    QString connectionString;
+    QProcessEnvironment environment;
+};
+std::optional<ServerToolConnection> serverToolConnection();
 
 struct BackupOutcome {
     bool done = false;

@@ -7,16 +7,20 @@
 #include "data/engine/StatementWatch.h"
 #include "data/engine/WriteErrors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -48,16 +52,79 @@ struct DriverChoice {
     }
 };
 
-struct ConnectionState {
+// What every thread shares: where the data source is reached and the password the
+// user gave. Settings change only while no other thread works (at start, in tests).
+struct SharedState {
+    std::mutex mutex;
     ConnectionSettings settings;
+    PasswordPrompt passwordPrompt;
+    std::optional<QString> serverPassword; // the user's answer, for this run only
+    std::atomic<int> retries{0};
+};
+
+SharedState& shared()
+{
+    static SharedState s;
+    return s;
+}
+
+std::optional<QString> rememberedPassword()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().serverPassword;
+}
+
+void rememberPassword(std::optional<QString> password)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().serverPassword = std::move(password);
+}
+
+bool onWindowThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+std::atomic<int> workerConnections{0};
+
+// Each thread has a physical connection of its own (a Qt connection may only be used
+// by the thread that made it): the window's thread keeps the program's shared one,
+// and work moved off it to another thread gets one with the same settings, so the
+// window never waits for that work's statements nor sees its transaction.
+struct ConnectionState {
+    QString connectionName;
+    bool windowThread = true;
     Dialect dialect;
     DriverChoice opened; // what the physical connection was opened with
     bool inUse = false;  // a handler has it open
     bool readOnly = false;
-    PasswordPrompt passwordPrompt;
-    std::optional<QString> serverPassword; // the user's answer, for this run only
     bool transactionOpen = false;
-    int retries = 0;
+
+    ConnectionState() : windowThread(onWindowThread())
+    {
+        connectionName =
+            windowThread ? kConnectionName : kConnectionName + QStringLiteral("-worker-%1").arg(++workerConnections);
+    }
+    ~ConnectionState()
+    {
+        // The window's connection lives as long as the program; a worker's goes with it.
+        if (!windowThread)
+            release();
+    }
+    ConnectionState(const ConnectionState&) = delete;
+    ConnectionState& operator=(const ConnectionState&) = delete;
+
+    void release()
+    {
+        forgetStatementInterruption();
+        inUse = false;
+        transactionOpen = false;
+        if (!QSqlDatabase::contains(connectionName))
+            return;
+        QSqlDatabase::database(connectionName, false).close();
+        QSqlDatabase::removeDatabase(connectionName);
+    }
 };
 
 // Tries of a write that keeps losing races with other users' writes: enough for two
@@ -76,7 +143,7 @@ void pauseBeforeTry(int failedTries)
 
 ConnectionState& state()
 {
-    static ConnectionState s;
+    thread_local ConnectionState s;
     return s;
 }
 
@@ -149,7 +216,7 @@ DriverChoice nativePostgres(const ConnectionSettings& settings, const DataSource
     choice.server = readServerLogin(info.scope, settings.dataSourceName);
     choice.databaseName = choice.server.database;
     choice.options =
-        serverConnectOptions(choice.server, settings.connectTimeoutSeconds, settings.statementTimeoutSeconds);
+        serverConnectOptions(choice.server, settings.connectTimeoutSeconds, serverStatementTimeoutMs(settings));
     return choice;
 }
 
@@ -191,32 +258,37 @@ DriverChoice chooseDriver(const ConnectionSettings& settings)
     return odbc(settings, info, engine);
 }
 
+QString connectionName()
+{
+    return state().connectionName;
+}
+
 QSqlDatabase physicalDatabase()
 {
-    return QSqlDatabase::database(kConnectionName, false);
+    return QSqlDatabase::database(connectionName(), false);
 }
 
 bool isPhysicallyOpen()
 {
-    return QSqlDatabase::contains(kConnectionName) && physicalDatabase().isOpen();
+    return QSqlDatabase::contains(connectionName()) && physicalDatabase().isOpen();
 }
 
 void closePhysically()
 {
-    if (QSqlDatabase::contains(kConnectionName))
+    if (QSqlDatabase::contains(connectionName()))
         physicalDatabase().close();
 }
 
 QSqlDatabase databaseFor(const DriverChoice& choice)
 {
-    if (QSqlDatabase::contains(kConnectionName)) {
+    if (QSqlDatabase::contains(connectionName())) {
         QSqlDatabase existing = physicalDatabase();
         if (existing.driverName() == choice.qtDriver)
             return existing;
     }
-    if (QSqlDatabase::contains(kConnectionName))
-        QSqlDatabase::removeDatabase(kConnectionName);
-    return QSqlDatabase::addDatabase(choice.qtDriver, kConnectionName);
+    if (QSqlDatabase::contains(connectionName()))
+        QSqlDatabase::removeDatabase(connectionName());
+    return QSqlDatabase::addDatabase(choice.qtDriver, connectionName());
 }
 
 // One round trip tells whether a kept server link still works (the server may have
@@ -244,31 +316,50 @@ bool wantsPassword(const QString& error)
            text.contains(QLatin1String("password authentication failed"));
 }
 
+// The prompt is a dialog, which only the window's thread may show; a worker asks it
+// there and waits for the answer (the window's thread keeps its event loop running
+// while work runs elsewhere).
+std::optional<QString> askForPassword(const QString& user, const QString& server)
+{
+    PasswordPrompt prompt;
+    {
+        std::lock_guard lock(shared().mutex);
+        prompt = shared().passwordPrompt;
+    }
+    if (!prompt)
+        return std::nullopt;
+    if (onWindowThread())
+        return prompt(user, server);
+    std::optional<QString> answer;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { answer = prompt(user, server); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
 // Tries to open; on a server that wants a password nobody gave, asks the user once
 // and keeps the answer for the rest of the run.
 bool tryOpen(QSqlDatabase& db, const DriverChoice& choice, QString& error)
 {
-    ConnectionState& s = state();
     db.setDatabaseName(choice.uri.isEmpty() ? choice.databaseName : choice.uri);
     db.setConnectOptions(choice.options);
     if (choice.engine == Engine::PostgreSQL) {
         db.setHostName(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.host : QString());
         db.setPort(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.port : -1);
         db.setUserName(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.user : QString());
-        db.setPassword(
-            s.serverPassword.value_or(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.password : QString()));
+        db.setPassword(rememberedPassword().value_or(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.password
+                                                                                               : QString()));
     }
     if (db.open())
         return true;
     error = db.lastError().text();
     db.close();
-    if (choice.engine != Engine::PostgreSQL || !wantsPassword(error) || !s.passwordPrompt)
+    if (choice.engine != Engine::PostgreSQL || !wantsPassword(error))
         return false;
     // A password the user gave that the server refused is asked for again.
-    const std::optional<QString> answer = s.passwordPrompt(choice.server.user, describeServer(choice.server));
+    const std::optional<QString> answer = askForPassword(choice.server.user, describeServer(choice.server));
     if (!answer)
         return false;
-    s.serverPassword = *answer;
+    rememberPassword(*answer);
     db.setPassword(*answer);
     if (db.open())
         return true;
@@ -277,7 +368,7 @@ bool tryOpen(QSqlDatabase& db, const DriverChoice& choice, QString& error)
     // A refused answer is asked for again at the next action; an accepted one stays
     // whatever else went wrong.
     if (wantsPassword(error))
-        s.serverPassword.reset();
+        rememberPassword(std::nullopt);
     return false;
 }
 
@@ -307,8 +398,17 @@ QSet<QString>& checkedDatabases()
     return names;
 }
 
+// Guards the set above, and keeps a second thread that opens the same database
+// waiting until the first has finished checking (and upgrading) its tables.
+std::mutex& checkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void checkTablesOnce(QSqlDatabase& db, const Dialect& dialect, const QString& databaseName)
 {
+    std::lock_guard lock(checkMutex());
     if (checkedDatabases().contains(databaseName))
         return;
     const DatabaseHooks& hooks = databaseHooks();
@@ -327,8 +427,8 @@ void openPhysically(const DriverChoice& choice)
     if (!tryOpen(db, choice, error))
         throw DbError(QStringLiteral("Could not open the database: %1").arg(error));
     if (choice.qtDriver == QLatin1String("QODBC") && choice.engine == Engine::PostgreSQL) {
-        const QString limit = QStringLiteral("set statement_timeout = %1")
-                                  .arg(static_cast<qint64>(s.settings.statementTimeoutSeconds) * 1000);
+        const QString limit =
+            QStringLiteral("set statement_timeout = %1").arg(serverStatementTimeoutMs(connectionSettings()));
         if (!tryStatement(db, limit, &error)) {
             db.close();
             throw DbError(QStringLiteral("Could not open the database: %1").arg(error));
@@ -367,19 +467,43 @@ const DatabaseHooks& databaseHooks()
 
 void forgetCheckedDatabases()
 {
+    std::lock_guard lock(checkMutex());
     checkedDatabases().clear();
 }
 
 void configureConnection(const ConnectionSettings& settings)
 {
     discardConnection();
-    state().settings = settings;
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().settings = settings;
+    }
     forgetCheckedDatabases();
 }
 
 const ConnectionSettings& connectionSettings()
 {
-    return state().settings;
+    return shared().settings;
+}
+
+qint64 serverStatementTimeoutMs(const ConnectionSettings& settings)
+{
+    const qint64 limit = static_cast<qint64>(settings.statementTimeoutSeconds) * 1000;
+    return limit - std::min<qint64>(2000, limit / 4);
+}
+
+void releaseThreadConnection()
+{
+    ConnectionState& s = state();
+    if (s.windowThread)
+        discardConnection();
+    else
+        s.release();
+}
+
+QString threadConnectionName()
+{
+    return connectionName();
 }
 
 void OpenDBConnection()
@@ -387,7 +511,7 @@ void OpenDBConnection()
     ConnectionState& s = state();
     if (s.inUse)
         throw DbError(QStringLiteral("The database connection is already open."));
-    const DriverChoice choice = chooseDriver(s.settings);
+    const DriverChoice choice = chooseDriver(connectionSettings());
     if (isPhysicallyOpen()) {
         if (choice.keepOpen && choice.sameTarget(s.opened)) {
             s.inUse = true;
@@ -444,12 +568,25 @@ bool isDatabaseReadOnly()
 
 void setServerPasswordPrompt(PasswordPrompt prompt)
 {
-    state().passwordPrompt = std::move(prompt);
+    std::lock_guard lock(shared().mutex);
+    shared().passwordPrompt = std::move(prompt);
 }
 
 void forgetServerPassword()
 {
-    state().serverPassword.reset();
+    rememberPassword(std::nullopt);
+}
+
+std::optional<ServerLogin> serverLoginInUse()
+{
+    const ConnectionSettings& settings = connectionSettings();
+    const auto info = findDataSource(settings.dataSourceName);
+    if (!info || Dialect::engineForDriverName(info->driver) != Engine::PostgreSQL)
+        return std::nullopt;
+    ServerLogin login = readServerLogin(info->scope, settings.dataSourceName);
+    if (const auto given = rememberedPassword())
+        login.password = *given;
+    return login;
 }
 
 ConnectionScope::ConnectionScope() : m_exceptions(std::uncaught_exceptions())
@@ -506,7 +643,7 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     QSqlDatabase db = sharedDatabase();
-    const StatementWatch watch;
+    const StatementWatch watch(StatementWatch::Commit);
     QString error;
     bool conflict = false;
     bool committed = false;
@@ -545,7 +682,7 @@ void retryConcurrentWrite(const std::function<void()>& write)
             if (tries >= kWriteTries)
                 throw;
         }
-        ++state().retries;
+        ++shared().retries;
         pauseBeforeTry(tries);
     }
 }
@@ -566,7 +703,7 @@ bool isTransactionOpen()
 
 int concurrentWriteRetries()
 {
-    return state().retries;
+    return shared().retries;
 }
 
 } // namespace data

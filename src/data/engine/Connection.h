@@ -2,6 +2,7 @@
 
 #include "data/engine/DataSource.h"
 #include "data/engine/Dialect.h"
+#include "data/engine/ServerLogin.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -28,19 +29,33 @@ struct ConnectionSettings {
     int busyTimeoutMs = kDataSourceTimeoutMs;
 };
 
+// Settings are shared by every thread; change them only while no work runs on another.
 void configureConnection(const ConnectionSettings& settings);
 const ConnectionSettings& connectionSettings();
+// The server's own limit for a statement: a little under the settings' one, so the
+// server's message comes before a statement watch gives up on the link.
+qint64 serverStatementTimeoutMs(const ConnectionSettings& settings);
 
 // The one shared connection of the program. A handler opens it for its work and
 // closes it when done; opening it while it is open is a programming error. On a
 // database server the link itself stays up between handlers (connecting costs far
 // more than a statement) and is checked, and made afresh when lost, at the next open.
+//
+// Each thread has its own: the window's thread the program's, and a thread that runs
+// long work has a physical connection of its own, opened with the same settings and
+// the password the user already gave, so every function below works there unchanged.
+// Which databases had their tables checked, and the hooks, are the process's.
 void OpenDBConnection();
 void CloseDBConnection();
 // Closes the connection for real, a kept server link included: after a failure the
 // next handler starts from a fresh connection.
 void discardConnection();
 bool isConnectionOpen();
+// Ends the calling thread's connection for good; a thread that ran database work
+// calls it before it ends.
+void releaseThreadConnection();
+// The Qt connection name of the calling thread's connection.
+QString threadConnectionName();
 
 // For the data layer's own statements only.
 QSqlDatabase sharedDatabase();
@@ -55,6 +70,11 @@ bool isDatabaseReadOnly();
 using PasswordPrompt = std::function<std::optional<QString>(const QString& user, const QString& server)>;
 void setServerPasswordPrompt(PasswordPrompt prompt);
 void forgetServerPassword();
+
+// The server the data source names and how the connection reaches it, with the
+// password the user typed when asked; nothing when the data source is no server's.
+// The server's own tools are pointed at it with this.
+std::optional<ServerLogin> serverLoginInUse();
 
 // Opens the shared connection for the lifetime of the scope and closes it on every
 // path out; leaving through an exception discards it.

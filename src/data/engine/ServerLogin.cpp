@@ -52,15 +52,13 @@ ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName)
     return login;
 }
 
-QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, int statementTimeoutSeconds)
+QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, qint64 statementTimeoutMs)
 {
     QStringList options = {
         QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds),
         QStringLiteral("sslmode=%1").arg(quoted(login.sslMode)),
         QStringLiteral("application_name=Quorvendale"),
-        QStringLiteral("options=%1")
-            .arg(quoted(
-                QStringLiteral("-c statement_timeout=%1").arg(static_cast<qint64>(statementTimeoutSeconds) * 1000))),
+        QStringLiteral("options=%1").arg(quoted(QStringLiteral("-c statement_timeout=%1").arg(statementTimeoutMs))),
         // Probes an idle link so a server that vanished (host off, cable out) is noticed
         // within about half a minute instead of the system's two hours.
         QStringLiteral("keepalives=1"),

@@ -25,7 +25,7 @@ ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName);
 // libpq connection options for the limits and the encryption: connect timeout,
 // statement timeout, keepalives so a vanished server is noticed, and sslmode. Pairs
 // are separated by ';' as Qt's PostgreSQL driver expects.
-QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, int statementTimeoutSeconds);
+QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, qint64 statementTimeoutMs);
 
 // How the server and user are named when the user is asked for the password.
 QString describeServer(const ServerLogin& login);

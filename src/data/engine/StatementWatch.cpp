@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <libpq-fe.h>
+#include <map>
 #include <mutex>
+#include <set>
 #include <sys/socket.h>
 #include <thread>
 
@@ -17,7 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One thread for the whole program, started with the first watched statement.
+// One thread for the whole program, started with the first watched statement; it
+// watches the outermost statement of every thread that has one under way.
 class Watchdog {
 public:
     static Watchdog& instance()
@@ -26,13 +29,17 @@ public:
         return watchdog;
     }
 
-    void arm(int socket, Clock::time_point deadline)
+    void arm(int socket, Clock::time_point deadline, StatementWatch::Kind kind)
     {
         {
             std::lock_guard lock(m_mutex);
-            m_socket = socket;
-            m_deadline = deadline;
-            m_armed = true;
+            const auto thread = std::this_thread::get_id();
+            // Nothing of a commit was sent yet: cutting it now keeps nothing.
+            if (m_interrupted.count(thread)) {
+                ::shutdown(socket, SHUT_RDWR);
+                return;
+            }
+            m_watches[thread] = {socket, deadline, kind};
             if (!m_thread.joinable())
                 m_thread = std::thread([this] { watch(); });
         }
@@ -42,16 +49,38 @@ public:
     void extend(Clock::time_point deadline)
     {
         std::lock_guard lock(m_mutex);
-        m_deadline = deadline;
+        const auto found = m_watches.find(std::this_thread::get_id());
+        if (found != m_watches.end())
+            found->second.deadline = deadline;
     }
 
     void disarm()
     {
         {
             std::lock_guard lock(m_mutex);
-            m_armed = false;
+            m_watches.erase(std::this_thread::get_id());
         }
         m_changed.notify_all();
+    }
+
+    bool interrupt(std::thread::id thread)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_watches.find(thread);
+        if (found != m_watches.end() && found->second.kind == StatementWatch::Commit)
+            return false;
+        m_interrupted.insert(thread);
+        if (found != m_watches.end()) {
+            ::shutdown(found->second.socket, SHUT_RDWR);
+            m_watches.erase(found);
+        }
+        return true;
+    }
+
+    void forgetInterruption()
+    {
+        std::lock_guard lock(m_mutex);
+        m_interrupted.erase(std::this_thread::get_id());
     }
 
     ~Watchdog()
@@ -66,36 +95,45 @@ public:
     }
 
 private:
+    struct Watch {
+        int socket = -1;
+        Clock::time_point deadline;
+        StatementWatch::Kind kind = StatementWatch::Statement;
+    };
+
     void watch()
     {
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
-            if (!m_armed) {
+            if (m_watches.empty()) {
                 m_changed.wait(lock);
                 continue;
             }
-            if (Clock::now() < m_deadline) {
-                m_changed.wait_until(lock, m_deadline);
+            auto first = m_watches.begin();
+            for (auto it = m_watches.begin(); it != m_watches.end(); ++it)
+                if (it->second.deadline < first->second.deadline)
+                    first = it;
+            if (Clock::now() < first->second.deadline) {
+                m_changed.wait_until(lock, first->second.deadline);
                 continue;
             }
             // Both directions: libpq's pending read returns at once with the link broken.
-            ::shutdown(m_socket, SHUT_RDWR);
-            m_armed = false;
+            ::shutdown(first->second.socket, SHUT_RDWR);
+            m_watches.erase(first);
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_thread;
-    int m_socket = -1;
-    Clock::time_point m_deadline;
-    bool m_armed = false;
+    std::map<std::thread::id, Watch> m_watches;
+    std::set<std::thread::id> m_interrupted;
     bool m_stopping = false;
 };
 
 int& nesting()
 {
-    static int depth = 0;
+    thread_local int depth = 0;
     return depth;
 }
 
@@ -113,22 +151,21 @@ int serverSocket()
 
 Clock::time_point deadlineFromNow()
 {
-    const int limit = connectionSettings().statementTimeoutSeconds;
-    // The server's own timeout, with its clear message, comes first when it can.
-    const auto grace = std::chrono::seconds(std::min(limit, 5));
-    return Clock::now() + std::chrono::seconds(limit) + grace;
+    // The promised limit itself: the server's own timeout, with its clear message, is
+    // set a little shorter (serverStatementTimeoutMs), so it comes first when it can.
+    return Clock::now() + std::chrono::seconds(connectionSettings().statementTimeoutSeconds);
 }
 
 } // namespace
 
-StatementWatch::StatementWatch()
+StatementWatch::StatementWatch(Kind kind)
 {
     if (nesting()++ > 0)
         return;
     const int socket = serverSocket();
     if (socket < 0)
         return;
-    Watchdog::instance().arm(socket, deadlineFromNow());
+    Watchdog::instance().arm(socket, deadlineFromNow(), kind);
     m_armed = true;
 }
 
@@ -143,6 +180,16 @@ StatementWatch::~StatementWatch()
     --nesting();
     if (m_armed)
         Watchdog::instance().disarm();
+}
+
+bool interruptStatements(std::thread::id thread)
+{
+    return Watchdog::instance().interrupt(thread);
+}
+
+void forgetStatementInterruption()
+{
+    Watchdog::instance().forgetInterruption();
 }
 
 } // namespace data
