@@ -272,10 +272,10 @@ int main(int argc, char* argv[])
         ui::Grid* grid = results->grid();
         double sort = 0;
         const double sortGap = longestGapDuring(
-            [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, core::ResultColumn::Company); }); });
-        const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, core::ResultColumn::Company); });
+            [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultColumn::Company); }); });
+        const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, search::ResultColumn::Company); });
         grid->setCurrentRow(1);
-        emit grid->cellClicked(1, core::ResultColumn::ClientName);
+        emit grid->cellClicked(1, search::ResultColumn::ClientName);
         results->cmdEditRecord()->click();
         QCoreApplication::processEvents();
         malloc_trim(0);

@@ -15,6 +15,7 @@
 // three runs after one unmeasured run of each side.
 
 #include "BenchSupport.h"
+#include "DatabaseBuilder.h"
 #include "app/ScreenCatalog.h"
 #include "data/clients/ClientResults.h"
 #include "data/engine/Connection.h"

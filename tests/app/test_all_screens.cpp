@@ -89,7 +89,7 @@ void AllScreensTest::textBoxesTakeNoNulCharacter_data()
 void AllScreensTest::textBoxesTakeNoNulCharacter()
 {
     QFETCH(QString, screen);
-    QWidget* shown = screen.isEmpty() ? showHandlerDialog() : Screens::show(screen);
+    QWidget* shown = screen.isEmpty() ? showHandlerDialog() : Screens::show(*ui::screenNamed(screen));
     QVERIFY(shown);
     QApplication::clipboard()->setText(kPastedWithNul);
 
@@ -141,7 +141,7 @@ void AllScreensTest::workspaceWindowKeepsItsTitleBarOverMaximisedResults()
     QMdiSubWindow* results = frameOf(Screens::show(ui::Screen::Results));
     QTRY_VERIFY(results->isMaximized());
 
-    QMdiSubWindow* frame = frameOf(Screens::show(screen));
+    QMdiSubWindow* frame = frameOf(Screens::show(*ui::screenNamed(screen)));
     QVERIFY(frame);
     QCOMPARE(workspace.activeSubWindow(), frame);
     // Give the workspace its chance to pass the maximised state on.

@@ -91,7 +91,8 @@ QAction* action(const QString& name)
 
 bool isShown(const QString& name)
 {
-    QWidget* screen = ui::Screens::find(name);
+    const std::optional<ui::Screen> named = ui::screenNamed(name);
+    QWidget* screen = named ? ui::Screens::find(*named) : nullptr;
     return screen && screen->isVisibleTo(screen->window()) && screen->window()->isVisible() &&
            (!screen->parentWidget() || screen->parentWidget()->isVisible());
 }
@@ -243,9 +244,8 @@ void MainWindowTest::followUpsCommandsShowAFreshScreenModally()
     QFETCH(bool, fromIcon);
     TestDatabase db;
     app::MDIForm1* window = logIn();
-    for (const QString& name : {QStringLiteral("frmAdd"), QStringLiteral("frmSearch"), QStringLiteral("frmResults"),
-                                QStringLiteral("frmTodaysevents")})
-        ui::Screens::show(name);
+    for (ui::Screen screen : {ui::Screen::AddClient, ui::Screen::Search, ui::Screen::Results, ui::Screen::TodaysEvents})
+        ui::Screens::show(screen);
     shownModally.clear();
 
     if (fromIcon)

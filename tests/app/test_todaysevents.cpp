@@ -130,8 +130,8 @@ void TodaysEventsTest::viewDetailsShowsAllOfTodayInTheResults()
     auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     QVERIFY(results);
     QCOMPARE(results->lblSearchresults()->text(), QStringLiteral("2 Results Found"));
-    QCOMPARE(results->grid()->textMatrix(1, core::ResultColumn::ClientName), QStringLiteral("Early"));
-    QCOMPARE(results->grid()->textMatrix(2, core::ResultColumn::ClientName), QStringLiteral("Late"));
+    QCOMPARE(results->grid()->textMatrix(1, search::ResultColumn::ClientName), QStringLiteral("Early"));
+    QCOMPARE(results->grid()->textMatrix(2, search::ResultColumn::ClientName), QStringLiteral("Late"));
     QVERIFY(results->filter() == data::followUpFilter(core::Clock::today()));
 }
 

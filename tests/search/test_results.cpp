@@ -19,7 +19,7 @@
 #include <memory>
 
 using search::frmResults;
-namespace ResultColumn = core::ResultColumn;
+namespace ResultColumn = search::ResultColumn;
 
 class ResultsTest : public QObject {
     Q_OBJECT

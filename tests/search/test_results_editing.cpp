@@ -31,7 +31,7 @@
 #include <QTest>
 
 using search::frmResults;
-namespace ResultColumn = core::ResultColumn;
+namespace ResultColumn = search::ResultColumn;
 
 namespace {
 
@@ -504,8 +504,8 @@ void ResultsEditingTest::versionIsNoColumnYetAChangeMeanwhileIsNoticed()
     QVERIFY(announced && announced->tableInterface());
     QCOMPARE(announced->tableInterface()->columnCount(), data::kGridColumnCount);
 
-    grid->sortByColumn(Col::ClientName, true);
-    QCOMPARE(grid->textMatrix(1, Col::ClientName), QStringLiteral("Bob"));
+    grid->sortByColumn(ResultColumn::ClientName, true);
+    QCOMPARE(grid->textMatrix(1, ResultColumn::ClientName), QStringLiteral("Bob"));
     clickRow(1);
     pressEditDetails();
     renameAsAnotherUser(bob, QStringLiteral("Robert"));
@@ -532,14 +532,14 @@ void ResultsEditingTest::overwriteKeepsWhatTheOtherUserChanged()
     // First left unanswered (Cancel), to see the row while the question is open.
     QString rowWhileAsked;
     ui::MessageBox::setUnansweredHandler(
-        [&](const ui::MessageBox::Shown&) { rowWhileAsked = screen->grid()->textMatrix(1, Col::ClientName); });
+        [&](const ui::MessageBox::Shown&) { rowWhileAsked = screen->grid()->textMatrix(1, ResultColumn::ClientName); });
     screen->cmdUpdateRecord()->click();
     failOnUnansweredQuestions();
     QCOMPARE(rowWhileAsked, QStringLiteral("Sample Client"));
     const QString question = ui::MessageBox::lastText();
     QVERIFY2(question.contains(QStringLiteral("Changed there: phone.")), qPrintable(question));
     // Still editing after Cancel: the row follows the panel again.
-    QCOMPARE(screen->grid()->textMatrix(1, Col::ClientName), QStringLiteral("Typed name"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::ClientName), QStringLiteral("Typed name"));
 
     ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Overwrite);
     screen->cmdUpdateRecord()->click();
@@ -548,8 +548,8 @@ void ResultsEditingTest::overwriteKeepsWhatTheOtherUserChanged()
     QCOMPARE(row.text(QStringLiteral("Phone")), QStringLiteral("999"));
     QCOMPARE(row.text(QStringLiteral("Company")), QStringLiteral("Sample Client Ltd"));
     QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Typed name's record updated"));
-    QCOMPARE(screen->grid()->textMatrix(1, Col::ClientName), QStringLiteral("Typed name"));
-    QCOMPARE(screen->grid()->textMatrix(1, Col::Phone), QStringLiteral("999"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::ClientName), QStringLiteral("Typed name"));
+    QCOMPARE(screen->grid()->textMatrix(1, ResultColumn::Phone), QStringLiteral("999"));
     QCOMPARE(screen->details()->txtEditPhone()->toPlainText(), QStringLiteral("999"));
     QCOMPARE(search::shownVersion(screen, 1), row.field(QStringLiteral("RowVersion")).toLongLong());
 }

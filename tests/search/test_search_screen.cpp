@@ -198,7 +198,7 @@ void SearchScreenTest::searchShowsResultsAndComesBackWithTheSameEntries()
     QVERIFY(results && results->isVisible());
     QVERIFY(results->filter() == companyStartsWithAc);
     QCOMPARE(results->grid()->rows(), 2);
-    QCOMPARE(results->grid()->textMatrix(1, core::ResultColumn::ClientName), QStringLiteral("Asha"));
+    QCOMPARE(results->grid()->textMatrix(1, search::ResultColumn::ClientName), QStringLiteral("Asha"));
 
     results->cmdSearchagain()->click();
     QVERIFY(!Screens::isOpen(ui::Screen::Results));
