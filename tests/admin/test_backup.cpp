@@ -144,6 +144,8 @@ void BackupTest::declinedRestoreChangesNothing()
 
 void BackupTest::olderVersionBackupIsUpgradedAsItIsRestored()
 {
+    if (!onFile())
+        QSKIP("the database is not a file");
     // The database was opened, and so checked, before the restore.
     QCOMPARE(clients(), 2);
     const QString older = m_db->folder() + QStringLiteral("/older.db");
