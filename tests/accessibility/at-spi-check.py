@@ -124,6 +124,33 @@ def press(node):
     node.queryAction().doAction(0)
 
 
+# The results screen's menus: each found under its button, opened through the
+# button's action, and every item of it named and shown.
+RESULTS_MENUS = {"Export…": 3, "Print…": 6}
+
+
+def check_results_menus(app, menu_bar):
+    search = next((n for n in walk_all(menu_bar)
+                   if n.getRole() == pyatspi.ROLE_MENU_ITEM and n.name == "Search Client"), None)
+    press(search)
+    press(wait_for("the search button", lambda: named(app, pyatspi.ROLE_PUSH_BUTTON, "Search")))
+    for button_name, count in RESULTS_MENUS.items():
+        # The pipeline has an Export button of its own, without a menu.
+        button = wait_for(f"the {button_name} button of the results", lambda: next(
+            (n for n in walk(app) if n.name == button_name and showing(n) and n.childCount > 0), None))
+        press(button)
+        items = wait_for(f"the {button_name} menu", lambda: [
+            n for n in walk_all(button) if n.getRole() == pyatspi.ROLE_MENU_ITEM and showing(n)] or None, 10)
+        names = [item.name for item in items if item.name.strip()]
+        if len(names) != count:
+            problems.append(f"menu of {button_name}: {len(names)} named items of {count} ({names})")
+        menu = items[0].parent
+        # Escape closes it, as a user would.
+        pyatspi.Registry.generateKeyboardEvent(0xff1b, None, pyatspi.KEY_SYM)
+        wait_for(f"the {button_name} menu to close", lambda: None if showing(menu) else True, 10)
+    print(f"results menus: {', '.join(RESULTS_MENUS)} with their items")
+
+
 def main():
     global program
     log = open(PROGRAM_LOG, "ab") if PROGRAM_LOG else None
@@ -159,6 +186,7 @@ def main():
             time.sleep(1.5)
             check_controls(screen, app)
             screenshot(screen.replace(" ", "-").lower())
+        check_results_menus(app, menu_bar)
     finally:
         program.terminate()
         try:
