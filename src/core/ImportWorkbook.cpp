@@ -222,13 +222,19 @@ Workbook readWorkbook(Archive& archive)
     return workbook;
 }
 
+// The workbook's part of that type (shared strings, styles), when it has one.
+std::optional<QByteArray> readPartOfType(Archive& archive, const Workbook& workbook, const QString& type)
+{
+    const QString path = workbook.parts.byType.value(type);
+    if (path.isEmpty() || !archive.has(path))
+        return std::nullopt;
+    return archive.read(path);
+}
+
 QStringList readSharedStrings(Archive& archive, const Workbook& workbook)
 {
     QStringList strings;
-    const QString path = workbook.parts.byType.value(QStringLiteral("sharedStrings"));
-    if (path.isEmpty() || !archive.has(path))
-        return strings;
-    const std::optional<QByteArray> xmlBytes = archive.read(path);
+    const std::optional<QByteArray> xmlBytes = readPartOfType(archive, workbook, QStringLiteral("sharedStrings"));
     if (!xmlBytes)
         return strings;
     QXmlStreamReader xml(*xmlBytes);
@@ -280,10 +286,7 @@ QString builtInFormat(int id)
 QStringList readCellFormats(Archive& archive, const Workbook& workbook)
 {
     QStringList formats;
-    const QString path = workbook.parts.byType.value(QStringLiteral("styles"));
-    if (path.isEmpty() || !archive.has(path))
-        return formats;
-    const std::optional<QByteArray> xmlBytes = archive.read(path);
+    const std::optional<QByteArray> xmlBytes = readPartOfType(archive, workbook, QStringLiteral("styles"));
     if (!xmlBytes)
         return formats;
     QHash<int, QString> codes;

@@ -86,22 +86,12 @@ QString firstCharacters(const QString& text, int count)
     return text.left(end);
 }
 
-qsizetype characterCount(const QString& text)
-{
-    qsizetype count = 0;
-    for (const QChar c : text) {
-        if (!c.isLowSurrogate())
-            ++count;
-    }
-    return count;
-}
-
 QString numbered(const QString& original, int number, int maxLength)
 {
     const QString suffix = QStringLiteral(" (%1)").arg(number);
     if (maxLength <= 0)
         return original + suffix;
-    return firstCharacters(original, maxLength - static_cast<int>(characterCount(suffix))) + suffix;
+    return firstCharacters(original, maxLength - static_cast<int>(schema::characterCount(suffix))) + suffix;
 }
 
 bool isTaken(QSqlDatabase& db, const GuardedName& name, const QVariant& scope, const QString& candidate)

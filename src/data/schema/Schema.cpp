@@ -153,17 +153,6 @@ QString columnDefinition(const Column& column, const Dialect& dialect)
     return definition;
 }
 
-// Characters as the server counts them: a letter outside the basic plane is one.
-qsizetype characterCount(const QString& text)
-{
-    qsizetype count = 0;
-    for (const QChar c : text) {
-        if (!c.isLowSurrogate())
-            ++count;
-    }
-    return count;
-}
-
 QString textIndexRow(const TextIndex& index, const QString& prefix)
 {
     QStringList values{prefix + index.key};
@@ -334,6 +323,16 @@ void checkLengths(const QString& tableName, const QStringList& columns, const QV
                                    .arg(length));
         }
     }
+}
+
+qsizetype characterCount(const QString& text)
+{
+    qsizetype count = 0;
+    for (const QChar c : text) {
+        if (!c.isLowSurrogate())
+            ++count;
+    }
+    return count;
 }
 
 } // namespace data::schema

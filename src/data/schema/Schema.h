@@ -93,6 +93,10 @@ QString addColumnStatement(const QString& tableName, const QString& columnName, 
 QString createIndexStatement(const Index& index, const Dialect& dialect);
 const Index& index(const QString& name);
 
+// Characters as the server counts them (a letter outside the basic plane is one), as
+// the columns' maximum lengths are meant.
+qsizetype characterCount(const QString& text);
+
 // Throws TooLongError for the first text value longer than its column allows, before
 // anything is written. Columns and values pair up by position; columns without a
 // limit and values that are not text pass.
