@@ -23,24 +23,30 @@ struct GuardedName {
     QString caption;
 };
 
+// Every name column a unique index of the schema guards: its last key is the name
+// (in lower case where the index ignores letter case), a key before it the scope.
 std::vector<GuardedName> guardedNames()
 {
-    return {
-        {QStringLiteral("City"), QStringLiteral("CityID"), QStringLiteral("CityName"), QStringLiteral("CountryID"),
-         true, QStringLiteral("city name")},
-        {QStringLiteral("Status"),
-         QStringLiteral("StatusID"),
-         QStringLiteral("Status"),
-         {},
-         false,
-         QStringLiteral("status name")},
-        {QStringLiteral("logindata"),
-         QStringLiteral("UserId"),
-         QStringLiteral("Username"),
-         {},
-         false,
-         QStringLiteral("user name")},
-    };
+    std::vector<GuardedName> names;
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.kind != schema::IndexKind::Unique || index.keys.isEmpty())
+            continue;
+        GuardedName name;
+        name.table = index.table;
+        name.column = index.keys.last();
+        if (name.column.startsWith(QLatin1String("lower(")) && name.column.endsWith(u')')) {
+            name.column = name.column.mid(6).chopped(1);
+            name.ignoresCase = true;
+        }
+        name.scope = index.keys.size() > 1 ? index.keys.first() : QString();
+        for (const schema::Column& column : schema::table(index.table).columns) {
+            if (column.kind == schema::Kind::AutoId)
+                name.key = column.name;
+        }
+        name.caption = schema::column(index.table, name.column).caption;
+        names.push_back(name);
+    }
+    return names;
 }
 
 // The name as the unique index compares it, applied to a column or a "?".
