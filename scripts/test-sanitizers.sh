@@ -6,14 +6,13 @@
 # tests, the fuzz harnesses and quorvendale-initdb (the tests make their databases with
 # it), not the program itself or its launcher icons, which build/ covers. Line tables
 # are all the debug information a sanitizer's report needs for its file:line stack, and
-# cost far less to compile and link than full -g; lld links the fifty-odd instrumented
-# programs in a fraction of the default linker's time.
+# cost far less to compile and link than full -g.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only" -DQUORVENDALE_SANITIZE=ON -DQUORVENDALE_FUZZ=ON \
-    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DQUORVENDALE_BENCH=OFF >/dev/null
+    -DQUORVENDALE_BENCH=OFF >/dev/null
 cmake --build build-asan --target tests/all quorvendale-initdb
 
 source scripts/sanitizer-options.sh
