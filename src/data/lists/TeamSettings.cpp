@@ -47,9 +47,10 @@ void writeTeamSetting(const ConnectionScope& open, const QString& name, const QS
     schema::checkLengths(QStringLiteral("TeamSettings"), columns, {sqlText(name), sqlText(value)});
     runTransaction([&] {
         refuseUnlessAdministrator(open);
-        if (execute(QStringLiteral("update TeamSettings set Value = ? where Name = ?"), {sqlText(value), sqlText(name)}) ==
-            0)
-            execute(QStringLiteral("insert into TeamSettings (Name, Value) values (?, ?)"), {sqlText(name), sqlText(value)});
+        if (execute(QStringLiteral("update TeamSettings set Value = ? where Name = ?"),
+                    {sqlText(value), sqlText(name)}) == 0)
+            execute(QStringLiteral("insert into TeamSettings (Name, Value) values (?, ?)"),
+                    {sqlText(name), sqlText(value)});
     });
 }
 
