@@ -34,6 +34,12 @@ Column changeCount(const QString& name)
     return {name, Kind::Integer, 0, true, {}, QStringLiteral("0")};
 }
 
+// The account (logindata.UserId) a row belongs to; null for nobody.
+Column ownerAccount(const QString& name)
+{
+    return integer(name);
+}
+
 Column dated(const QString& name)
 {
     return {name, Kind::Date, 0, false, {}};
@@ -66,18 +72,29 @@ std::vector<Table> makeTables()
           text(QStringLiteral("Password"), kNameLength, QStringLiteral("stored password")),
           text(QStringLiteral("Usertype"), kNameLength, QStringLiteral("account type"))}},
         {QStringLiteral("ClientDetails"),
-         {autoId(QStringLiteral("ClientID")), integer(QStringLiteral("Slno")), text(QStringLiteral("ClientName")),
-          text(QStringLiteral("Company")), text(QStringLiteral("Designation")), text(QStringLiteral("Email")),
-          text(QStringLiteral("Phone")), text(QStringLiteral("CompanyType")), text(QStringLiteral("CompanySize")),
-          text(QStringLiteral("CompanyDescription")), text(QStringLiteral("Comments")),
-          integer(QStringLiteral("StatusID")), integer(QStringLiteral("City")), dated(QStringLiteral("FollowUpOn")),
-          timeOfDay(QStringLiteral("FollowUpTime")), dated(QStringLiteral("LastModifiedOn")),
-          dated(QStringLiteral("DemoScheduledon")), dated(QStringLiteral("DemoGivenOn")),
-          dated(QStringLiteral("ProposalSentOn")), changeCount(QStringLiteral("RowVersion")),
+         {autoId(QStringLiteral("ClientID")),
+          integer(QStringLiteral("Slno")),
+          text(QStringLiteral("ClientName")),
+          text(QStringLiteral("Company")),
+          text(QStringLiteral("Designation")),
+          text(QStringLiteral("Email")),
+          text(QStringLiteral("Phone")),
+          text(QStringLiteral("CompanyType")),
+          text(QStringLiteral("CompanySize")),
+          text(QStringLiteral("CompanyDescription")),
+          text(QStringLiteral("Comments")),
+          integer(QStringLiteral("StatusID")),
+          integer(QStringLiteral("City")),
+          dated(QStringLiteral("FollowUpOn")),
+          timeOfDay(QStringLiteral("FollowUpTime")),
+          dated(QStringLiteral("LastModifiedOn")),
+          dated(QStringLiteral("DemoScheduledon")),
+          dated(QStringLiteral("DemoGivenOn")),
+          dated(QStringLiteral("ProposalSentOn")),
+          changeCount(QStringLiteral("RowVersion")),
           text(QStringLiteral("ChangedBy"), kNameLength, QStringLiteral("user name")),
           text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change")),
-          // The account that owns the client (logindata.UserId); null for nobody.
-          integer(QStringLiteral("OwnerID"))}},
+          ownerAccount(QStringLiteral("OwnerID"))}},
         {QStringLiteral("TeamSettings"),
          {{QStringLiteral("Name"), Kind::Text, kSettingNameLength, true, QStringLiteral("setting name")},
           text(QStringLiteral("Value"), kNameLength, QStringLiteral("setting value"))}},
