@@ -1,7 +1,10 @@
 #include "data/clients/ClientVisibility.h"
 
-#include "data/accounts/CurrentAccount.h"
+#include "data/accounts/CurrentUser.h"
 #include "data/engine/Connection.h"
+#include "data/engine/RecordSet.h"
+#include "data/engine/Sql.h"
+#include "data/engine/Values.h"
 #include "data/lists/TeamSettings.h"
 
 namespace data {
@@ -10,6 +13,24 @@ namespace {
 const QString kSetting = QStringLiteral("Visibility");
 const QString kOwn = QStringLiteral("own");
 const QString kEveryone = QStringLiteral("everyone");
+
+BoundSql visibleCondition()
+{
+    if (currentDialect().engine() == Engine::PostgreSQL)
+        return {};
+    RecordSet setting = query(QStringLiteral("select Value from TeamSettings where Name = ?"), {kSetting});
+    if (setting.eof() || setting.text(QStringLiteral("Value")) != kOwn)
+        return {};
+    RecordSet account = query(QStringLiteral("select UserId, Usertype from logindata where Username = ?"),
+                              {sqlText(CurrentUser().userName)});
+    // Someone whom no account names (any more) owns nothing.
+    if (account.eof())
+        return {QStringLiteral("ClientDetails.OwnerID is null"), {}};
+    if (account.text(QStringLiteral("Usertype")) == QLatin1String("Administrator"))
+        return {};
+    return {QStringLiteral("(ClientDetails.OwnerID is null or ClientDetails.OwnerID = ?)"),
+            {account.field(QStringLiteral("UserId")).toLongLong()}};
+}
 
 } // namespace
 
@@ -23,22 +44,14 @@ void writeClientVisibility(const ConnectionScope& open, ClientVisibility visibil
     writeTeamSetting(open, kSetting, visibility == ClientVisibility::Own ? kOwn : kEveryone);
 }
 
-BoundSql visibleClientsCondition(const ConnectionScope& open)
+BoundSql visibleClientsCondition()
 {
-    if (currentDialect().engine() == Engine::PostgreSQL || readClientVisibility(open) == ClientVisibility::Everyone)
-        return {};
-    const CurrentAccount account = readCurrentAccount(open);
-    if (account.administrator)
-        return {};
-    // Someone whom no account names (any more) owns nothing.
-    if (!account.userId)
-        return {QStringLiteral("ClientDetails.OwnerID is null"), {}};
-    return {QStringLiteral("(ClientDetails.OwnerID is null or ClientDetails.OwnerID = ?)"), {*account.userId}};
+    return visibleCondition();
 }
 
-void limitToVisibleClients(const ConnectionScope& open, QString& sql, QVariantList& values, bool hasWhere)
+void limitToVisibleClients(QString& sql, QVariantList& values, bool hasWhere)
 {
-    const BoundSql condition = visibleClientsCondition(open);
+    const BoundSql condition = visibleCondition();
     if (condition.text.isEmpty())
         return;
     sql += (hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where ")) + condition.text;

@@ -24,10 +24,11 @@ void writeClientVisibility(const ConnectionScope& open, ClientVisibility visibil
 // to the setting itself: on a database file, which cannot defend its rows against
 // whoever holds it. The empty text where every client is visible to that account, and
 // always on a server, whose own row security applies it to every program alike.
-BoundSql visibleClientsCondition(const ConnectionScope& open);
+// Needs the shared connection open.
+BoundSql visibleClientsCondition();
 
-// The statement's text with the condition added to its "where" (or as one, when
-// hasWhere is false), and the condition's values after the statement's own.
-void limitToVisibleClients(const ConnectionScope& open, QString& sql, QVariantList& values, bool hasWhere = true);
+// Adds that condition to a statement's "where" (or as one, when hasWhere is false),
+// its values after the statement's own. Needs the shared connection open.
+void limitToVisibleClients(QString& sql, QVariantList& values, bool hasWhere = true);
 
 } // namespace data
