@@ -27,7 +27,7 @@ TeamVisibilityBox::TeamVisibilityBox(QWidget* parent) : QWidget(parent)
                                            "itself keeps to it, whatever program a desk uses."),
                             group);
     note->setWordWrap(true);
-    m_apply = new QPushButton(QStringLiteral("&Apply"), group);
+    m_apply = new QPushButton(QStringLiteral("Appl&y"), group);
     m_apply->setObjectName(QStringLiteral("cmdApplyVisibility"));
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_everyone);

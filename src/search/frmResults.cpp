@@ -113,7 +113,7 @@ void frmResults::buildWindow()
     m_updateRecord->setObjectName(QStringLiteral("cmdUpdateRecord"));
     m_delete = new QPushButton(QStringLiteral("&Delete"), this);
     m_delete->setObjectName(QStringLiteral("cmdDelete"));
-    m_reassign = new QPushButton(QStringLiteral("Reass&ign..."), this);
+    m_reassign = new QPushButton(QStringLiteral("Reassi&gn…"), this);
     m_reassign->setObjectName(QStringLiteral("cmdReassign"));
     m_reassign->setVisible(false);
     auto* buttons = new QHBoxLayout;
