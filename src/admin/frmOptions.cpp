@@ -1,6 +1,7 @@
 #include "admin/frmOptions.h"
 
 #include "admin/ChildWindow.h"
+#include "admin/TeamVisibilityBox.h"
 #include "admin/frmstatusaddremove.h"
 #include "core/CityRules.h"
 #include "data/engine/Connection.h"
@@ -67,6 +68,7 @@ frmOptions::frmOptions(QWidget* parent) : QWidget(parent)
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
     m_tabs->addTab(buildStatusPage(), QStringLiteral("Status Management"));
     m_tabs->addTab(buildCityPage(), QStringLiteral("City Management"));
+    m_tabs->addTab(new TeamVisibilityBox, QStringLiteral("Team"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_tabs);

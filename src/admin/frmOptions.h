@@ -18,7 +18,7 @@ namespace admin {
 class frmOptions : public QWidget {
     Q_OBJECT
 public:
-    enum Tab { StatusTab = 0, CityTab = 1 };
+    enum Tab { StatusTab = 0, CityTab = 1, TeamTab = 2 };
     // Columns of the status grid.
     enum StatusColumn { SerialCol = 0, StatusNameCol = 1, ClientsCol = 2, StatusIdCol = 3 };
 

@@ -131,6 +131,8 @@ SearchRequest buildSearchRequest(const SearchCriteria& c)
     b.addIds(c.countryIds, SearchField::CountryId);
     b.addRange(SearchField::FollowUpOn, c.followUpFrom, c.followUpTo);
     b.addRange(SearchField::LastModifiedOn, c.lastModifiedFrom, c.lastModifiedTo);
+    if (c.ownerId)
+        b.add(SearchField::OwnerId, SearchMatch::Equals, {*c.ownerId});
     request.filter = b.filter();
 
     if (rangeFrom(c.followUpFrom) > rangeTo(c.followUpTo))

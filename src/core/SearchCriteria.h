@@ -29,6 +29,8 @@ struct SearchCriteria {
     std::optional<QDate> followUpTo;
     std::optional<QDate> lastModifiedFrom;
     std::optional<QDate> lastModifiedTo;
+    // The owner's account picked in the owner list; none for "<Any>".
+    std::optional<qint64> ownerId;
 };
 
 struct SearchRequest {

@@ -90,6 +90,9 @@ DetailsPanel::DetailsPanel(QWidget* parent) : QGroupBox(QStringLiteral("Details"
     idRow->setContentsMargins(0, 0, 0, 0);
     idRow->addWidget(clientIdLabel);
     idRow->addWidget(m_clientId);
+    m_owner = new QLabel(m_frameClientId);
+    m_owner->setObjectName(QStringLiteral("lblOwner"));
+    idRow->addWidget(m_owner);
 
     m_clientName = displayBox(QStringLiteral("txtEditClientname"));
     m_designation = displayBox(QStringLiteral("txtEditDesignation"));
@@ -260,6 +263,8 @@ void DetailsPanel::fillFromRow(const ui::Grid* grid, int row, int timeRow)
     m_company->setText(cell(ResultColumn::Company));
     m_companyType->setText(cell(ResultColumn::CompanyType));
     m_companySize->setText(cell(ResultColumn::CompanySize));
+    const QString owner = row > 0 ? grid->gridModel()->rowNote(row - 1, kOwnerNote) : QString();
+    m_owner->setText(QStringLiteral("Owner : ") + (owner.isEmpty() ? QStringLiteral("nobody") : owner));
 }
 
 void DetailsPanel::setCompanyDescription(const QString& text)

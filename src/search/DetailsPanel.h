@@ -49,6 +49,7 @@ public:
     QLineEdit* txtEditcity() const { return m_city; }
     QLineEdit* txtEditStatus() const { return m_status; }
     QLineEdit* txteditLMO() const { return m_lastModified; }
+    QLabel* lblOwner() const { return m_owner; }
     QLineEdit* txteditFUO() const { return m_followUp; }
     QLineEdit* txtFUOtime() const { return m_followUpTime; }
     QPlainTextEdit* txtCompanyDescription() const { return m_description; }
@@ -82,6 +83,7 @@ private:
     QLineEdit* m_city;
     QLineEdit* m_status;
     QLineEdit* m_lastModified;
+    QLabel* m_owner = nullptr;
     QLineEdit* m_followUp;
     QLineEdit* m_followUpTime;
     QPlainTextEdit* m_description;

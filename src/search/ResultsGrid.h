@@ -25,6 +25,8 @@ namespace search {
 namespace ResultColumn = data::ResultColumn;
 // Where the row's version is kept among the grid model's notes of each row.
 inline constexpr int kRowVersionNote = ResultColumn::RowVersion - data::kGridColumnCount;
+// ... and the user name of its owner.
+inline constexpr int kOwnerNote = ResultColumn::Owner - data::kGridColumnCount;
 
 // Screen-level values of the results screen: they outlive the window's reloads.
 struct ResultsScreenState {

@@ -1,5 +1,6 @@
 #include "search/frmResults.h"
 
+#include "data/accounts/CurrentAccount.h"
 #include "data/clients/ClientResults.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
@@ -8,6 +9,7 @@
 #include "search/ResultsEditing.h"
 #include "search/ResultsLoad.h"
 #include "search/ResultsOutput.h"
+#include "search/ResultsReassign.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -111,8 +113,11 @@ void frmResults::buildWindow()
     m_updateRecord->setObjectName(QStringLiteral("cmdUpdateRecord"));
     m_delete = new QPushButton(QStringLiteral("&Delete"), this);
     m_delete->setObjectName(QStringLiteral("cmdDelete"));
+    m_reassign = new QPushButton(QStringLiteral("Reassi&gn…"), this);
+    m_reassign->setObjectName(QStringLiteral("cmdReassign"));
+    m_reassign->setVisible(false);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete}) {
+    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete, m_reassign}) {
         button->setMinimumWidth(ui::twipsToPixels(1335));
         buttons->addStretch(1);
         buttons->addWidget(button);
@@ -158,6 +163,7 @@ void frmResults::buildWindow()
     connect(m_grid, &ui::Grid::cellClicked, this, &frmResults::gridClicked);
     connect(m_grid, &ui::Grid::keyDown, this, &frmResults::gridKeyDown);
     connect(m_searchAgain, &QPushButton::clicked, this, &frmResults::searchAgain);
+    connect(m_reassign, &QPushButton::clicked, this, [this] { reassignSelectedClients(this); });
 }
 
 void frmResults::search(const data::SearchFilter& filter)
@@ -181,6 +187,11 @@ void frmResults::load()
         data::ConnectionScope connection;
         ui::FillCountryList(connection, m_details->cmbEditCountry());
         ui::FillStatusList(connection, m_details->cmbEditStatus());
+        // Administrators give clients other owners, several rows at once.
+        const bool administrator = data::readCurrentAccount(connection).administrator;
+        m_reassign->setVisible(administrator);
+        m_grid->setSelectionMode(administrator ? QAbstractItemView::ExtendedSelection
+                                               : QAbstractItemView::SingleSelection);
     });
     for (QPushButton* button : {m_addComments, m_editRecord, m_editReset, m_updateRecord, m_delete})
         button->setEnabled(false);

@@ -45,6 +45,8 @@ public:
     QPushButton* cmdEditReset() const { return m_editReset; }
     QPushButton* cmdUpdateRecord() const { return m_updateRecord; }
     QPushButton* cmdDelete() const { return m_delete; }
+    // Administrators only (hidden for anyone else).
+    QPushButton* cmdReassign() const { return m_reassign; }
 
     static ResultsScreenState& state() { return resultsScreenState(); }
 
@@ -87,6 +89,7 @@ private:
     QPushButton* m_editReset;
     QPushButton* m_updateRecord;
     QPushButton* m_delete;
+    QPushButton* m_reassign;
     ResultsLoad* m_load;
     data::SearchFilter m_filter;
     // A header clicked while rows were still arriving: sorted once they are all in.

@@ -1,6 +1,8 @@
 #include "search/frmSearch.h"
 
 #include "core/Clock.h"
+#include "data/accounts/AccountTable.h"
+#include "data/accounts/CurrentAccount.h"
 #include "data/engine/Connection.h"
 #include "search/ChoiceList.h"
 #include "search/frmResults.h"
@@ -12,6 +14,7 @@
 #include "ui/Pickers.h"
 #include "ui/Screens.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -92,6 +95,8 @@ void frmSearch::buildWindow()
     m_countries = entryBox<ChoiceList>(QStringLiteral("lstCountry"), this);
     m_cities = entryBox<ChoiceList>(QStringLiteral("lstCity"), this);
     m_statuses = entryBox<ChoiceList>(QStringLiteral("lstStatus"), this);
+    m_owner = new QComboBox(this);
+    m_owner->setObjectName(QStringLiteral("cmbOwner"));
     for (ChoiceList* list : {m_countries, m_cities, m_statuses}) {
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         list->setFixedHeight(std::max(ui::twipsToPixels(645), list->fontMetrics().height() * 4 + 6));
@@ -99,9 +104,10 @@ void frmSearch::buildWindow()
 
     auto* left = new QGridLayout;
     const std::pair<const char*, QWidget*> leftRows[] = {
-        {"Client ID", m_clientId},        {"Client Name", m_clientName},     {"Designation", m_designation},
-        {"Company          ", m_company}, {"Company Type  ", m_companyType}, {"Company Size   ", m_companySize},
-        {"Comments", m_comments}};
+        {"Client ID", m_clientId},         {"Client Name", m_clientName},
+        {"Designation", m_designation},    {"Company          ", m_company},
+        {"Company Type  ", m_companyType}, {"Company Size   ", m_companySize},
+        {"Comments", m_comments},          {"Owner", m_owner}};
     int row = 0;
     for (const auto& [text, box] : leftRows) {
         left->addWidget(label(QString::fromLatin1(text), box, this), row, 0);
@@ -198,7 +204,18 @@ void frmSearch::fillCountriesAndStatuses()
         data::ConnectionScope connection;
         ui::FillCountryList(connection, m_countries);
         ui::FillStatusList(connection, m_statuses);
+        fillOwners(connection);
     });
+}
+
+void frmSearch::fillOwners(const data::ConnectionScope& connection)
+{
+    m_owner->clear();
+    m_owner->addItem(kAny);
+    // An account no longer stored owns nothing; no account has the number 0.
+    m_owner->addItem(QStringLiteral("Mine"), data::readCurrentAccount(connection).userId.value_or(0));
+    for (const data::AccountListing& account : data::readAccounts(connection))
+        m_owner->addItem(account.userName, static_cast<qint64>(account.userId));
 }
 
 void frmSearch::clearPickers()
@@ -292,6 +309,9 @@ core::SearchCriteria frmSearch::criteria() const
     c.followUpTo = m_followUpTo->value();
     c.lastModifiedFrom = m_lastModifiedFrom->value();
     c.lastModifiedTo = m_lastModifiedTo->value();
+    const QVariant owner = m_owner->currentData();
+    if (owner.isValid())
+        c.ownerId = owner.toLongLong();
     return c;
 }
 

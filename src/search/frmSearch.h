@@ -4,11 +4,16 @@
 
 #include <QWidget>
 
+class QComboBox;
 class QLineEdit;
 class QMdiSubWindow;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace data {
+class ConnectionScope;
+}
 
 namespace ui {
 class DatePicker;
@@ -40,6 +45,8 @@ public:
     ChoiceList* lstCountry() const { return m_countries; }
     ChoiceList* lstCity() const { return m_cities; }
     ChoiceList* lstStatus() const { return m_statuses; }
+    // "<Any>", "Mine" (the account logged in), then every account.
+    QComboBox* cmbOwner() const { return m_owner; }
     ui::DatePicker* dtFUO1() const { return m_followUpFrom; }
     ui::DatePicker* dtFUO2() const { return m_followUpTo; }
     ui::DatePicker* dtLMO1() const { return m_lastModifiedFrom; }
@@ -56,6 +63,7 @@ protected:
 private:
     void buildWindow();
     void fillCountriesAndStatuses();
+    void fillOwners(const data::ConnectionScope& connection);
     void clearPickers();
     void countryClicked(int row);
     void reset();
@@ -73,6 +81,7 @@ private:
     ChoiceList* m_countries;
     ChoiceList* m_cities;
     ChoiceList* m_statuses;
+    QComboBox* m_owner;
     ui::DatePicker* m_followUpFrom;
     ui::DatePicker* m_followUpTo;
     ui::DatePicker* m_lastModifiedFrom;

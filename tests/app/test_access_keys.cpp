@@ -222,8 +222,8 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("today's follow-ups") << QStringLiteral("frmTodaysevents") << 2;
     QTest::newRow("add client") << QStringLiteral("frmAdd") << 2;
     QTest::newRow("search") << QStringLiteral("frmSearch") << 3;
-    QTest::newRow("results") << QStringLiteral("frmResults") << 10;
-    QTest::newRow("options") << QStringLiteral("frmOptions") << 2;
+    QTest::newRow("results") << QStringLiteral("frmResults") << 11;
+    QTest::newRow("options") << QStringLiteral("frmOptions") << 5;
     QTest::newRow("status editor") << QStringLiteral("status editor") << 2;
     QTest::newRow("user accounts") << QStringLiteral("frmUserAccounts") << 4;
     QTest::newRow("export menu") << QStringLiteral("export menu") << 3;

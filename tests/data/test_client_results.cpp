@@ -59,10 +59,10 @@ void ClientResultsTest::bothDriversReadTheSameTexts()
         readAll({{{data::SearchField::ClientName, data::SearchMatch::Contains, {QStringLiteral("O'Brien")}}}});
     QCOMPARE(rows.size(), 1);
     // In grid order; the blank and row-number columns are not read. The row has not
-    // been changed since it was added (version 0).
+    // been changed since it was added (version 0), and nobody owns it.
     QCOMPARE(rows.first(),
              QStringLiteral("<null>|<null>|1|Zoë O'Brien|Ñandú & Co|New Lead|2007-03-05|<null>|<null>|<null>|<null>|"
-                            "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|0|")
+                            "<null>|<null>|Bangalore|India|<null>|<null>|<null>|15:07:00|0|<null>|")
                  .toUtf8());
 }
 

@@ -1,5 +1,7 @@
 #include "data/clients/ClientImport.h"
 
+#include "data/accounts/CurrentAccount.h"
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/NativeSqlite.h"
@@ -25,13 +27,15 @@ QString failureText(const QSqlQuery& q)
 
 void forEachClientKey(const ConnectionScope&, const std::function<void(const ClientKeyRow&)>& visit)
 {
-    const QString sql = QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails");
+    QString sql = QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails");
+    QVariantList values;
+    limitToVisibleClients(sql, values, false);
     ClientKeyRow row;
     // Read straight from SQLite where it can be: a million clients read several times faster.
     const auto text = [](const QByteArrayView& cell) {
         return QString::fromUtf8(cell);
     };
-    if (forEachNativeSqliteRow(sql, {}, [&](const Utf8Row& r) {
+    if (forEachNativeSqliteRow(sql, values, [&](const Utf8Row& r) {
             row.clientId = r.cells[0].toLongLong();
             row.clientName = text(r.cells[1]);
             row.company = text(r.cells[2]);
@@ -40,7 +44,7 @@ void forEachClientKey(const ConnectionScope&, const std::function<void(const Cli
             visit(row);
         }))
         return;
-    forEachRow(sql, {}, [&](const RowReader& r) {
+    forEachRow(sql, values, [&](const RowReader& r) {
         row.clientId = r.value(0).toLongLong();
         row.clientName = r.value(1).toString();
         row.company = r.value(2).toString();
@@ -76,12 +80,13 @@ std::vector<ClientKeyRow> findDuplicateCandidates(const ConnectionScope&, const 
     std::vector<ClientKeyRow> rows;
     if (tests.isEmpty())
         return rows;
-    forEachRow(QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails where ") +
-                   tests.join(QStringLiteral(" or ")) + QStringLiteral(" order by ClientID"),
-               params, [&](const RowReader& r) {
-                   rows.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-                                   r.value(3).toString(), r.value(4).toString()});
-               });
+    QString sql = QStringLiteral("select ClientID, ClientName, Company, Email, Phone from ClientDetails where (") +
+                  tests.join(QStringLiteral(" or ")) + u')';
+    limitToVisibleClients(sql, params);
+    forEachRow(sql + QStringLiteral(" order by ClientID"), params, [&](const RowReader& r) {
+        rows.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                        r.value(4).toString()});
+    });
     return rows;
 }
 
@@ -108,15 +113,20 @@ void addStatusesAndCities(const ConnectionScope& open, const QStringList& status
     transaction.commit();
 }
 
-void addClients(const ConnectionScope&, const std::vector<NewClient>& clients, std::size_t first, std::size_t count)
+void addClients(const ConnectionScope& open, const std::vector<NewClient>& clients, std::size_t first,
+                std::size_t count)
 {
+    // The importing account owns what it imports.
+    const std::optional<qint64> owner = readCurrentAccount(open).userId;
+    const QVariant ownerValue = owner ? QVariant(*owner) : QVariant(QMetaType(QMetaType::LongLong));
     Transaction transaction;
     // One statement prepared once for the whole batch: preparing per row would cost
     // more than storing it.
     QSqlQuery q(sharedDatabase());
-    if (!q.prepare(QStringLiteral("insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
-                                  "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
-                                  "CompanySize, CompanyDescription) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+    if (!q.prepare(QStringLiteral(
+            "insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
+            "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
+            "CompanySize, CompanyDescription, OwnerID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         throw DbError(failureText(q));
     const std::size_t end = std::min(clients.size(), first + count);
     for (std::size_t i = first; i < end; ++i) {
@@ -133,7 +143,8 @@ void addClients(const ConnectionScope&, const std::vector<NewClient>& clients, s
                                    sqlText(c.company),
                                    sqlText(c.companyType),
                                    sqlText(c.companySize),
-                                   sqlText(c.companyDescription)};
+                                   sqlText(c.companyDescription),
+                                   ownerValue};
         for (int v = 0; v < static_cast<int>(std::size(values)); ++v)
             q.bindValue(v, values[v]);
         if (!q.exec())

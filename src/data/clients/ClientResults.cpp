@@ -1,5 +1,6 @@
 #include "data/clients/ClientResults.h"
 
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/NativePostgres.h"
@@ -31,9 +32,10 @@ const QString& selectFromJoins()
 {
     static const QString statement =
         QStringLiteral("SELECT ") + selectList() +
-        QStringLiteral(" FROM (ClientDetails INNER JOIN Status ON ClientDetails.StatusID = Status.StatusID) "
+        QStringLiteral(" FROM ((ClientDetails INNER JOIN Status ON ClientDetails.StatusID = Status.StatusID) "
                        "INNER JOIN (City INNER JOIN Country ON City.CountryID = Country.CountryID) "
-                       "ON ClientDetails.City = City.CityID");
+                       "ON ClientDetails.City = City.CityID) "
+                       "LEFT JOIN logindata ON ClientDetails.OwnerID = logindata.UserId");
     return statement;
 }
 
@@ -91,12 +93,16 @@ void visitUtf8Row(const Utf8Row& row, RowSpreader& spreader, const std::function
 
 } // namespace
 
-BoundSql clientResultsStatement(const SearchFilter& filter)
+BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limit)
 {
     // The identifier order is the table's own on SQLite (no sorting needed for a full
     // read); on a server it makes the order the same as on a file.
     static const QString order = QStringLiteral(" ORDER BY ClientDetails.ClientID");
     BoundSql statement = searchCondition(filter, currentDialect());
+    if (!limit.text.isEmpty()) {
+        statement.text = statement.text.isEmpty() ? limit.text : statement.text + QStringLiteral(" and ") + limit.text;
+        statement.values += limit.values;
+    }
     if (statement.text.isEmpty())
         statement.text = selectFromJoins() + order;
     else
@@ -136,18 +142,19 @@ void readResultRows(const BoundSql& statement, const std::function<void(const Cl
 void readClientResults(const ConnectionScope&, const SearchFilter& filter,
                        const std::function<void(const ClientResultTexts&)>& visit)
 {
-    readResultRows(clientResultsStatement(filter), visit);
+    readResultRows(clientResultsStatement(filter, visibleClientsCondition()), visit);
 }
 
 bool readClientResult(const ConnectionScope&, qint64 clientId,
                       const std::function<void(const ClientResultTexts&)>& visit)
 {
     bool found = false;
-    readResultRows({selectFromJoins() + QStringLiteral(" WHERE ClientDetails.ClientID = ?"), {clientId}},
-                   [&](const ClientResultTexts& row) {
-                       found = true;
-                       visit(row);
-                   });
+    BoundSql statement{selectFromJoins() + QStringLiteral(" WHERE ClientDetails.ClientID = ?"), {clientId}};
+    limitToVisibleClients(statement.text, statement.values);
+    readResultRows(statement, [&](const ClientResultTexts& row) {
+        found = true;
+        visit(row);
+    });
     return found;
 }
 
@@ -169,7 +176,7 @@ std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const SearchFilt
         return nullptr; // the shared connection reads instead, and reports what fails there
     }
     Running* r = running.get();
-    const BoundSql statement = clientResultsStatement(filter);
+    const BoundSql statement = clientResultsStatement(filter, visibleClientsCondition());
     running->thread = std::thread([r, sql = statement.text, values = statement.values, handlers = std::move(handlers)] {
         QString failure;
         RowSpreader spreader;
@@ -218,8 +225,10 @@ std::optional<ClientNotes> readClientNotes(const ConnectionScope&, const QString
     const qint64 id = clientId.trimmed().toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    RecordSet rs =
-        query(QStringLiteral("Select Comments, CompanyDescription from ClientDetails where ClientID = ?"), {id});
+    QString sql = QStringLiteral("Select Comments, CompanyDescription from ClientDetails where ClientID = ?");
+    QVariantList values{id};
+    limitToVisibleClients(sql, values);
+    RecordSet rs = query(sql, values);
     if (rs.eof())
         return std::nullopt;
     return ClientNotes{rs.text(QStringLiteral("Comments")), rs.text(QStringLiteral("CompanyDescription"))};

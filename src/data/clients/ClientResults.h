@@ -25,8 +25,9 @@ struct ClientResultTexts {
 
 // The statement the results screen runs for a filter, with its bound values, in the
 // words of the engine the shared connection last opened (for tests and the benchmark).
-// Clients come in the order of their identifiers on every engine.
-BoundSql clientResultsStatement(const SearchFilter& filter);
+// Clients come in the order of their identifiers on every engine. limit, when given, is
+// one more condition (the clients the account may see, see ClientVisibility.h).
+BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limit = {});
 
 // Streams the clients that match the filter through the shared connection. Clients
 // without a matching status, city or country never appear.

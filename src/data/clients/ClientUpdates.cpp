@@ -1,6 +1,8 @@
 #include "data/clients/ClientUpdates.h"
 
+#include "data/accounts/CurrentAccount.h"
 #include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
@@ -11,6 +13,11 @@
 
 namespace data {
 namespace {
+
+QVariant nullInteger()
+{
+    return QVariant(QMetaType(QMetaType::LongLong));
+}
 
 MissingRowError clientGone(qint64 clientId)
 {
@@ -65,6 +72,7 @@ void changeRow(qint64 clientId, const QStringList& columns, QVariantList values,
         sql += QStringLiteral(" and RowVersion = ?");
         values << *shownVersion;
     }
+    limitToVisibleClients(sql, values);
     if (execute(sql, values) == 0)
         refuseUnchanged(clientId);
 }
@@ -187,16 +195,20 @@ void deleteClient(qint64 clientId, qint64 shownVersion)
 {
     ConnectionScope connection;
     runTransaction([&] {
-        if (execute(QStringLiteral("delete from ClientDetails where ClientID = ? and RowVersion = ?"),
-                    {clientId, shownVersion}) == 0)
+        QString sql = QStringLiteral("delete from ClientDetails where ClientID = ? and RowVersion = ?");
+        QVariantList values{clientId, shownVersion};
+        limitToVisibleClients(sql, values);
+        if (execute(sql, values) == 0)
             refuseUnchanged(clientId);
     });
 }
 
 std::optional<RowChange> readRowChange(qint64 clientId)
 {
-    RecordSet rs = query(
-        QStringLiteral("select RowVersion, ChangedBy, ChangedAt from ClientDetails where ClientID = ?"), {clientId});
+    QString sql = QStringLiteral("select RowVersion, ChangedBy, ChangedAt from ClientDetails where ClientID = ?");
+    QVariantList values{clientId};
+    limitToVisibleClients(sql, values);
+    RecordSet rs = query(sql, values);
     if (rs.eof())
         return std::nullopt;
     RowChange change;
@@ -209,10 +221,31 @@ std::optional<RowChange> readRowChange(qint64 clientId)
 QString readCompanyDescription(qint64 clientId)
 {
     ConnectionScope connection;
-    RecordSet rs = query(QStringLiteral("select CompanyDescription from ClientDetails where ClientID = ?"), {clientId});
+    QString sql = QStringLiteral("select CompanyDescription from ClientDetails where ClientID = ?");
+    QVariantList values{clientId};
+    limitToVisibleClients(sql, values);
+    RecordSet rs = query(sql, values);
     if (rs.eof())
         throw clientGone(clientId);
     return rs.text(QStringLiteral("CompanyDescription"));
+}
+
+std::vector<qint64> reassignClients(const std::vector<ShownClient>& clients, const std::optional<qint64>& ownerId)
+{
+    ConnectionScope connection;
+    if (!readCurrentAccount(connection).administrator)
+        throw DbError(DbFailure::Other, QStringLiteral("Only an administrator may give a client another owner. Nothing "
+                                                       "was changed."));
+    std::vector<qint64> versions;
+    runTransaction([&] {
+        versions.clear();
+        for (const ShownClient& client : clients) {
+            changeRow(client.clientId, {QStringLiteral("OwnerID")}, {ownerId ? QVariant(*ownerId) : nullInteger()},
+                      client.shownVersion);
+            versions.push_back(client.shownVersion + 1);
+        }
+    });
+    return versions;
 }
 
 } // namespace data

@@ -8,6 +8,7 @@
 #include <QTime>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace data {
 
@@ -98,5 +99,18 @@ void deleteClient(qint64 clientId, qint64 shownVersion);
 std::optional<RowChange> readRowChange(qint64 clientId);
 
 QString readCompanyDescription(qint64 clientId);
+
+// A client as a screen showed it: which one, and its version then.
+struct ShownClient {
+    qint64 clientId = 0;
+    qint64 shownVersion = 0;
+};
+
+// Gives the clients another owner (nobody when absent), all in one transaction:
+// when any of them changed since it was shown (ClientChangedError) or is gone
+// (MissingRowError), none is changed. Administrators only: anyone else is refused
+// with the program's message, and a server refuses them too, whatever program they
+// use. Returns each client's version after the change, in order.
+std::vector<qint64> reassignClients(const std::vector<ShownClient>& clients, const std::optional<qint64>& ownerId);
 
 } // namespace data

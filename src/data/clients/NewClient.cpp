@@ -1,5 +1,6 @@
 #include "data/clients/NewClient.h"
 
+#include "data/accounts/CurrentAccount.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -10,6 +11,8 @@ namespace data {
 qint64 addClient(const NewClient& client)
 {
     ConnectionScope connection;
+    // The account that adds the client owns it.
+    const std::optional<qint64> owner = readCurrentAccount(connection).userId;
     qint64 id = 0;
     runTransaction([&] {
         id = insertRow(QStringLiteral("ClientDetails"),
@@ -17,11 +20,12 @@ qint64 addClient(const NewClient& client)
                         QStringLiteral("FollowUpOn"), QStringLiteral("FollowUpTime"), QStringLiteral("Designation"),
                         QStringLiteral("Email"), QStringLiteral("Phone"), QStringLiteral("City"),
                         QStringLiteral("Company"), QStringLiteral("CompanyType"), QStringLiteral("CompanySize"),
-                        QStringLiteral("CompanyDescription")},
+                        QStringLiteral("CompanyDescription"), QStringLiteral("OwnerID")},
                        {sqlText(client.clientName), client.statusId, sqlText(client.comments),
                         sqlDate(client.followUpOn), sqlTime(client.followUpTime), sqlText(client.designation),
                         sqlText(client.email), sqlText(client.phone), client.cityId, sqlText(client.company),
-                        sqlText(client.companyType), sqlText(client.companySize), sqlText(client.companyDescription)});
+                        sqlText(client.companyType), sqlText(client.companySize), sqlText(client.companyDescription),
+                        owner ? QVariant(*owner) : QVariant(QMetaType(QMetaType::LongLong))});
     });
     return id;
 }

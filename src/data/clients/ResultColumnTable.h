@@ -31,6 +31,7 @@ enum : int {
     CompanySize,
     FollowUpTime,
     RowVersion,
+    Owner,
     Count
 };
 }
@@ -88,12 +89,14 @@ inline constexpr ResultColumnDefs kResultColumns{{
     // names so that a change someone made since is noticed. It travels with its row
     // beside the grid's columns (see kGridColumnCount).
     {ResultColumn::RowVersion, "RowVersion", "ClientDetails.RowVersion", "", "", 0, ColumnKind::Number},
+    // The user name of the client's owner (empty for nobody), for the details panel.
+    {ResultColumn::Owner, "Owner", "logindata.Username", "", "", 0, ColumnKind::Text},
 }};
 
 // The grid's columns are those before the row's version; what comes from there on is
 // bookkeeping that goes with each row, out of the columns a screen reader announces.
 inline constexpr int kGridColumnCount = ResultColumn::RowVersion;
-static_assert(ResultColumn::RowVersion == ResultColumn::Count - 1, "bookkeeping comes after every grid column");
+static_assert(ResultColumn::Owner == ResultColumn::Count - 1, "bookkeeping comes after every grid column");
 
 constexpr bool positionsMatchTheTable()
 {

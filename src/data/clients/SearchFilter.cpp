@@ -43,6 +43,8 @@ QString columnOf(SearchField field)
         return QStringLiteral("ClientDetails.FollowUpOn");
     case SearchField::LastModifiedOn:
         return QStringLiteral("ClientDetails.LastModifiedOn");
+    case SearchField::OwnerId:
+        return QStringLiteral("ClientDetails.OwnerID");
     }
     return {};
 }

@@ -24,6 +24,7 @@ enum class SearchField {
     CountryId,
     FollowUpOn,
     LastModifiedOn,
+    OwnerId, // the owner's account (logindata.UserId)
 };
 
 // How a field is compared with a criterion's values.

@@ -1,5 +1,6 @@
 #include "data/followups/FollowUpReminders.h"
 
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -11,10 +12,11 @@ std::optional<QDateTime> nextFollowUpAfter(const ConnectionScope&, const QDateTi
     // The date range comes first so the follow-up date's index narrows the rows; only
     // the first one in date and time order is read.
     const QVariant day = sqlDate(moment.date());
-    RecordSet rs = query(QStringLiteral("select FollowUpOn, FollowUpTime from ClientDetails where FollowUpOn >= ? "
-                                        "and FollowUpTime is not null and (FollowUpOn > ? or FollowUpTime > ?) "
-                                        "order by FollowUpOn, FollowUpTime limit 1"),
-                         {day, day, sqlTime(moment.time())});
+    QString sql = QStringLiteral("select FollowUpOn, FollowUpTime from ClientDetails where FollowUpOn >= ? "
+                                 "and FollowUpTime is not null and (FollowUpOn > ? or FollowUpTime > ?)");
+    QVariantList values{day, day, sqlTime(moment.time())};
+    limitToVisibleClients(sql, values);
+    RecordSet rs = query(sql + QStringLiteral(" order by FollowUpOn, FollowUpTime limit 1"), values);
     if (rs.eof())
         return std::nullopt;
     const std::optional<QDate> date = toDate(rs.field(QStringLiteral("FollowUpOn")));
@@ -27,17 +29,17 @@ std::optional<QDateTime> nextFollowUpAfter(const ConnectionScope&, const QDateTi
 std::vector<DueFollowUp> followUpsDueBy(const ConnectionScope&, const QDateTime& moment)
 {
     std::vector<DueFollowUp> due;
-    forEachRow(QStringLiteral("select ClientID, ClientName, Company, FollowUpTime from ClientDetails "
-                              "where FollowUpOn = ? and FollowUpTime is not null and FollowUpTime <= ? "
-                              "order by FollowUpTime, ClientID"),
-               {sqlDate(moment.date()), sqlTime(moment.time())}, [&](const RowReader& row) {
-                   const std::optional<QTime> time = toTime(row.value(3));
-                   if (!time)
-                       return;
-                   due.push_back({row.value(0).toLongLong(), row.isNull(1) ? QString() : row.value(1).toString(),
-                                  row.isNull(2) ? QString() : row.value(2).toString(),
-                                  QDateTime(moment.date(), *time)});
-               });
+    QString sql = QStringLiteral("select ClientID, ClientName, Company, FollowUpTime from ClientDetails "
+                                 "where FollowUpOn = ? and FollowUpTime is not null and FollowUpTime <= ?");
+    QVariantList values{sqlDate(moment.date()), sqlTime(moment.time())};
+    limitToVisibleClients(sql, values);
+    forEachRow(sql + QStringLiteral(" order by FollowUpTime, ClientID"), values, [&](const RowReader& row) {
+        const std::optional<QTime> time = toTime(row.value(3));
+        if (!time)
+            return;
+        due.push_back({row.value(0).toLongLong(), row.isNull(1) ? QString() : row.value(1).toString(),
+                       row.isNull(2) ? QString() : row.value(2).toString(), QDateTime(moment.date(), *time)});
+    });
     return due;
 }
 

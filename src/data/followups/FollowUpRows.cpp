@@ -1,5 +1,6 @@
 #include "data/followups/FollowUpRows.h"
 
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -9,7 +10,8 @@ std::vector<FollowUpRow> readFollowUpRows(const ConnectionScope&, const QDate& d
 {
     // The status comes with a left join, so a client whose status row is missing is
     // listed with an empty status instead of hiding the whole list behind an error.
-    const BoundSql condition = searchCondition(followUpFilter(day), currentDialect());
+    BoundSql condition = searchCondition(followUpFilter(day), currentDialect());
+    limitToVisibleClients(condition.text, condition.values);
     RecordSet rs = query(QStringLiteral("select ClientDetails.ClientName, ClientDetails.FollowUpTime, Status.Status, "
                                         "ClientDetails.Company, ClientDetails.Phone from ClientDetails left join "
                                         "Status on ClientDetails.StatusID = Status.StatusID where ") +

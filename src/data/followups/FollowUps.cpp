@@ -1,5 +1,6 @@
 #include "data/followups/FollowUps.h"
 
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -8,7 +9,10 @@ namespace data {
 
 qint64 countFollowUpsOn(const ConnectionScope&, const QDate& day)
 {
-    return count(QStringLiteral("Select Count(*) from ClientDetails where FollowUpOn = ?"), {sqlDate(day)});
+    QString sql = QStringLiteral("Select Count(*) from ClientDetails where FollowUpOn = ?");
+    QVariantList values{sqlDate(day)};
+    limitToVisibleClients(sql, values);
+    return count(sql, values);
 }
 
 } // namespace data

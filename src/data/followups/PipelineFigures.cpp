@@ -1,5 +1,6 @@
 #include "data/followups/PipelineFigures.h"
 
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -12,12 +13,14 @@ std::vector<FollowUpsOnDay> countFollowUpsPerDay(const ConnectionScope&, const Q
 {
     const QDate end = first.addDays(days);
     QHash<QDate, qint64> counted;
-    forEachRow(QStringLiteral("select FollowUpOn, count(*) from ClientDetails where FollowUpOn >= ? and FollowUpOn < ? "
-                              "group by FollowUpOn"),
-               {sqlDate(first), sqlDate(end)}, [&counted](const RowReader& row) {
-                   if (const std::optional<QDate> day = toDate(row.value(0)))
-                       counted.insert(*day, row.value(1).toLongLong());
-               });
+    QString sql =
+        QStringLiteral("select FollowUpOn, count(*) from ClientDetails where FollowUpOn >= ? and FollowUpOn < ?");
+    QVariantList values{sqlDate(first), sqlDate(end)};
+    limitToVisibleClients(sql, values);
+    forEachRow(sql + QStringLiteral(" group by FollowUpOn"), values, [&counted](const RowReader& row) {
+        if (const std::optional<QDate> day = toDate(row.value(0)))
+            counted.insert(*day, row.value(1).toLongLong());
+    });
     std::vector<FollowUpsOnDay> perDay;
     perDay.reserve(static_cast<std::size_t>(std::max(days, 0)));
     for (QDate day = first; day < end; day = day.addDays(1))

@@ -43,6 +43,9 @@ std::vector<GuardedName> guardedNames()
             if (column.kind == schema::Kind::AutoId)
                 name.key = column.name;
         }
+        // A table without numbered rows (the team's settings) came with its index.
+        if (name.key.isEmpty())
+            continue;
         name.caption = schema::column(index.table, name.column).caption;
         names.push_back(name);
     }

@@ -1,6 +1,7 @@
 #include "data/schema/Schema.h"
 
 #include "data/engine/WriteErrors.h"
+#include "data/schema/RowSecurity.h"
 
 #include <stdexcept>
 #include <string_view>
@@ -14,6 +15,7 @@ constexpr int kNameLength = 255;
 // When a client row was last changed: UTC as ISO 8601 text with its zone (e.g.
 // 2024-05-01T09:30:00Z), which both engines store and compare alike.
 constexpr int kStampLength = 32;
+constexpr int kSettingNameLength = 60;
 
 Column autoId(const QString& name)
 {
@@ -30,6 +32,12 @@ Column integer(const QString& name, bool notNull = false)
 Column changeCount(const QString& name)
 {
     return {name, Kind::Integer, 0, true, {}, QStringLiteral("0")};
+}
+
+// The account (logindata.UserId) a row belongs to; null for nobody.
+Column ownerAccount(const QString& name)
+{
+    return integer(name);
 }
 
 Column dated(const QString& name)
@@ -85,7 +93,11 @@ std::vector<Table> makeTables()
           dated(QStringLiteral("ProposalSentOn")),
           changeCount(QStringLiteral("RowVersion")),
           text(QStringLiteral("ChangedBy"), kNameLength, QStringLiteral("user name")),
-          text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change"))}},
+          text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change")),
+          ownerAccount(QStringLiteral("OwnerID"))}},
+        {QStringLiteral("TeamSettings"),
+         {{QStringLiteral("Name"), Kind::Text, kSettingNameLength, true, QStringLiteral("setting name")},
+          text(QStringLiteral("Value"), kNameLength, QStringLiteral("setting value"))}},
         {QStringLiteral("SchemaVersion"), {integer(QStringLiteral("Version"), true)}},
     };
 }
@@ -107,6 +119,11 @@ std::vector<Index> makeIndexes()
          QStringLiteral("logindata"),
          {QStringLiteral("Username")},
          IndexKind::Unique},
+        {QStringLiteral("ux_teamsettings_name"),
+         QStringLiteral("TeamSettings"),
+         {QStringLiteral("Name")},
+         IndexKind::Unique},
+        {QStringLiteral("ix_client_owner"), client, {QStringLiteral("OwnerID")}, IndexKind::Plain},
         {QStringLiteral("ix_client_followupon"), client, {QStringLiteral("FollowUpOn")}, IndexKind::Plain},
         {QStringLiteral("ix_client_lastmodifiedon"), client, {QStringLiteral("LastModifiedOn")}, IndexKind::Plain},
         {QStringLiteral("ix_client_status"), client, {QStringLiteral("StatusID")}, IndexKind::Plain},
@@ -304,6 +321,7 @@ QStringList createStatements(const Dialect& dialect)
             statements << statement;
     }
     statements << createTextIndexStatements(dialect);
+    statements << rowSecurityStatements(dialect);
     statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
     return statements;
 }

@@ -3,6 +3,7 @@
 #include "data/engine/DatabaseHooks.h"
 #include "data/engine/DbFailure.h"
 #include "data/schema/RepeatedNames.h"
+#include "data/schema/RowSecurity.h"
 #include "data/schema/Schema.h"
 #include "data/schema/UpgradeNotes.h"
 
@@ -54,6 +55,8 @@ void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
         runStatement(db, statement);
 }
 
+bool hasTable(QSqlDatabase& db, const Dialect& dialect, const QString& name);
+
 // Version 2: the version record; no two cities of a country, statuses or user names
 // alike (also when two users add one at the same moment), the repeats older files
 // may hold numbered apart first; search indexes that the engine in use can serve
@@ -99,6 +102,23 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringLi
         runStatement(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
 }
 
+// Version 5: each client has an owner (the account that added it; nobody for the
+// clients stored before), and the team's settings, of which the first says who sees
+// which clients. Every client stays visible to everyone until an administrator
+// changes that setting.
+void keepClientOwners(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    const QString clients = QStringLiteral("ClientDetails");
+    if (queryValue(db, dialect.columnCountQuery(), {clients, QStringLiteral("OwnerID")}).toLongLong() == 0)
+        runStatement(db, schema::addColumnStatement(clients, QStringLiteral("OwnerID"), dialect));
+    createIndex(db, dialect, QStringLiteral("ix_client_owner"));
+    if (!hasTable(db, dialect, QStringLiteral("TeamSettings")))
+        runStatement(db, schema::createTableStatement(schema::table(QStringLiteral("TeamSettings")), dialect));
+    createIndex(db, dialect, QStringLiteral("ux_teamsettings_name"));
+    for (const QString& statement : schema::rowSecurityStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -112,6 +132,7 @@ constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames},
     {3, trackClientChanges},
     {4, indexClientKeysAndTexts},
+    {5, keepClientOwners},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&

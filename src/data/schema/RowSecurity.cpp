@@ -1,0 +1,129 @@
+#include "data/schema/RowSecurity.h"
+
+namespace data::schema {
+namespace {
+
+// Each function reads its tables through the database's own schema and never through
+// pg_temp, which the server otherwise searches first: a desk could make a temporary
+// "logindata" of its own there and be an administrator to itself. The schema's name is
+// the server's to quote, so the function is made by the server from a format().
+QString inOwnSchema(const QString& createFunction)
+{
+    return QStringLiteral("DO $make$ BEGIN EXECUTE format(%1, current_schema()); END $make$")
+        .arg(u'\'' + QString(createFunction).replace(u'\'', QStringLiteral("''")) + u'\'');
+}
+
+QString function(const QString& signature, const QString& language, const QString& traits, const QString& body)
+{
+    return inOwnSchema(QStringLiteral("CREATE OR REPLACE FUNCTION %1 LANGUAGE %2 %3 SET search_path = %I, pg_temp "
+                                      "AS $body$ %4 $body$")
+                           .arg(signature, language, traits, body));
+}
+
+QStringList accountFunctions()
+{
+    return {
+        function(QStringLiteral("quorvendale_is_admin() RETURNS boolean"), QStringLiteral("sql"),
+                 QStringLiteral("STABLE"),
+                 QStringLiteral("SELECT EXISTS (SELECT 1 FROM logindata WHERE Username = current_user "
+                                "AND Usertype = 'Administrator')")),
+        function(QStringLiteral("quorvendale_account_id() RETURNS integer"), QStringLiteral("sql"),
+                 QStringLiteral("STABLE"),
+                 QStringLiteral("SELECT UserId FROM logindata WHERE Username = current_user")),
+    };
+}
+
+// Plain comparisons on the indexed owner column; the two functions run once per
+// statement (as sub-selects), not once per row.
+QString clientCondition()
+{
+    return QStringLiteral("((SELECT quorvendale_is_admin()) OR OwnerID IS NULL OR "
+                          "OwnerID = (SELECT quorvendale_account_id()))");
+}
+
+QStringList clientPolicy()
+{
+    return {
+        QStringLiteral("DROP POLICY IF EXISTS client_owner ON ClientDetails"),
+        QStringLiteral("CREATE POLICY client_owner ON ClientDetails USING %1 WITH CHECK %1").arg(clientCondition()),
+    };
+}
+
+// Whatever the setting: a client added with another account as its owner, or given
+// another owner, is an administrator's doing (or the tables' owner's, who copies and
+// restores rows).
+QStringList ownerGuard()
+{
+    return {
+        function(QStringLiteral("quorvendale_guard_owner() RETURNS trigger"), QStringLiteral("plpgsql"), QString(),
+                 QStringLiteral(
+                     "BEGIN "
+                     "IF TG_OP = 'UPDATE' AND NEW.OwnerID IS NOT DISTINCT FROM OLD.OwnerID THEN RETURN NEW; END IF; "
+                     "IF TG_OP = 'INSERT' AND (NEW.OwnerID IS NULL OR NEW.OwnerID = quorvendale_account_id()) "
+                     "THEN RETURN NEW; END IF; "
+                     "IF quorvendale_is_admin() OR pg_has_role(current_user, "
+                     "(SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'USAGE') THEN RETURN NEW; END IF; "
+                     "RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', "
+                     "MESSAGE = 'only an administrator may give a client another owner'; "
+                     "END")),
+        QStringLiteral("DROP TRIGGER IF EXISTS client_owner_guard ON ClientDetails"),
+        QStringLiteral("CREATE TRIGGER client_owner_guard BEFORE INSERT OR UPDATE OF OwnerID ON ClientDetails "
+                       "FOR EACH ROW EXECUTE FUNCTION quorvendale_guard_owner()"),
+    };
+}
+
+// Every desk reads the settings; only administrators write them.
+QStringList settingsPolicies()
+{
+    const QString admin = QStringLiteral("(quorvendale_is_admin())");
+    return {
+        QStringLiteral("ALTER TABLE TeamSettings ENABLE ROW LEVEL SECURITY"),
+        QStringLiteral("DROP POLICY IF EXISTS team_settings_read ON TeamSettings"),
+        QStringLiteral("CREATE POLICY team_settings_read ON TeamSettings FOR SELECT USING (true)"),
+        QStringLiteral("DROP POLICY IF EXISTS team_settings_add ON TeamSettings"),
+        QStringLiteral("CREATE POLICY team_settings_add ON TeamSettings FOR INSERT WITH CHECK %1").arg(admin),
+        QStringLiteral("DROP POLICY IF EXISTS team_settings_change ON TeamSettings"),
+        QStringLiteral("CREATE POLICY team_settings_change ON TeamSettings FOR UPDATE USING %1 WITH CHECK %1")
+            .arg(admin),
+        QStringLiteral("DROP POLICY IF EXISTS team_settings_remove ON TeamSettings"),
+        QStringLiteral("CREATE POLICY team_settings_remove ON TeamSettings FOR DELETE USING %1").arg(admin),
+    };
+}
+
+// Row security on the clients follows the setting. A policy that asked the setting
+// row by row would cost every search its text indexes even with "everyone" (the
+// server then may not use an index for a comparison that could leak a hidden row's
+// text), so the switch is the table's own. Switching takes the table's exclusive lock
+// for a moment, hence only when the state changes. It runs with the rights of the
+// tables' owner, who made it; the settings' policies let only administrators get here.
+QStringList visibilitySwitch()
+{
+    return {
+        function(QStringLiteral("quorvendale_apply_visibility() RETURNS trigger"), QStringLiteral("plpgsql"),
+                 QStringLiteral("SECURITY DEFINER"),
+                 QStringLiteral("DECLARE own boolean := EXISTS (SELECT 1 FROM TeamSettings WHERE Name = 'Visibility' "
+                                "AND Value = 'own'); "
+                                "BEGIN "
+                                "IF own IS DISTINCT FROM (SELECT relrowsecurity FROM pg_class "
+                                "WHERE oid = 'ClientDetails'::regclass) THEN "
+                                "IF own THEN ALTER TABLE ClientDetails ENABLE ROW LEVEL SECURITY; "
+                                "ELSE ALTER TABLE ClientDetails DISABLE ROW LEVEL SECURITY; END IF; "
+                                "END IF; "
+                                "RETURN NULL; "
+                                "END")),
+        QStringLiteral("DROP TRIGGER IF EXISTS team_visibility ON TeamSettings"),
+        QStringLiteral("CREATE TRIGGER team_visibility AFTER INSERT OR UPDATE OR DELETE ON TeamSettings "
+                       "FOR EACH STATEMENT EXECUTE FUNCTION quorvendale_apply_visibility()"),
+    };
+}
+
+} // namespace
+
+QStringList rowSecurityStatements(const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::PostgreSQL)
+        return {};
+    return accountFunctions() + clientPolicy() + ownerGuard() + settingsPolicies() + visibilitySwitch();
+}
+
+} // namespace data::schema

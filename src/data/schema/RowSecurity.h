@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/engine/Dialect.h"
+
+#include <QStringList>
+
+namespace data::schema {
+
+// Who sees which clients, enforced by a server itself: it holds for every program that
+// logs in as a person's own login role, this one or any other.
+//
+// The server knows a person by the login role named exactly like their account
+// (logindata.Username = current_user); quorvendale_is_admin() and
+// quorvendale_account_id() read that account. A policy lets a Normal User see and
+// change only the clients their account owns and the unowned ones, and Administrators
+// all of them. The policy is in force only while the team setting Visibility is "own":
+// writing that setting switches the table's row security on or off (through a function
+// with the tables' owner's rights), so that with the default, "everyone", the server
+// plans every search exactly as without any policy. Only Administrators write the
+// settings, and only they give a client another owner.
+//
+// The statements replace whatever an earlier run made, so an upgrade may run them
+// again. Empty for an engine that cannot defend its rows (a database file: the data
+// layer filters there, see data/clients/ClientVisibility.h).
+QStringList rowSecurityStatements(const Dialect& dialect);
+
+} // namespace data::schema

@@ -1,0 +1,463 @@
+#include "DeskRole.h"
+#include "data/accounts/AccountTable.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientImport.h"
+#include "data/clients/ClientResults.h"
+#include "data/clients/ClientUpdates.h"
+#include "data/clients/ClientVisibility.h"
+#include "data/clients/NewClient.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
+#include "data/followups/FollowUps.h"
+#include "data/schema/Schema.h"
+#include "data/schema/SchemaUpgrade.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUuid>
+#include <functional>
+
+// Each client has an owner, and the team setting "Visibility" decides whether a Normal
+// User sees every client or only their own and the unowned ones. On a server the
+// server itself keeps to it, for the program and for any other client of the server;
+// on a file the data layer does.
+
+namespace {
+
+QString environment(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+// Three people of a team: an administrator and two reps, each an account of the
+// program and, on a server, a login role of the same name (roles belong to the whole
+// server, hence names of their own, dropped after the test's database).
+class Team {
+public:
+    explicit Team(TestDatabase& db) : m_db(db)
+    {
+        const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+        admin = QStringLiteral("qv_adm_") + tag;
+        rep1 = QStringLiteral("qv_rep1_") + tag;
+        rep2 = QStringLiteral("qv_rep2_") + tag;
+        data::ConnectionScope connection;
+        adminId = data::addAccount(connection, admin, QStringLiteral("pass-1"), QStringLiteral("Administrator"));
+        rep1Id = data::addAccount(connection, rep1, QStringLiteral("pass-2"), QStringLiteral("Normal User"));
+        rep2Id = data::addAccount(connection, rep2, QStringLiteral("pass-3"), QStringLiteral("Normal User"));
+        if (TestDatabase::onPostgreSql()) {
+            for (const QString& role : {admin, rep1, rep2})
+                TestDatabase::runOnServer(
+                    QStringLiteral("create role %1 login password 'desk-pass' in role quorvendale_desk").arg(role));
+        }
+    }
+    ~Team()
+    {
+        logInAs({});
+        if (!TestDatabase::onPostgreSql())
+            return;
+        data::discardConnection();
+        for (const QString& role : {admin, rep1, rep2}) {
+            try {
+                TestDatabase::runOnServer(QStringLiteral("drop role if exists %1").arg(role));
+            } catch (const std::exception& error) {
+                qWarning("%s", error.what());
+            }
+        }
+    }
+    Team(const Team&) = delete;
+    Team& operator=(const Team&) = delete;
+
+    // Logs the program in as the account; on a server, the data source then names the
+    // account's own login role, as each desk's does. The empty name is the fixture's
+    // superuser again, logged in as nobody.
+    void logInAs(const QString& name)
+    {
+        data::CurrentUser().userName = name;
+        if (!TestDatabase::onPostgreSql())
+            return;
+        data::discardConnection();
+        QFile dataSource(m_db.systemIniFile());
+        if (!dataSource.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write the data source");
+        dataSource.write(QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\n"
+                                        "Database=%3\nUsername=%4\nSSLmode=disable\n")
+                             .arg(host(), port(), m_db.serverDatabase(),
+                                  name.isEmpty() ? environment("QV_TEST_PGUSER", QStringLiteral("postgres")) : name)
+                             .toUtf8());
+        dataSource.close();
+        TestDatabase::reloadOdbcConfiguration();
+        data::configureConnection({});
+    }
+
+    // A plain connection of the server's own driver under the person's login, past the
+    // program: what any other program that logs in as them gets.
+    QSqlDatabase plainConnection(const QString& name) const
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("plain-") + name);
+        db.setHostName(host());
+        db.setPort(port().toInt());
+        db.setDatabaseName(m_db.serverDatabase());
+        db.setUserName(name);
+        db.setPassword(QStringLiteral("desk-pass"));
+        if (!db.open())
+            throw std::runtime_error(db.lastError().text().toStdString());
+        return db;
+    }
+
+    static QString host() { return environment("QV_TEST_PGHOST", QStringLiteral("127.0.0.1")); }
+    static QString port() { return environment("QV_TEST_PGPORT", QStringLiteral("5432")); }
+
+    QString admin, rep1, rep2;
+    qint64 adminId = 0, rep1Id = 0, rep2Id = 0;
+
+private:
+    TestDatabase& m_db;
+};
+
+struct Clients {
+    qint64 ofRep1 = 0, ofRep2 = 0, unowned = 0;
+};
+
+// One client of each rep and one of nobody, each due today.
+Clients addOneEach(TestDatabase& db, Team& team)
+{
+    Clients ids;
+    const auto add = [&](const QString& name) {
+        team.logInAs(name);
+        data::NewClient client;
+        client.clientName = name.isEmpty() ? QStringLiteral("Nobody's") : name;
+        client.company = QStringLiteral("Acme");
+        client.cityId = 20;
+        client.followUpOn = QDate::currentDate();
+        return data::addClient(client);
+    };
+    ids.ofRep1 = add(team.rep1);
+    ids.ofRep2 = add(team.rep2);
+    ids.unowned = add({});
+    (void)db;
+    return ids;
+}
+
+QList<qint64> visibleThroughTheProgram()
+{
+    QList<qint64> ids;
+    data::ConnectionScope connection;
+    data::readClientResults(connection, {}, [&](const data::ClientResultTexts& row) {
+        ids << QByteArray(row[data::ResultColumn::ClientId].data(), row[data::ResultColumn::ClientId].size())
+                   .toLongLong();
+    });
+    return ids;
+}
+
+QList<qint64> visibleThroughPlainConnection(const Team& team, const QString& name)
+{
+    QList<qint64> ids;
+    {
+        QSqlDatabase db = team.plainConnection(name);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("select ClientID from ClientDetails order by ClientID")))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain-") + name);
+    return ids;
+}
+
+QString failureOf(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const data::DbError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+void setVisibility(Team& team, data::ClientVisibility visibility)
+{
+    team.logInAs(team.admin);
+    data::ConnectionScope connection;
+    data::writeClientVisibility(connection, visibility);
+}
+
+qint64 storedVersion(qint64 clientId)
+{
+    data::ConnectionScope connection;
+    return data::query(QStringLiteral("select RowVersion from ClientDetails where ClientID = ?"), {clientId})
+        .field(0)
+        .toLongLong();
+}
+
+} // namespace
+
+class ClientOwnerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addingAndImportingAccountOwnsTheClient();
+    void ownerCriterionFindsTheirClients();
+    void visibilityFollowsTheSetting();
+    void onlyAnAdministratorChangesTheSetting();
+    void reassigningMovesVisibilityAtOnce();
+    void reassigningAChangedClientChangesNothing();
+    void repCannotTouchAnotherRepsClientByAnyStatement_data();
+    void repCannotTouchAnotherRepsClientByAnyStatement();
+    void upgradeKeepsEveryClientVisible();
+};
+
+void ClientOwnerTest::addingAndImportingAccountOwnsTheClient()
+{
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    team.logInAs(team.rep2);
+    {
+        data::ConnectionScope connection;
+        data::NewClient imported;
+        imported.clientName = QStringLiteral("Imported");
+        imported.cityId = 20;
+        data::addClients(connection, {imported}, 0, 1);
+    }
+    team.logInAs({});
+    QCOMPARE(db.count("select OwnerID from ClientDetails where ClientID = ?", {ids.ofRep1}), team.rep1Id);
+    QCOMPARE(db.count("select OwnerID from ClientDetails where ClientID = ?", {ids.ofRep2}), team.rep2Id);
+    QCOMPARE(db.count("select count(*) from ClientDetails where ClientID = ? and OwnerID is null", {ids.unowned}), 1);
+    QCOMPARE(db.count("select OwnerID from ClientDetails where ClientName = 'Imported'"), team.rep2Id);
+
+    // The results row carries the owner's name for the details panel.
+    QStringList owners;
+    data::ConnectionScope connection;
+    data::readClientResults(connection, {}, [&](const data::ClientResultTexts& row) {
+        owners << QString::fromUtf8(row[data::ResultColumn::Owner]);
+    });
+    QCOMPARE(owners, (QStringList{team.rep1, team.rep2, QString(), team.rep2}));
+}
+
+void ClientOwnerTest::ownerCriterionFindsTheirClients()
+{
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    team.logInAs({});
+    QList<qint64> found;
+    data::ConnectionScope connection;
+    const data::SearchFilter filter{{{data::SearchField::OwnerId, data::SearchMatch::Equals, {team.rep2Id}}}};
+    data::readClientResults(connection, filter, [&](const data::ClientResultTexts& row) {
+        found << QByteArray(row[data::ResultColumn::ClientId].data(), row[data::ResultColumn::ClientId].size())
+                     .toLongLong();
+    });
+    QCOMPARE(found, QList<qint64>{ids.ofRep2});
+}
+
+void ClientOwnerTest::visibilityFollowsTheSetting()
+{
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    const QList<qint64> all{ids.ofRep1, ids.ofRep2, ids.unowned};
+    for (const QString& who : {team.admin, team.rep1, team.rep2}) {
+        team.logInAs(who);
+        QCOMPARE(visibleThroughTheProgram(), all);
+    }
+
+    setVisibility(team, data::ClientVisibility::Own);
+    const struct {
+        QString who;
+        QList<qint64> sees;
+    } cases[] = {
+        {team.admin, all},
+        {team.rep1, {ids.ofRep1, ids.unowned}},
+        {team.rep2, {ids.ofRep2, ids.unowned}},
+    };
+    for (const auto& c : cases) {
+        team.logInAs(c.who);
+        QCOMPARE(visibleThroughTheProgram(), c.sees);
+        {
+            data::ConnectionScope connection;
+            QCOMPARE(data::countFollowUpsOn(connection, QDate::currentDate()), qint64(c.sees.size()));
+        }
+        if (TestDatabase::onPostgreSql())
+            QCOMPARE(visibleThroughPlainConnection(team, c.who), c.sees);
+    }
+
+    // A rep's save or delete of another's client finds no such client.
+    team.logInAs(team.rep1);
+    const QString deleteFailure = failureOf([&] { data::deleteClient(ids.ofRep2, 0); });
+    QVERIFY2(deleteFailure.contains(QLatin1String("no longer in the database")), qPrintable(deleteFailure));
+    team.logInAs({});
+    QCOMPARE(db.count("select count(*) from ClientDetails"), 3);
+
+    setVisibility(team, data::ClientVisibility::Everyone);
+    team.logInAs(team.rep1);
+    QCOMPARE(visibleThroughTheProgram(), all);
+    if (TestDatabase::onPostgreSql())
+        QCOMPARE(visibleThroughPlainConnection(team, team.rep1), all);
+}
+
+void ClientOwnerTest::onlyAnAdministratorChangesTheSetting()
+{
+    TestDatabase db;
+    Team team(db);
+    team.logInAs(team.rep1);
+    const QString failure = failureOf([] {
+        data::ConnectionScope connection;
+        data::writeClientVisibility(connection, data::ClientVisibility::Own);
+    });
+    QVERIFY2(failure.startsWith(QLatin1String("Only an administrator may change the team's settings.")),
+             qPrintable(failure));
+    data::ConnectionScope connection;
+    QCOMPARE(data::readClientVisibility(connection), data::ClientVisibility::Everyone);
+}
+
+void ClientOwnerTest::reassigningMovesVisibilityAtOnce()
+{
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    setVisibility(team, data::ClientVisibility::Own);
+
+    // A rep may not give their client away.
+    team.logInAs(team.rep1);
+    const QString refused = failureOf([&] { data::reassignClients({{ids.ofRep1, 0}}, team.rep2Id); });
+    QVERIFY2(refused.startsWith(QLatin1String("Only an administrator")), qPrintable(refused));
+
+    team.logInAs(team.admin);
+    const std::vector<qint64> versions =
+        data::reassignClients({{ids.ofRep1, storedVersion(ids.ofRep1)}, {ids.unowned, 0}}, team.rep2Id);
+    QCOMPARE(versions, (std::vector<qint64>{1, 1}));
+    team.logInAs(team.rep1);
+    QCOMPARE(visibleThroughTheProgram(), QList<qint64>{});
+    team.logInAs(team.rep2);
+    QCOMPARE(visibleThroughTheProgram(), (QList<qint64>{ids.ofRep1, ids.ofRep2, ids.unowned}));
+    if (TestDatabase::onPostgreSql()) {
+        QCOMPARE(visibleThroughPlainConnection(team, team.rep1), QList<qint64>{});
+        QCOMPARE(visibleThroughPlainConnection(team, team.rep2), (QList<qint64>{ids.ofRep1, ids.ofRep2, ids.unowned}));
+    }
+}
+
+void ClientOwnerTest::reassigningAChangedClientChangesNothing()
+{
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    team.logInAs(team.admin);
+    // Another desk reassigned the first client after both were shown here.
+    data::reassignClients({{ids.ofRep1, 0}}, team.adminId);
+    try {
+        data::reassignClients({{ids.ofRep2, 0}, {ids.ofRep1, 0}}, std::nullopt);
+        QFAIL("the stale reassignment was saved");
+    } catch (const data::ClientChangedError& error) {
+        QCOMPARE(error.clientId(), ids.ofRep1);
+        QCOMPARE(error.stored().version, qint64{1});
+        QCOMPARE(error.stored().changedBy, team.admin);
+    }
+    team.logInAs({});
+    QCOMPARE(db.count("select OwnerID from ClientDetails where ClientID = ?", {ids.ofRep1}), team.adminId);
+    QCOMPARE(db.count("select OwnerID from ClientDetails where ClientID = ?", {ids.ofRep2}), team.rep2Id);
+}
+
+void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("refused"); // an error; otherwise no row is touched
+    // %1: rep2's client, %2: rep1's own, %3: the unowned one; %4: rep2's account, %5: rep1's.
+    QTest::newRow("update another's") << "update ClientDetails set Comments = 'mine now' where ClientID = %1" << false;
+    QTest::newRow("delete another's") << "delete from ClientDetails where ClientID = %1" << false;
+    QTest::newRow("take another's") << "update ClientDetails set OwnerID = %5 where ClientID = %1" << false;
+    QTest::newRow("insert as another") << "insert into ClientDetails (ClientName, OwnerID) values ('x', %4)" << true;
+    QTest::newRow("give own away") << "update ClientDetails set OwnerID = %4 where ClientID = %2" << true;
+    QTest::newRow("claim the unowned") << "update ClientDetails set OwnerID = %5 where ClientID = %3" << true;
+    QTest::newRow("switch the setting") << "update TeamSettings set Value = 'everyone'" << false;
+}
+
+void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement()
+{
+    if (!TestDatabase::onPostgreSql())
+        QSKIP("a database file cannot defend itself against whoever holds it");
+    QFETCH(QString, statement);
+    QFETCH(bool, refused);
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    setVisibility(team, data::ClientVisibility::Own);
+    team.logInAs({});
+    const QString before = db.query("select string_agg(ClientID || ':' || coalesce(OwnerID, 0) || ':' || "
+                                    "coalesce(Comments, ''), ',' order by ClientID) from ClientDetails")
+                               .field(0)
+                               .toString();
+
+    QString sql = statement;
+    const qint64 values[] = {ids.ofRep2, ids.ofRep1, ids.unowned, team.rep2Id, team.rep1Id};
+    for (int i = 0; i < 5; ++i)
+        sql.replace(QStringLiteral("%") + QString::number(i + 1), QString::number(values[i]));
+    {
+        QSqlDatabase plain = team.plainConnection(team.rep1);
+        QSqlQuery q(plain);
+        const bool ran = q.exec(sql);
+        QCOMPARE(!ran, refused);
+        if (ran)
+            QCOMPARE(q.numRowsAffected(), 0);
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain-") + team.rep1);
+    QCOMPARE(db.query("select string_agg(ClientID || ':' || coalesce(OwnerID, 0) || ':' || coalesce(Comments, ''), "
+                      "',' order by ClientID) from ClientDetails")
+                 .field(0)
+                 .toString(),
+             before);
+    data::ConnectionScope connection;
+    QCOMPARE(data::readClientVisibility(connection), data::ClientVisibility::Own);
+}
+
+void ClientOwnerTest::upgradeKeepsEveryClientVisible()
+{
+    TestDatabase db;
+    Team team(db);
+    // Clients of a database of the version before owners, as it was left.
+    team.logInAs({});
+    const qint64 first = db.addClient(QStringLiteral("Old one"), QStringLiteral("Initech"));
+    const qint64 second = db.addClient(QStringLiteral("Old two"), QStringLiteral("Globex"));
+    const QString name = QStringLiteral("owner-test-downgrade");
+    {
+        data::discardConnection();
+        QSqlDatabase direct = db.separateConnection(name);
+        QSqlQuery q(direct);
+        QStringList statements{QStringLiteral("drop index ix_client_owner"),
+                               QStringLiteral("alter table ClientDetails drop column OwnerID%1")
+                                   .arg(TestDatabase::onPostgreSql() ? QStringLiteral(" cascade") : QString()),
+                               QStringLiteral("drop table TeamSettings"),
+                               QStringLiteral("update SchemaVersion set Version = 4")};
+        if (TestDatabase::onPostgreSql())
+            statements.prepend(QStringLiteral("drop function quorvendale_apply_visibility() cascade"));
+        for (const QString& statement : statements)
+            QVERIFY2(q.exec(statement), qPrintable(statement + q.lastError().text()));
+        // The program's own check on opening it (on a server, the owner's tool's).
+        data::checkOnFirstOpen(
+            direct, data::Dialect(TestDatabase::onPostgreSql() ? data::Engine::PostgreSQL : data::Engine::SQLite));
+        // ... which gives the desks their rights on the tables it added.
+        if (TestDatabase::onPostgreSql())
+            grantDeskRole(direct, QString::fromLatin1(kDefaultDeskRole));
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    QCOMPARE(db.count("select max(Version) from SchemaVersion"), qint64{data::schema::kCurrentVersion});
+    QCOMPARE(db.count("select count(*) from ClientDetails where OwnerID is null"), 2);
+    if (TestDatabase::onPostgreSql())
+        QCOMPARE(db.count("select count(*) from pg_class where oid = 'clientdetails'::regclass and relrowsecurity"), 0);
+    for (const QString& who : {team.rep1, team.rep2}) {
+        team.logInAs(who);
+        QCOMPARE(visibleThroughTheProgram(), (QList<qint64>{first, second}));
+        data::ConnectionScope connection;
+        QCOMPARE(data::readClientVisibility(connection), data::ClientVisibility::Everyone);
+    }
+}
+
+QTEST_GUILESS_MAIN(ClientOwnerTest)
+#include "test_client_owner.moc"
