@@ -7,6 +7,8 @@
 #include "data/engine/Sql.h"
 
 #include <atomic>
+#include <charconv>
+#include <mutex>
 #include <thread>
 
 namespace data {
@@ -157,11 +159,159 @@ struct ClientResultsStream::Running {
     std::thread thread;
 };
 
+namespace {
+
+std::mutex g_searchServerMutex;
+SearchServer g_searchServer;
+
+void noteSearchServer(const PostgresReader& reader, bool standby)
+{
+    std::lock_guard lock(g_searchServerMutex);
+    g_searchServer = SearchServer{reader.port(), standby};
+}
+
+// The select-list field that holds the client's identifier.
+std::size_t clientIdField()
+{
+    const std::vector<int>& columns = readColumns();
+    return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), int(ResultColumn::ClientId)) -
+                                    columns.begin());
+}
+
+qint64 idOf(QByteArrayView text)
+{
+    qint64 id = 0;
+    std::from_chars(text.data(), text.data() + text.size(), id);
+    return id;
+}
+
+// A search on a server, run on the stream's thread.
+class ServerSearch {
+public:
+    ServerSearch(BoundSql statement, QString preferStandby, QString primary, std::atomic<bool>& cancelled,
+                 const ClientResultsStream::Handlers& handlers)
+        : m_statement(std::move(statement)), m_preferStandby(std::move(preferStandby)), m_primary(std::move(primary)),
+          m_cancelled(cancelled), m_handlers(handlers)
+    {
+    }
+
+    // The driver's text when the search failed; empty when read or cancelled.
+    QString run()
+    {
+        try {
+            auto reader = std::make_unique<PostgresReader>(m_preferStandby);
+            bool standby = reader->onStandby();
+            if (standby && !readsOwnWrites(*reader)) {
+                reader = std::make_unique<PostgresReader>(m_primary);
+                standby = false;
+            }
+            noteSearchServer(*reader, standby);
+            try {
+                read(*reader);
+            } catch (const DbError&) {
+                if (!standby || m_cancelled.load() ||
+                    !isStandbyTrouble(reader->lastSqlState(), reader->connectionLost()))
+                    throw;
+                // Quietly on the primary, after the last client already shown.
+                reader = std::make_unique<PostgresReader>(m_primary);
+                noteSearchServer(*reader, false);
+                read(*reader);
+            }
+        } catch (const DbError& error) {
+            return m_cancelled.load() ? QString() : error.message();
+        }
+        return QString();
+    }
+
+private:
+    // Whether the standby has replayed this program's last write; a standby that
+    // cannot tell counts as behind.
+    static bool readsOwnWrites(PostgresReader& reader)
+    {
+        const QString position = unreplayedWritePosition();
+        if (position.isEmpty())
+            return true;
+        bool replayed = false;
+        try {
+            reader.forEachRow(
+                QStringLiteral("select pg_last_wal_replay_lsn() >= ?::pg_lsn"), {position},
+                [&](const Utf8Row& row) { replayed = row.count == 1 && row.cells[0] == QByteArrayView("t"); },
+                [] { return true; });
+        } catch (const DbError&) {
+            return false;
+        }
+        if (replayed)
+            standbyReplayed(position);
+        return replayed;
+    }
+
+    void read(PostgresReader& reader)
+    {
+        const std::size_t idField = clientIdField();
+        reader.forEachRow(
+            m_statement.text, m_statement.values,
+            [&](const Utf8Row& row) {
+                if (m_cancelled.load(std::memory_order_relaxed))
+                    return;
+                // Clients come in identifier order, so a read started again skips
+                // those already handed on.
+                const qint64 id = idOf(row.cells[idField]);
+                if (m_anyRow && id <= m_lastId)
+                    return;
+                m_anyRow = true;
+                m_lastId = id;
+                visitUtf8Row(row, m_spreader, m_handlers.row);
+            },
+            [this] {
+                if (m_cancelled.load(std::memory_order_relaxed))
+                    return false;
+                m_handlers.idle();
+                return true;
+            });
+    }
+
+    BoundSql m_statement;
+    QString m_preferStandby;
+    QString m_primary;
+    std::atomic<bool>& m_cancelled;
+    const ClientResultsStream::Handlers& m_handlers;
+    RowSpreader m_spreader;
+    bool m_anyRow = false;
+    qint64 m_lastId = 0;
+};
+
+} // namespace
+
+SearchServer lastSearchServer()
+{
+    std::lock_guard lock(g_searchServerMutex);
+    return g_searchServer;
+}
+
+std::unique_ptr<ClientResultsStream> ClientResultsStream::startOnServer(const SearchFilter& filter, Handlers handlers)
+{
+    if (currentDialect().engine() != Engine::PostgreSQL)
+        return nullptr;
+    const std::optional<QString> preferStandby = serverReadConnectionString(ServerRole::PreferStandby);
+    const std::optional<QString> primary = serverReadConnectionString(ServerRole::Primary);
+    if (!preferStandby || !primary)
+        return nullptr;
+    auto running = std::make_unique<Running>();
+    Running* r = running.get();
+    running->thread = std::thread([r, statement = clientResultsStatement(filter), standby = *preferStandby,
+                                   primary = *primary, handlers = std::move(handlers)] {
+        ServerSearch search(statement, standby, primary, r->cancelled, handlers);
+        const QString failure = search.run();
+        handlers.finished(failure);
+    });
+    return std::unique_ptr<ClientResultsStream>(new ClientResultsStream(std::move(running)));
+}
+
 std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const SearchFilter& filter, Handlers handlers)
 {
     const QString file = nativeSqliteFile();
     if (file.isEmpty())
-        return nullptr;
+        return startOnServer(filter, std::move(handlers));
     auto running = std::make_unique<Running>();
     try {
         running->reader = std::make_unique<SqliteReader>(file);
