@@ -192,17 +192,18 @@ void ServerSearchTest::closingOrSearchingAgainStopsTheStatementOnTheServer()
             .toString();
 
     screen->search(data::SearchFilter{});
+    QTRY_COMPARE_WITH_TIMEOUT(ask(m_primaryPort, QStringLiteral("postgres"),
+                                  QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(first))
+                                  .toInt(),
+                              0, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(activeSearches(m_primaryPort), 1, 10000);
-    QCOMPARE(ask(m_primaryPort, QStringLiteral("postgres"),
-                 QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(first))
-                 .toInt(),
-             0);
 
+    // Closing does not wait for the server; the statement ends there soon after.
     QElapsedTimer clock;
     clock.start();
     screen.reset();
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(activeSearches(m_primaryPort), 0);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(activeSearches(m_primaryPort), 0, 5000);
     QVERIFY(ui::MessageBox::shown().isEmpty());
 }
 

@@ -157,6 +157,10 @@ struct ClientResultsStream::Running {
     std::unique_ptr<SqliteReader> reader;
     std::atomic<bool> cancelled{false};
     std::thread thread;
+    // A server's read: handlers run under the lock and not once cancelled is set, so
+    // the thread may outlive the stream.
+    bool onServer = false;
+    std::mutex handlerMutex;
 };
 
 namespace {
@@ -168,6 +172,28 @@ void noteSearchServer(const PostgresReader& reader, bool standby)
 {
     std::lock_guard lock(g_searchServerMutex);
     g_searchServer = SearchServer{reader.port(), standby};
+}
+
+// The reading link of the last search that ended well, and what it was opened with.
+std::mutex g_idleMutex;
+std::unique_ptr<PostgresReader> g_idleReader;
+QString g_idleFor;
+
+std::unique_ptr<PostgresReader> takeIdleReader(const QString& connectionString)
+{
+    std::lock_guard lock(g_idleMutex);
+    if (!g_idleReader || g_idleFor != connectionString || g_idleReader->connectionLost())
+        return nullptr;
+    return std::move(g_idleReader);
+}
+
+void keepIdleReader(std::unique_ptr<PostgresReader> reader, const QString& connectionString)
+{
+    std::unique_ptr<PostgresReader> previous;
+    std::lock_guard lock(g_idleMutex);
+    previous = std::move(g_idleReader);
+    g_idleReader = std::move(reader);
+    g_idleFor = connectionString;
 }
 
 // The select-list field that holds the client's identifier.
@@ -199,7 +225,10 @@ public:
     QString run()
     {
         try {
-            auto reader = std::make_unique<PostgresReader>(m_preferStandby);
+            std::unique_ptr<PostgresReader> reader = takeIdleReader(m_preferStandby);
+            const bool kept = reader != nullptr;
+            if (!kept)
+                reader = std::make_unique<PostgresReader>(m_preferStandby);
             bool standby = reader->onStandby();
             if (standby && !readsOwnWrites(*reader)) {
                 reader = std::make_unique<PostgresReader>(m_primary);
@@ -209,14 +238,22 @@ public:
             try {
                 read(*reader);
             } catch (const DbError&) {
-                if (!standby || m_cancelled.load() ||
-                    !isStandbyTrouble(reader->lastSqlState(), reader->connectionLost()))
+                const bool lost = reader->connectionLost();
+                const bool standbyTrouble = standby && isStandbyTrouble(reader->lastSqlState(), lost);
+                // A kept link the server dropped meanwhile is made afresh.
+                if (m_cancelled.load() || (!standbyTrouble && !(kept && lost)))
                     throw;
-                // Quietly on the primary, after the last client already shown.
-                reader = std::make_unique<PostgresReader>(m_primary);
-                noteSearchServer(*reader, false);
+                // Quietly on the primary (or afresh), after the last client already shown.
+                reader = std::make_unique<PostgresReader>(standbyTrouble ? m_primary : m_preferStandby);
+                standby = reader->onStandby();
+                noteSearchServer(*reader, standby);
                 read(*reader);
             }
+            // Kept for the next search: connecting costs more than a small search. Without
+            // a standby both strings are the same; with one, only a standby's link is kept,
+            // so that searches return to it once it is back.
+            if (!m_cancelled.load() && (standby || m_preferStandby == m_primary))
+                keepIdleReader(std::move(reader), m_preferStandby);
         } catch (const DbError& error) {
             return m_cancelled.load() ? QString() : error.message();
         }
@@ -296,13 +333,24 @@ std::unique_ptr<ClientResultsStream> ClientResultsStream::startOnServer(const Se
     const std::optional<QString> primary = serverReadConnectionString(ServerRole::Primary);
     if (!preferStandby || !primary)
         return nullptr;
-    auto running = std::make_unique<Running>();
-    Running* r = running.get();
-    running->thread = std::thread([r, statement = clientResultsStatement(filter), standby = *preferStandby,
-                                   primary = *primary, handlers = std::move(handlers)] {
-        ServerSearch search(statement, standby, primary, r->cancelled, handlers);
+    auto running = std::make_shared<Running>();
+    running->onServer = true;
+    // Each handler only while the stream is not cancelled, checked under the lock that
+    // cancel() takes.
+    const auto guarded = [running](auto handler) {
+        return [r = running, handler](const auto&... args) {
+            std::lock_guard lock(r->handlerMutex);
+            if (!r->cancelled.load())
+                handler(args...);
+        };
+    };
+    Handlers safe{guarded(std::move(handlers.row)), guarded(std::move(handlers.idle)),
+                  guarded(std::move(handlers.finished))};
+    running->thread = std::thread([running, statement = clientResultsStatement(filter), standby = *preferStandby,
+                                   primary = *primary, safe = std::move(safe)] {
+        ServerSearch search(statement, standby, primary, running->cancelled, safe);
         const QString failure = search.run();
-        handlers.finished(failure);
+        safe.finished(failure);
     });
     return std::unique_ptr<ClientResultsStream>(new ClientResultsStream(std::move(running)));
 }
@@ -312,7 +360,7 @@ std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const SearchFilt
     const QString file = nativeSqliteFile();
     if (file.isEmpty())
         return startOnServer(filter, std::move(handlers));
-    auto running = std::make_unique<Running>();
+    auto running = std::make_shared<Running>();
     try {
         running->reader = std::make_unique<SqliteReader>(file);
     } catch (const DbError&) {
@@ -348,17 +396,27 @@ std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const SearchFilt
     return std::unique_ptr<ClientResultsStream>(new ClientResultsStream(std::move(running)));
 }
 
-ClientResultsStream::ClientResultsStream(std::unique_ptr<Running> running) : m_running(std::move(running)) {}
+ClientResultsStream::ClientResultsStream(std::shared_ptr<Running> running) : m_running(std::move(running)) {}
 
 ClientResultsStream::~ClientResultsStream()
 {
     cancel();
-    if (m_running->thread.joinable())
+    if (!m_running->thread.joinable())
+        return;
+    if (m_running->onServer)
+        m_running->thread.detach(); // it stops the statement and ends on its own
+    else
         m_running->thread.join();
 }
 
 void ClientResultsStream::cancel()
 {
+    if (m_running->onServer) {
+        // Waits for a handler under way; none runs after this.
+        std::lock_guard lock(m_running->handlerMutex);
+        m_running->cancelled.store(true);
+        return;
+    }
     m_running->cancelled.store(true);
 }
 

@@ -64,19 +64,22 @@ public:
     // the last client already read, so no row comes twice.
     static std::unique_ptr<ClientResultsStream> start(const SearchFilter& filter, Handlers handlers);
 
-    // Cancels a read still running and waits for its thread.
+    // Cancels a read still running. A file's read is waited for; a server's is left to
+    // end on its own (stopping the statement on a server that does not answer can take
+    // long), and calls no handler any more.
     ~ClientResultsStream();
     ClientResultsStream(const ClientResultsStream&) = delete;
     ClientResultsStream& operator=(const ClientResultsStream&) = delete;
 
-    // Stops the read soon; finished still comes, with the empty text.
+    // Stops the read soon. On a file, finished still comes, with the empty text; on a
+    // server, no handler is called once this returns.
     void cancel();
 
 private:
     struct Running;
     static std::unique_ptr<ClientResultsStream> startOnServer(const SearchFilter& filter, Handlers handlers);
-    explicit ClientResultsStream(std::unique_ptr<Running> running);
-    std::unique_ptr<Running> m_running;
+    explicit ClientResultsStream(std::shared_ptr<Running> running);
+    std::shared_ptr<Running> m_running;
 };
 
 // Where the last search on a server read its rows (for tests and diagnostics).
