@@ -7,11 +7,12 @@
 // WORK_FOLDER/clients-CLIENTS.mdb (made once, as the other benchmarks make it) is
 // moved onto it the way quorvendale-initdb --copy-from does. For each search it
 // prints one table row: the time from pressing "Search" to the first rows painted and
-// to the grid holding every row, psql's time for the same statement with the same
-// values printing every row to /dev/null (from its start to its exit), the same less
-// what starting and connecting cost psql (its time for a bare "select 1"; the program
-// keeps its connection open), the ratios of the full load to both, the rows and the
-// machine's load; then the server's plan for each search. Each time is the median of
+// to the grid holding every row, the longest the window's thread did not answer
+// meanwhile, psql's time for the same statement with the same values printing every
+// row to /dev/null (from its start to its exit), the same less what starting and
+// connecting cost psql (its time for a bare "select 1"; the program keeps its
+// connection open), the ratios of the full load to both, the rows and the machine's
+// load; then the server's plan for each search. Each time is the median of
 // three runs after one unmeasured run of each side.
 
 #include "BenchSupport.h"
@@ -39,6 +40,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -53,6 +55,7 @@ struct Search {
 struct Timing {
     double firstRows = 0;
     double fullLoad = 0;
+    double longestGap = 0;
     int rows = 0;
 };
 
@@ -160,14 +163,30 @@ Timing runSearch(const Search& search)
     QCoreApplication::processEvents();
 
     Timing timing;
+    // The longest wait between two turns of the event loop, from the click to the last
+    // row: how long the window could not answer. A timer asks every 5 ms.
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(5);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
     QElapsedTimer timer;
     timer.start();
+    sinceTurn.start();
+    turn.start();
     screen->cmdFindresult()->click();
+    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
+    waitWhile([results] { return results->isLoading() && results->grid()->rows() <= 1; });
     QCoreApplication::processEvents(); // the grid painted with its first rows
     timing.firstRows = timer.nsecsElapsed() / 1e9;
-    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
     waitWhile([results] { return results->isLoading(); });
+    QCoreApplication::processEvents();
     timing.fullLoad = timer.nsecsElapsed() / 1e9;
+    timing.longestGap = std::max(longest, sinceTurn.nsecsElapsed()) / 1e9;
     timing.rows = results->grid()->rows() - 1;
     return timing;
 }
@@ -233,10 +252,12 @@ int main(int argc, char* argv[])
         const Timing typical = median<Timing>(program, [](const Timing& t) { return t.fullLoad; });
         const double psql = median<double>(reference, [](const double& t) { return t; });
         const double psqlWork = std::max(psql - connect, 0.001);
-        out << QStringLiteral("| %1 | %2 | %3 s | %4 s | %5 s | %6 s | %7× | %8× | %9 | %10–%11 |\n")
+        const Timing firstRows = median<Timing>(program, [](const Timing& t) { return t.firstRows; });
+        const Timing gap = median<Timing>(program, [](const Timing& t) { return t.longestGap; });
+        out << QStringLiteral("| %1 | %2 | %3 s | %4 s | %12 s | %5 s | %6 s | %7× | %8× | %9 | %10–%11 |\n")
                    .arg(clients)
                    .arg(search.name)
-                   .arg(typical.firstRows, 0, 'f', 3)
+                   .arg(firstRows.firstRows, 0, 'f', 3)
                    .arg(typical.fullLoad, 0, 'f', 3)
                    .arg(psql, 0, 'f', 3)
                    .arg(psqlWork, 0, 'f', 3)
@@ -244,7 +265,8 @@ int main(int argc, char* argv[])
                    .arg(typical.fullLoad / psqlWork, 0, 'f', 2)
                    .arg(typical.rows)
                    .arg(loadBefore, 0, 'f', 1)
-                   .arg(loadAverage(), 0, 'f', 1);
+                   .arg(loadAverage(), 0, 'f', 1)
+                   .arg(gap.longestGap, 0, 'f', 3);
         out.flush();
         plans << search.name + QStringLiteral(": ") + plan(statement);
     }

@@ -6,9 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/throwaway-postgresql.sh -c fsync=off
+# The replica tests need a standby; CI must have one, so its absence fails the run.
+source scripts/throwaway-standby.sh -c fsync=off
+if [ -z "$standby_port" ]; then
+    echo "Could not make a standby server for the replica tests." >&2
+    exit 1
+fi
 
-echo "Running the suite on PostgreSQL (port $port)"
+echo "Running the suite on PostgreSQL (port $port, standby on $standby_port)"
 export QT_QPA_PLATFORM=offscreen
 export QV_TEST_ENGINE=postgresql QV_TEST_PGHOST=127.0.0.1 QV_TEST_PGPORT=$port QV_TEST_PGUSER=postgres
+export QV_TEST_PGSTANDBYPORT=$standby_port
 cd build
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

@@ -196,12 +196,15 @@ std::optional<ServerToolConnection> serverToolConnection()
             pairs << QString::fromLatin1(key) + u'=' + quotedValue(value);
     };
     add("host", login->host);
-    add("port", login->port > 0 ? QString::number(login->port) : QString());
+    add("port", portText(*login));
     add("dbname", login->database);
     add("user", login->user);
     add("sslmode", login->sslMode);
     add("connect_timeout", QString::number(connectionSettings().connectTimeoutSeconds));
     add("application_name", QStringLiteral("Quorvendale"));
+    // A restore writes; with a standby named beside the primary, the tools must reach the primary.
+    if (hasStandby(*login))
+        add("target_session_attrs", QStringLiteral("read-write"));
     // Already in libpq's own "key=value ..." form, as the program's connection takes them.
     if (!login->extraOptions.isEmpty())
         pairs << login->extraOptions;

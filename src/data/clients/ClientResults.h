@@ -54,23 +54,41 @@ public:
     };
 
     // Starts the read when the shared connection (open) reaches a SQLite file through
-    // the native driver and the file can be opened a second time; otherwise returns
-    // nothing, having done nothing, and the caller reads through the shared connection.
+    // the native driver and the file can be opened a second time, or reaches a server
+    // (read from a standby when the data source names one, see below); otherwise
+    // returns nothing, having done nothing, and the caller reads through the shared
+    // connection.
+    //
+    // On a server the read connects on its thread. A search after this program's own
+    // write goes to the primary until the standby has replayed that write; a standby
+    // that is down or cancels the read sends it to the primary, which goes on after
+    // the last client already read, so no row comes twice.
     static std::unique_ptr<ClientResultsStream> start(const SearchFilter& filter, Handlers handlers);
 
-    // Cancels a read still running and waits for its thread.
+    // Cancels a read still running. A file's read is waited for; a server's is left to
+    // end on its own (stopping the statement on a server that does not answer can take
+    // long), and calls no handler any more.
     ~ClientResultsStream();
     ClientResultsStream(const ClientResultsStream&) = delete;
     ClientResultsStream& operator=(const ClientResultsStream&) = delete;
 
-    // Stops the read soon; finished still comes, with the empty text.
+    // Stops the read soon. On a file, finished still comes, with the empty text; on a
+    // server, no handler is called once this returns.
     void cancel();
 
 private:
     struct Running;
-    explicit ClientResultsStream(std::unique_ptr<Running> running);
-    std::unique_ptr<Running> m_running;
+    static std::unique_ptr<ClientResultsStream> startOnServer(const SearchFilter& filter, Handlers handlers);
+    explicit ClientResultsStream(std::shared_ptr<Running> running);
+    std::shared_ptr<Running> m_running;
 };
+
+// Where the last search on a server read its rows (for tests and diagnostics).
+struct SearchServer {
+    QString port;
+    bool standby = false;
+};
+SearchServer lastSearchServer();
 
 // The long texts of one client; a null column gives the empty text.
 struct ClientNotes {

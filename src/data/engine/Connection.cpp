@@ -59,6 +59,7 @@ struct SharedState {
     ConnectionSettings settings;
     PasswordPrompt passwordPrompt;
     std::optional<QString> serverPassword; // the user's answer, for this run only
+    QString unreplayedWrite;               // the primary's log position after our last write
     std::atomic<int> retries{0};
 };
 
@@ -437,8 +438,7 @@ void openPhysically(const DriverChoice& choice)
     const Dialect dialect(choice.engine);
     try {
         // Only the first open of a database in a run checks (and upgrades) its schema.
-        checkTablesOnce(db, dialect,
-                        choice.databaseName + u'@' + choice.server.host + u':' + QString::number(choice.server.port));
+        checkTablesOnce(db, dialect, choice.databaseName + u'@' + choice.server.host + u':' + portText(choice.server));
     } catch (const DbError&) {
         db.close();
         throw;
@@ -451,6 +451,22 @@ void openPhysically(const DriverChoice& choice)
 bool usesSqlite()
 {
     return state().dialect.engine() == Engine::SQLite;
+}
+
+// After a write on a primary with standbys: notes where the primary's log stands, so
+// this desk's next search does not miss what it just saved. A failure to ask is no
+// failure of the write; the search then may briefly not show it.
+void noteWriteForStandby()
+{
+    const ConnectionState& s = state();
+    if (s.dialect.engine() != Engine::PostgreSQL || !hasStandby(s.opened.server))
+        return;
+    const StatementWatch watch;
+    QSqlQuery q(physicalDatabase());
+    if (!q.exec(QStringLiteral("select pg_current_wal_lsn()::text")) || !q.next())
+        return;
+    std::lock_guard lock(shared().mutex);
+    shared().unreplayedWrite = q.value(0).toString();
 }
 
 } // namespace
@@ -577,6 +593,30 @@ void forgetServerPassword()
     rememberPassword(std::nullopt);
 }
 
+std::optional<QString> serverReadConnectionString(ServerRole role)
+{
+    const ConnectionSettings& settings = connectionSettings();
+    if (settings.forceOdbc)
+        return std::nullopt;
+    const std::optional<ServerLogin> login = serverLoginInUse();
+    if (!login)
+        return std::nullopt;
+    return serverConnectionString(*login, role, settings.connectTimeoutSeconds, serverStatementTimeoutMs(settings));
+}
+
+QString unreplayedWritePosition()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().unreplayedWrite;
+}
+
+void standbyReplayed(const QString& position)
+{
+    std::lock_guard lock(shared().mutex);
+    if (shared().unreplayedWrite == position)
+        shared().unreplayedWrite.clear();
+}
+
 std::optional<ServerLogin> serverLoginInUse()
 {
     const ConnectionSettings& settings = connectionSettings();
@@ -670,9 +710,12 @@ void Transaction::commit()
             throw ConcurrentWriteError(message);
         throw DbError(message);
     }
+    noteWriteForStandby();
 }
 
-void retryConcurrentWrite(const std::function<void()>& write)
+namespace {
+
+void retryRace(const std::function<void()>& write)
 {
     for (int tries = 1;; ++tries) {
         try {
@@ -687,9 +730,19 @@ void retryConcurrentWrite(const std::function<void()>& write)
     }
 }
 
+} // namespace
+
+void retryConcurrentWrite(const std::function<void()>& write)
+{
+    retryRace(write);
+    if (!isTransactionOpen())
+        noteWriteForStandby();
+}
+
 void runTransaction(const std::function<void()>& work)
 {
-    retryConcurrentWrite([&work] {
+    // The commit notes the write for the standby.
+    retryRace([&work] {
         Transaction transaction;
         work();
         transaction.commit();

@@ -76,6 +76,18 @@ void forgetServerPassword();
 // The server's own tools are pointed at it with this.
 std::optional<ServerLogin> serverLoginInUse();
 
+// A libpq connection string for a read of its own on the server (searches on another
+// thread), a standby preferred or the primary insisted on; nothing when the data
+// source is no server's or every statement is to go through ODBC.
+std::optional<QString> serverReadConnectionString(ServerRole role);
+
+// Read-your-write with a standby: after this program wrote on the primary, where the
+// primary's log then stood; a search goes to the primary until a standby has replayed
+// that far. Empty when no write waits to reach the standby.
+QString unreplayedWritePosition();
+// A standby has replayed up to the position: forgotten, unless a later write moved it.
+void standbyReplayed(const QString& position);
+
 // Opens the shared connection for the lifetime of the scope and closes it on every
 // path out; leaving through an exception discards it.
 class ConnectionScope {

@@ -10,6 +10,7 @@
 #include <QTime>
 #include <libpq-fe.h>
 #include <optional>
+#include <poll.h>
 #include <vector>
 
 namespace data {
@@ -76,7 +77,143 @@ QString errorText(PGconn* connection, const PGresult* result)
     return QString::fromUtf8(text).trimmed();
 }
 
+// The statement's values as the client library takes them; the texts own the bytes.
+struct ParameterTexts {
+    explicit ParameterTexts(const QVariantList& params)
+    {
+        texts.reserve(static_cast<std::size_t>(params.size()));
+        for (const QVariant& value : params) {
+            texts.push_back(parameterText(value));
+            values.push_back(texts.back() ? texts.back()->constData() : nullptr);
+        }
+    }
+    std::vector<std::optional<QByteArray>> texts;
+    std::vector<const char*> values;
+};
+
+void visitSingleRow(const PGresult* result, std::vector<QByteArrayView>& cells,
+                    const std::function<void(const Utf8Row&)>& visit)
+{
+    const int columns = PQnfields(result);
+    cells.resize(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        cells[static_cast<std::size_t>(c)] = PQgetisnull(result, 0, c)
+                                                 ? QByteArrayView()
+                                                 : QByteArrayView(PQgetvalue(result, 0, c), PQgetlength(result, 0, c));
+    }
+    visit(Utf8Row{cells.data(), columns});
+}
+
+void cancelOnServer(PGconn* connection)
+{
+    if (PGcancel* cancel = PQgetCancel(connection)) {
+        char error[256];
+        PQcancel(cancel, error, static_cast<int>(sizeof error));
+        PQfreeCancel(cancel);
+    }
+}
+
 } // namespace
+
+PostgresReader::PostgresReader(const QString& connectionString)
+{
+    m_connection = PQconnectdb(connectionString.toUtf8().constData());
+    if (PQstatus(m_connection) != CONNECTION_OK) {
+        const QString error = QString::fromUtf8(PQerrorMessage(m_connection)).trimmed();
+        PQfinish(m_connection);
+        m_connection = nullptr;
+        throw DbError(QStringLiteral("Could not open the database: %1").arg(error));
+    }
+}
+
+PostgresReader::~PostgresReader()
+{
+    PQfinish(m_connection);
+}
+
+bool PostgresReader::onStandby() const
+{
+    const char* standby = PQparameterStatus(m_connection, "in_hot_standby");
+    return standby && qstrcmp(standby, "on") == 0;
+}
+
+QString PostgresReader::port() const
+{
+    return QString::fromUtf8(PQport(m_connection));
+}
+
+bool PostgresReader::connectionLost() const
+{
+    return PQstatus(m_connection) != CONNECTION_OK;
+}
+
+// Reads what the server sends until a whole result is there, asking keepGoing while
+// it waits; false when keepGoing said to stop.
+bool PostgresReader::waitForResult(const std::function<bool()>& keepGoing)
+{
+    while (PQisBusy(m_connection)) {
+        pollfd socket{PQsocket(m_connection), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, 50);
+        if (!keepGoing())
+            return false;
+        if (ready != 0 && !PQconsumeInput(m_connection))
+            return true; // the broken link shows in the next result
+    }
+    return true;
+}
+
+void PostgresReader::forEachRow(const QString& sql, const QVariantList& params,
+                                const std::function<void(const Utf8Row&)>& visit,
+                                const std::function<bool()>& keepGoing)
+{
+    m_sqlState.clear();
+    const ParameterTexts values(params);
+    const QByteArray statement = numberedPlaceholders(sql).toUtf8();
+    if (!PQsendQueryParams(m_connection, statement.constData(), static_cast<int>(values.values.size()), nullptr,
+                           values.values.data(), nullptr, nullptr, 0))
+        throw DbError(errorText(m_connection, nullptr));
+    PQsetSingleRowMode(m_connection);
+    std::optional<QString> failure;
+    std::vector<QByteArrayView> cells;
+    bool stopped = false;
+    while (true) {
+        if (!stopped && !waitForResult(keepGoing)) {
+            // The server stops working on it too, rather than reading to the end for nobody.
+            stopped = true;
+            cancelOnServer(m_connection);
+        }
+        PGresult* result = PQgetResult(m_connection);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_SINGLE_TUPLE && !failure && !stopped) {
+            try {
+                visitSingleRow(result, cells, visit);
+            } catch (...) {
+                PQclear(result);
+                cancelOnServer(m_connection);
+                while (PGresult* rest = PQgetResult(m_connection))
+                    PQclear(rest);
+                throw;
+            }
+        } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK &&
+                   !failure && !stopped) {
+            failure = errorText(m_connection, result);
+            m_sqlState = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        }
+        PQclear(result);
+    }
+    if (failure)
+        throw DbError(*failure);
+}
+
+bool isStandbyTrouble(const QString& sqlState, bool connectionLost)
+{
+    // 40001: canceled by a conflict with recovery; 57P01..57P05: the server is shutting
+    // down or was told to end the session; 08...: the link itself.
+    return connectionLost || sqlState == QLatin1String("40001") || sqlState.startsWith(QLatin1String("57P")) ||
+           sqlState.startsWith(QLatin1String("08"));
+}
 
 bool isPostgresHandle(const QVariant& handle)
 {

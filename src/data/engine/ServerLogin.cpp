@@ -40,8 +40,12 @@ ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName)
     ServerLogin login;
     login.host = readKey(scope, dataSourceName, {"Servername", "Server", "Host"});
     bool portOk = false;
-    const int port = readKey(scope, dataSourceName, {"Port"}).toInt(&portOk);
+    const QString portKey = readKey(scope, dataSourceName, {"Port"});
+    const int port = portKey.toInt(&portOk);
     login.port = portOk && port > 0 ? port : -1;
+    if (portKey.contains(u','))
+        login.portList =
+            portKey.split(u',', Qt::SkipEmptyParts).replaceInStrings(QStringLiteral(" "), QString()).join(u',');
     login.database = readKey(scope, dataSourceName, {"Database"});
     login.user = readKey(scope, dataSourceName, {"Username", "UID", "User"});
     login.password = readKey(scope, dataSourceName, {"Password", "PWD"});
@@ -52,7 +56,22 @@ ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName)
     return login;
 }
 
-QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, qint64 statementTimeoutMs)
+bool hasStandby(const ServerLogin& login)
+{
+    return login.host.contains(u',');
+}
+
+QString portText(const ServerLogin& login)
+{
+    if (!login.portList.isEmpty())
+        return login.portList;
+    return login.port > 0 ? QString::number(login.port) : QString();
+}
+
+namespace {
+
+QStringList connectOptionList(const ServerLogin& login, ServerRole role, int connectTimeoutSeconds,
+                              qint64 statementTimeoutMs)
 {
     QStringList options = {
         QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds),
@@ -66,9 +85,41 @@ QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds
         QStringLiteral("keepalives_interval=5"),
         QStringLiteral("keepalives_count=3"),
     };
+    if (!login.portList.isEmpty())
+        options << QStringLiteral("port=%1").arg(quoted(login.portList));
+    // libpq tries the servers in the order given; this makes the choice independent of
+    // it (and follows a standby that was promoted).
+    if (hasStandby(login)) {
+        options << (role == ServerRole::Primary ? QStringLiteral("target_session_attrs=read-write")
+                                                : QStringLiteral("target_session_attrs=prefer-standby"));
+    }
     if (!login.extraOptions.isEmpty())
         options << login.extraOptions;
-    return options.join(u';');
+    return options;
+}
+
+} // namespace
+
+QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, qint64 statementTimeoutMs)
+{
+    return connectOptionList(login, ServerRole::Primary, connectTimeoutSeconds, statementTimeoutMs).join(u';');
+}
+
+QString serverConnectionString(const ServerLogin& login, ServerRole role, int connectTimeoutSeconds,
+                               qint64 statementTimeoutMs)
+{
+    QStringList pairs;
+    const auto add = [&pairs](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            pairs << QString::fromLatin1(key) + u'=' + quoted(value);
+    };
+    add("host", login.host);
+    add("port", login.portList.isEmpty() ? portText(login) : QString());
+    add("dbname", login.database);
+    add("user", login.user);
+    add("password", login.password);
+    pairs << connectOptionList(login, role, connectTimeoutSeconds, statementTimeoutMs);
+    return pairs.join(u' ');
 }
 
 QString describeServer(const ServerLogin& login)

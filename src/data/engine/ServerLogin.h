@@ -11,8 +11,11 @@ namespace data {
 // them: libpq's password file (~/.pgpass, or the file PGPASSFILE names) or the
 // user's answer when asked are the places meant for it.
 struct ServerLogin {
+    // One server, or the primary and its standbys in libpq's multi-host form
+    // ("db1,db2", with one port for all or one each: "5432,5433").
     QString host;
     int port = -1;
+    QString portList; // the data source's Port when it names more than one
     QString database;
     QString user;
     QString password;
@@ -22,10 +25,25 @@ struct ServerLogin {
 
 ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName);
 
+// Whether the data source names more than one server: a primary and its standbys.
+bool hasStandby(const ServerLogin& login);
+// The port as libpq takes it: one number, a list, or empty for the default.
+QString portText(const ServerLogin& login);
+
+// Which of the servers a connection wants. Writes need the primary; searches and
+// lists take a standby when one answers and the primary otherwise.
+enum class ServerRole { Primary, PreferStandby };
+
 // libpq connection options for the limits and the encryption: connect timeout,
 // statement timeout, keepalives so a vanished server is noticed, and sslmode. Pairs
 // are separated by ';' as Qt's PostgreSQL driver expects.
+// With more than one server, the options also name the ports and pick the primary.
 QString serverConnectOptions(const ServerLogin& login, int connectTimeoutSeconds, qint64 statementTimeoutMs);
+
+// A whole libpq connection string (host, database, user, password and the options
+// above) for a connection the program opens through the client library itself.
+QString serverConnectionString(const ServerLogin& login, ServerRole role, int connectTimeoutSeconds,
+                               qint64 statementTimeoutMs);
 
 // How the server and user are named when the user is asked for the password.
 QString describeServer(const ServerLogin& login);
