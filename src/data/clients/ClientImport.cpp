@@ -1,5 +1,7 @@
 #include "data/clients/ClientImport.h"
 
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientUpdates.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/NativeSqlite.h"
@@ -116,8 +118,12 @@ void addClients(const ConnectionScope&, const std::vector<NewClient>& clients, s
     QSqlQuery q(sharedDatabase());
     if (!q.prepare(QStringLiteral("insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
                                   "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
-                                  "CompanySize, CompanyDescription) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                  "CompanySize, CompanyDescription, ChangedBy, ChangedAt) "
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         throw DbError(failureText(q));
+    // Every client of the import counts as added by its user at the same moment.
+    const QVariant author = sqlText(CurrentUser().userName);
+    const QVariant stamp = stampNow();
     const std::size_t end = std::min(clients.size(), first + count);
     for (std::size_t i = first; i < end; ++i) {
         const NewClient& c = clients[i];
@@ -133,7 +139,9 @@ void addClients(const ConnectionScope&, const std::vector<NewClient>& clients, s
                                    sqlText(c.company),
                                    sqlText(c.companyType),
                                    sqlText(c.companySize),
-                                   sqlText(c.companyDescription)};
+                                   sqlText(c.companyDescription),
+                                   author,
+                                   stamp};
         for (int v = 0; v < static_cast<int>(std::size(values)); ++v)
             q.bindValue(v, values[v]);
         if (!q.exec())

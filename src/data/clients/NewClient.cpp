@@ -1,5 +1,7 @@
 #include "data/clients/NewClient.h"
 
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientUpdates.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -17,11 +19,12 @@ qint64 addClient(const NewClient& client)
                         QStringLiteral("FollowUpOn"), QStringLiteral("FollowUpTime"), QStringLiteral("Designation"),
                         QStringLiteral("Email"), QStringLiteral("Phone"), QStringLiteral("City"),
                         QStringLiteral("Company"), QStringLiteral("CompanyType"), QStringLiteral("CompanySize"),
-                        QStringLiteral("CompanyDescription")},
+                        QStringLiteral("CompanyDescription"), QStringLiteral("ChangedBy"), QStringLiteral("ChangedAt")},
                        {sqlText(client.clientName), client.statusId, sqlText(client.comments),
                         sqlDate(client.followUpOn), sqlTime(client.followUpTime), sqlText(client.designation),
                         sqlText(client.email), sqlText(client.phone), client.cityId, sqlText(client.company),
-                        sqlText(client.companyType), sqlText(client.companySize), sqlText(client.companyDescription)});
+                        sqlText(client.companyType), sqlText(client.companySize), sqlText(client.companyDescription),
+                        sqlText(CurrentUser().userName), stampNow()});
     });
     return id;
 }

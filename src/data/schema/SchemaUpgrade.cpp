@@ -2,6 +2,7 @@
 
 #include "data/engine/DatabaseHooks.h"
 #include "data/engine/DbFailure.h"
+#include "data/schema/HistoryTriggers.h"
 #include "data/schema/RepeatedNames.h"
 #include "data/schema/Schema.h"
 #include "data/schema/UpgradeNotes.h"
@@ -13,6 +14,8 @@
 
 namespace data {
 namespace {
+
+bool hasTable(QSqlDatabase& db, const Dialect& dialect, const QString& name);
 
 QString describe(const QSqlQuery& q, const QString& sql)
 {
@@ -99,6 +102,21 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringLi
         runStatement(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
 }
 
+// Version 5: the database records every change to a client's fields beside the log
+// (who, when, before and after), keeps deleted clients aside to be restored, and
+// holds the settings every desk shares. Clients changed before keep no history.
+void keepClientHistory(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const char* name : {"DeletedClients", "ClientHistory", "TeamSettings"}) {
+        if (!hasTable(db, dialect, QLatin1String(name)))
+            runStatement(db, schema::createTableStatement(schema::table(QLatin1String(name)), dialect));
+    }
+    for (const char* name : {"ix_history_client", "ux_deleted_client", "ix_deleted_at", "ux_teamsettings_name"})
+        createIndex(db, dialect, QLatin1String(name));
+    for (const QString& statement : schema::historyTriggerStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -112,6 +130,7 @@ constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames},
     {3, trackClientChanges},
     {4, indexClientKeysAndTexts},
+    {5, keepClientHistory},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
