@@ -8,6 +8,7 @@
 #include "search/ResultsEditing.h"
 #include "search/ResultsLoad.h"
 #include "search/ResultsOutput.h"
+#include "search/frmHistory.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -111,8 +112,16 @@ void frmResults::buildWindow()
     m_updateRecord->setObjectName(QStringLiteral("cmdUpdateRecord"));
     m_delete = new QPushButton(QStringLiteral("&Delete"), this);
     m_delete->setObjectName(QStringLiteral("cmdDelete"));
+    m_history = new QPushButton(QStringLiteral("Histor&y…"), this);
+    m_history->setObjectName(QStringLiteral("cmdHistory"));
+    m_history->setToolTip(QStringLiteral("Every recorded change of this client's fields"));
+    m_history->setEnabled(false);
+    // Open to whoever sees a client, in view and edit mode alike.
+    connect(m_details->txtEditClientid(), &QLineEdit::textChanged, m_history,
+            [this](const QString& id) { m_history->setEnabled(!id.isEmpty()); });
+    connect(m_history, &QPushButton::clicked, this, [this] { showClientHistory(this); });
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete}) {
+    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete, m_history}) {
         button->setMinimumWidth(ui::twipsToPixels(1335));
         buttons->addStretch(1);
         buttons->addWidget(button);

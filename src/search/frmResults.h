@@ -45,6 +45,7 @@ public:
     QPushButton* cmdEditReset() const { return m_editReset; }
     QPushButton* cmdUpdateRecord() const { return m_updateRecord; }
     QPushButton* cmdDelete() const { return m_delete; }
+    QPushButton* cmdHistory() const { return m_history; }
 
     static ResultsScreenState& state() { return resultsScreenState(); }
 
@@ -87,6 +88,7 @@ private:
     QPushButton* m_editReset;
     QPushButton* m_updateRecord;
     QPushButton* m_delete;
+    QPushButton* m_history;
     ResultsLoad* m_load;
     data::SearchFilter m_filter;
     // A header clicked while rows were still arriving: sorted once they are all in.
