@@ -179,7 +179,7 @@ std::vector<Index> makeIndexes()
         {QStringLiteral("ux_deleted_client"),
          QStringLiteral("DeletedClients"),
          {QStringLiteral("ClientID")},
-         IndexKind::Unique},
+         IndexKind::UniqueKey},
         {QStringLiteral("ix_deleted_at"),
          QStringLiteral("DeletedClients"),
          {QStringLiteral("DeletedAt")},
@@ -187,7 +187,7 @@ std::vector<Index> makeIndexes()
         {QStringLiteral("ux_teamsettings_name"),
          QStringLiteral("TeamSettings"),
          {QStringLiteral("Name")},
-         IndexKind::Unique},
+         IndexKind::UniqueKey},
     };
 }
 
@@ -349,6 +349,7 @@ QString createIndexStatement(const Index& index, const Dialect& dialect)
     case IndexKind::Plain:
         break;
     case IndexKind::Unique:
+    case IndexKind::UniqueKey:
         return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index.name, index.table, keys);
     case IndexKind::Prefix:
         return dialect.patternIndexStatement(index.name, index.table, keys, false);

@@ -41,6 +41,9 @@ enum class IndexKind {
     // No two rows may share the key (or its lower-case form, for the columns given
     // through lower()).
     Unique,
+    // No two rows may share the key, which the program never repeats (no name that an
+    // upgrade would number apart).
+    UniqueKey,
     // Serves case-insensitive "starts with" searches.
     Prefix,
     // Serves case-insensitive "contains" searches, where the engine has an index for it.

@@ -46,7 +46,8 @@ void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
 {
     const schema::Index& index = schema::index(name);
     QString statement = schema::createIndexStatement(index, dialect);
-    if (index.kind == schema::IndexKind::Plain || index.kind == schema::IndexKind::Unique) {
+    if (index.kind == schema::IndexKind::Plain || index.kind == schema::IndexKind::Unique ||
+        index.kind == schema::IndexKind::UniqueKey) {
         // Older files may lack some of these; the ones they have are left as they are.
         statement.replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS "));
     } else {
@@ -252,7 +253,7 @@ void useProgramSchema()
 {
     QStringList uniqueIndexNames;
     for (const schema::Index& index : schema::indexes()) {
-        if (index.kind == schema::IndexKind::Unique)
+        if (index.kind == schema::IndexKind::Unique || index.kind == schema::IndexKind::UniqueKey)
             uniqueIndexNames << index.name;
     }
     installDatabaseHooks({&checkOnFirstOpen, uniqueIndexNames});
