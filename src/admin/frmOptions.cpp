@@ -1,6 +1,7 @@
 #include "admin/frmOptions.h"
 
 #include "admin/ChildWindow.h"
+#include "admin/PurgePeriodPage.h"
 #include "admin/TeamVisibilityBox.h"
 #include "admin/frmstatusaddremove.h"
 #include "core/CityRules.h"
@@ -69,6 +70,8 @@ frmOptions::frmOptions(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(buildStatusPage(), QStringLiteral("Status Management"));
     m_tabs->addTab(buildCityPage(), QStringLiteral("City Management"));
     m_tabs->addTab(new TeamVisibilityBox, QStringLiteral("Team"));
+    m_purgePeriod = new PurgePeriodPage;
+    m_tabs->addTab(m_purgePeriod, QStringLiteral("Deleted Clients"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(m_tabs);
@@ -176,6 +179,7 @@ void frmOptions::load()
         FillStatusGrid(connection);
         ui::FillCountryList(connection, m_countries);
     });
+    m_purgePeriod->load();
 }
 
 void frmOptions::showEvent(QShowEvent* event)

@@ -13,12 +13,14 @@ class QTabWidget;
 
 namespace admin {
 
+class PurgePeriodPage;
+
 // The "Options" screen: the statuses with their numbers of clients on one page and
 // the cities of each country on the other. Loading it reads both from the database.
 class frmOptions : public QWidget {
     Q_OBJECT
 public:
-    enum Tab { StatusTab = 0, CityTab = 1, TeamTab = 2 };
+    enum Tab { StatusTab = 0, CityTab = 1, TeamTab = 2, PurgeTab = 3 };
     // Columns of the status grid.
     enum StatusColumn { SerialCol = 0, StatusNameCol = 1, ClientsCol = 2, StatusIdCol = 3 };
 
@@ -32,6 +34,7 @@ public:
     QLineEdit* txtCityName() const { return m_cityName; }
     QPushButton* cmdAddcity() const { return m_addCity; }
     QLabel* lbladdcity() const { return m_cityTitle; }
+    PurgePeriodPage* purgePeriod() const { return m_purgePeriod; }
     // The status dialog while it is open.
     frmstatusaddremove* statusDialog() const { return m_statusDialog; }
 
@@ -65,6 +68,7 @@ private:
     QPushButton* m_addCity = nullptr;
     QLabel* m_cityTitle = nullptr;
     QPointer<frmstatusaddremove> m_statusDialog;
+    PurgePeriodPage* m_purgePeriod = nullptr;
 };
 
 } // namespace admin

@@ -177,6 +177,8 @@ void MDIForm1::buildMenus()
             this, [] { Screens::show(ui::Screen::Options); });
     connect(namedAction(m_tools, QStringLiteral("&User Accounts"), QStringLiteral("submnuUseraccounts")),
             &QAction::triggered, this, [] { Screens::show(ui::Screen::UserAccounts); });
+    connect(namedAction(m_tools, QStringLiteral("&Deleted Clients…"), QStringLiteral("submnuDeletedClients")),
+            &QAction::triggered, this, [] { Screens::show(ui::Screen::DeletedClients); });
     connect(namedAction(m_tools, QStringLiteral("&Back Up Database…"), QStringLiteral("submnuBackup")),
             &QAction::triggered, this, [this] { admin::backUpDatabaseCommand(this); });
     connect(namedAction(m_tools, QStringLiteral("&Restore…"), QStringLiteral("submnuRestore")), &QAction::triggered,

@@ -1,6 +1,7 @@
 #include "app/ScreenCatalog.h"
 
 #include "admin/frmAbout.h"
+#include "admin/frmDeletedClients.h"
 #include "admin/frmOptions.h"
 #include "admin/frmUserAccounts.h"
 #include "app/MDIForm1.h"
@@ -27,6 +28,7 @@ void defineScreens()
     Screens::define(ui::Screen::About, Screens::Kind::TopLevel, [] { return new admin::frmAbout; });
     Screens::define(ui::Screen::Login, Screens::Kind::TopLevel, [] { return new frmUser; });
     Screens::define(ui::Screen::MainWindow, Screens::Kind::TopLevel, [] { return new MDIForm1; });
+    Screens::define(ui::Screen::DeletedClients, Screens::Kind::MdiChild, [] { return new admin::frmDeletedClients; });
     Screens::define(ui::Screen::TodaysEvents, Screens::Kind::TopLevel, [] { return new frmTodaysevents; });
 }
 

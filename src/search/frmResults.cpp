@@ -10,6 +10,7 @@
 #include "search/ResultsLoad.h"
 #include "search/ResultsOutput.h"
 #include "search/ResultsReassign.h"
+#include "search/frmHistory.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -116,8 +117,16 @@ void frmResults::buildWindow()
     m_reassign = new QPushButton(QStringLiteral("Reassi&gn…"), this);
     m_reassign->setObjectName(QStringLiteral("cmdReassign"));
     m_reassign->setVisible(false);
+    m_history = new QPushButton(QStringLiteral("Histor&y…"), this);
+    m_history->setObjectName(QStringLiteral("cmdHistory"));
+    m_history->setToolTip(QStringLiteral("Every recorded change of this client's fields"));
+    m_history->setEnabled(false);
+    // Open to whoever sees a client, in view and edit mode alike.
+    connect(m_details->txtEditClientid(), &QLineEdit::textChanged, m_history,
+            [this](const QString& id) { m_history->setEnabled(!id.isEmpty()); });
+    connect(m_history, &QPushButton::clicked, this, [this] { showClientHistory(this); });
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete, m_reassign}) {
+    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete, m_reassign, m_history}) {
         button->setMinimumWidth(ui::twipsToPixels(1335));
         buttons->addStretch(1);
         buttons->addWidget(button);

@@ -47,6 +47,7 @@ public:
     QPushButton* cmdDelete() const { return m_delete; }
     // Administrators only (hidden for anyone else).
     QPushButton* cmdReassign() const { return m_reassign; }
+    QPushButton* cmdHistory() const { return m_history; }
 
     static ResultsScreenState& state() { return resultsScreenState(); }
 
@@ -90,6 +91,7 @@ private:
     QPushButton* m_updateRecord;
     QPushButton* m_delete;
     QPushButton* m_reassign;
+    QPushButton* m_history;
     ResultsLoad* m_load;
     data::SearchFilter m_filter;
     // A header clicked while rows were still arriving: sorted once they are all in.

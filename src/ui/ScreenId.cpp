@@ -25,6 +25,8 @@ QString screenName(Screen screen)
         return QStringLiteral("MDIForm1");
     case Screen::TodaysEvents:
         return QStringLiteral("frmTodaysevents");
+    case Screen::DeletedClients:
+        return QStringLiteral("frmDeletedClients");
     }
     return {};
 }
@@ -33,7 +35,7 @@ std::optional<Screen> screenNamed(const QString& name)
 {
     for (Screen screen :
          {Screen::Search, Screen::Results, Screen::Pipeline, Screen::AddClient, Screen::Options, Screen::UserAccounts,
-          Screen::About, Screen::Login, Screen::MainWindow, Screen::TodaysEvents}) {
+          Screen::About, Screen::Login, Screen::MainWindow, Screen::TodaysEvents, Screen::DeletedClients}) {
         if (screenName(screen) == name)
             return screen;
     }

@@ -17,6 +17,7 @@ enum class Screen {
     Login,
     MainWindow,
     TodaysEvents,
+    DeletedClients,
 };
 
 // The screen's object name, which its window carries (and tests find it by).

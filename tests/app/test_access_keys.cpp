@@ -144,8 +144,9 @@ Scope scopeOf(const QString& which)
         return {controlsOf(pipeline), menuBar, pipeline};
     }
     // The screens' own labels keep their captions without a key.
-    const QStringList screensInside{QStringLiteral("frmAdd"), QStringLiteral("frmSearch"), QStringLiteral("frmResults"),
-                                    QStringLiteral("frmOptions"), QStringLiteral("frmUserAccounts")};
+    const QStringList screensInside{QStringLiteral("frmAdd"),          QStringLiteral("frmSearch"),
+                                    QStringLiteral("frmResults"),      QStringLiteral("frmOptions"),
+                                    QStringLiteral("frmUserAccounts"), QStringLiteral("frmDeletedClients")};
     if (screensInside.contains(which)) {
         QWidget* screen = Screens::show(*ui::screenNamed(which));
         return {controlsOf(screen, {}, Labels::Left), menuBar + controlsOf(screen), nullptr};
@@ -213,7 +214,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::addColumn<int>("entries");
     QTest::newRow("menu bar") << QStringLiteral("menu bar") << 6;
     QTest::newRow("Client menu") << QStringLiteral("mnuclient") << 3;
-    QTest::newRow("Tools menu") << QStringLiteral("mnuTools") << 4;
+    QTest::newRow("Tools menu") << QStringLiteral("mnuTools") << 5;
     QTest::newRow("Help menu") << QStringLiteral("mnuHelp") << 1;
     QTest::newRow("Exit menu") << QStringLiteral("mnuExit") << 2;
     QTest::newRow("import") << QStringLiteral("import") << 22;
@@ -224,6 +225,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("search") << QStringLiteral("frmSearch") << 3;
     QTest::newRow("results") << QStringLiteral("frmResults") << 11;
     QTest::newRow("options") << QStringLiteral("frmOptions") << 5;
+    QTest::newRow("deleted clients") << QStringLiteral("frmDeletedClients") << 2;
     QTest::newRow("status editor") << QStringLiteral("status editor") << 2;
     QTest::newRow("user accounts") << QStringLiteral("frmUserAccounts") << 4;
     QTest::newRow("export menu") << QStringLiteral("export menu") << 3;

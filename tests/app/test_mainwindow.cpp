@@ -175,6 +175,7 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
                           QStringLiteral("mnuevents=Today's Followups"),
                           QStringLiteral("mnuPipeline=Pipeline"),
                           QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts "
+                                         "submnuDeletedClients=Deleted Clients… "
                                          "submnuBackup=Back Up Database… submnuRestore=Restore…"),
                           QStringLiteral("mnuHelp=Help submnuAbout=About"),
                           QStringLiteral("mnuExit=Exit mnuLogout=Logout mnuclose=Close"),

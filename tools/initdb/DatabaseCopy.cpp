@@ -4,6 +4,7 @@
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
+#include "data/schema/HistoryTriggers.h"
 #include "data/schema/Schema.h"
 #include "data/schema/SchemaUpgrade.h"
 
@@ -293,6 +294,9 @@ CopySummary copyIntoFreshDatabase(QSqlDatabase& target, const data::Dialect& dia
         if (isCopied(table))
             data::runStatement(target, QStringLiteral("delete from %1").arg(table.name));
     }
+    // The file's history comes along as it is; the copied clients are no new changes.
+    for (const QString& statement : data::schema::pauseHistoryStatements(dialect))
+        data::runStatement(target, statement);
     for (const Table& table : data::schema::tables()) {
         if (!isCopied(table))
             continue;
@@ -300,5 +304,7 @@ CopySummary copyIntoFreshDatabase(QSqlDatabase& target, const data::Dialect& dia
         summary.tables.push_back({table.name, copy.run(source, summary)});
         continueNumbering(target, dialect, table);
     }
+    for (const QString& statement : data::schema::resumeHistoryStatements(dialect))
+        data::runStatement(target, statement);
     return summary;
 }

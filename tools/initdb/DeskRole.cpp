@@ -43,8 +43,9 @@ QStringList tablesWithRowRights()
 {
     QStringList names;
     for (const data::schema::Table& table : data::schema::tables()) {
-        // The version changes only with the tables, which is the owner's work.
-        if (table.name != QLatin1String("SchemaVersion"))
+        // The version changes only with the tables, which is the owner's work; the
+        // history only through the database's own triggers (see below).
+        if (table.name != QLatin1String("SchemaVersion") && table.name != QLatin1String("ClientHistory"))
             names << table.name;
     }
     return names;
@@ -92,5 +93,8 @@ void grantDeskRole(QSqlDatabase& db, const QString& name)
     data::runStatement(db, QStringLiteral("grant select, insert, update, delete on %1 to %2")
                                .arg(tablesWithRowRights().join(QStringLiteral(", ")), quoted(name)));
     data::runStatement(db, QStringLiteral("grant select on SchemaVersion to %1").arg(quoted(name)));
+    // A desk reads the history and purges it with the deleted clients it belongs to;
+    // the triggers write it as the tables' owner.
+    data::runStatement(db, QStringLiteral("grant select, delete on ClientHistory to %1").arg(quoted(name)));
     grantSequences(db, name);
 }

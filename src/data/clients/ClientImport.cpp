@@ -1,6 +1,8 @@
 #include "data/clients/ClientImport.h"
 
 #include "data/accounts/CurrentAccount.h"
+#include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientUpdates.h"
 #include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
@@ -123,11 +125,14 @@ void addClients(const ConnectionScope& open, const std::vector<NewClient>& clien
     // One statement prepared once for the whole batch: preparing per row would cost
     // more than storing it.
     QSqlQuery q(sharedDatabase());
-    if (!q.prepare(QStringLiteral(
-            "insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
-            "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
-            "CompanySize, CompanyDescription, OwnerID) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+    if (!q.prepare(QStringLiteral("insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
+                                  "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
+                                  "CompanySize, CompanyDescription, OwnerID, ChangedBy, ChangedAt) "
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         throw DbError(failureText(q));
+    // Every client of the import counts as added by its user at the same moment.
+    const QVariant author = sqlText(CurrentUser().userName);
+    const QVariant stamp = stampNow();
     const std::size_t end = std::min(clients.size(), first + count);
     for (std::size_t i = first; i < end; ++i) {
         const NewClient& c = clients[i];
@@ -144,7 +149,9 @@ void addClients(const ConnectionScope& open, const std::vector<NewClient>& clien
                                    sqlText(c.companyType),
                                    sqlText(c.companySize),
                                    sqlText(c.companyDescription),
-                                   ownerValue};
+                                   ownerValue,
+                                   author,
+                                   stamp};
         for (int v = 0; v < static_cast<int>(std::size(values)); ++v)
             q.bindValue(v, values[v]);
         if (!q.exec())

@@ -3,6 +3,7 @@
 #include "data/accounts/CurrentAccount.h"
 #include "data/accounts/CurrentUser.h"
 #include "data/clients/ClientVisibility.h"
+#include "data/clients/DeletedClients.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
@@ -33,25 +34,6 @@ QString describeChange(const RowChange& change)
         return who;
     return QStringLiteral("%1 on %2")
         .arg(who, change.changedAt.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-}
-
-// The time of a change as stored: UTC, to the second, with its zone, so that desks
-// in other zones read it right.
-QString stampNow()
-{
-    QDateTime now = QDateTime::currentDateTimeUtc();
-    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
-    return now.toString(Qt::ISODate);
-}
-
-// Why a write that names its client and version changed nothing: the client is gone,
-// or someone changed it first.
-[[noreturn]] void refuseUnchanged(qint64 clientId)
-{
-    const std::optional<RowChange> stored = readRowChange(clientId);
-    if (!stored)
-        throw clientGone(clientId);
-    throw ClientChangedError(clientId, *stored);
 }
 
 // One "set" statement for the columns given, in their order, that also counts the
@@ -135,6 +117,21 @@ ClientWrite writeWithLog(qint64 clientId, const QStringList& columns, const QVar
 
 } // namespace
 
+QString stampNow()
+{
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    return now.toString(Qt::ISODate);
+}
+
+void refuseUnchanged(qint64 clientId)
+{
+    const std::optional<RowChange> stored = readRowChange(clientId);
+    if (!stored)
+        throw clientGone(clientId);
+    throw ClientChangedError(clientId, *stored);
+}
+
 ClientChangedError::ClientChangedError(qint64 clientId, RowChange stored)
     : DbError(DbFailure::Other,
               QStringLiteral("The client with number %1 was changed by %2 after it was shown here; nothing was saved.")
@@ -195,11 +192,9 @@ void deleteClient(qint64 clientId, qint64 shownVersion)
 {
     ConnectionScope connection;
     runTransaction([&] {
-        QString sql = QStringLiteral("delete from ClientDetails where ClientID = ? and RowVersion = ?");
-        QVariantList values{clientId, shownVersion};
-        limitToVisibleClients(sql, values);
-        if (execute(sql, values) == 0)
-            refuseUnchanged(clientId);
+        keepDeletedClientAside(connection, clientId, shownVersion);
+        execute(QStringLiteral("delete from ClientDetails where ClientID = ?"), {clientId});
+        purgeDeletedClients(connection);
     });
 }
 

@@ -91,7 +91,9 @@ ClientWrite updateClientDetails(const ClientDetailsUpdate& update, const LogComp
 // so that a block written meanwhile by another instance or user is kept.
 ClientWrite addInteraction(const InteractionUpdate& update, const LogComposer& composeLog);
 
-// Removes the one client row unless it changed since shownVersion.
+// Removes the one client row unless it changed since shownVersion, keeping it with
+// its log aside among the deleted clients (see DeletedClients.h), whose oldest ones
+// past the team's period are purged in the same transaction.
 void deleteClient(qint64 clientId, qint64 shownVersion);
 
 // The row's last change as stored now; nothing when the client is gone. Needs the
@@ -112,5 +114,12 @@ struct ShownClient {
 // with the program's message, and a server refuses them too, whatever program they
 // use. Returns each client's version after the change, in order.
 std::vector<qint64> reassignClients(const std::vector<ShownClient>& clients, const std::optional<qint64>& ownerId);
+// The time of a change as stored in ChangedAt: UTC, to the second, with its zone, so
+// that desks in other zones read it right.
+QString stampNow();
+
+// Why a write that names its client and version changed nothing: throws
+// MissingRowError when the client is gone, else ClientChangedError.
+[[noreturn]] void refuseUnchanged(qint64 clientId);
 
 } // namespace data

@@ -118,13 +118,21 @@ qint64 execute(const QString& sql, const QVariantList& params)
     return changed;
 }
 
-qint64 insertValues(const QString& table, const QStringList& columns, const QVariantList& values)
+qint64 insertValues(const QString& table, const QStringList& columns, const QVariantList& values,
+                    const QString& keyColumn)
 {
     Q_ASSERT(columns.size() == values.size());
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
-    execute(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(u','), marks.join(u',')), values);
+    const QString insert =
+        QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(u','), marks.join(u','));
+    if (!keyColumn.isEmpty() && currentDialect().engine() == Engine::PostgreSQL) {
+        // A server's lastval() would name the last number any trigger of the insert drew.
+        RecordSet rs = query(insert + QStringLiteral(" returning ") + keyColumn, values);
+        return rs.eof() ? 0 : rs.field(0).toLongLong();
+    }
+    execute(insert, values);
     // The driver cannot report the new key itself; ask the engine on the same connection.
     return count(currentDialect().lastInsertIdQuery());
 }

@@ -31,7 +31,10 @@ qint64 execute(const QString& sql, const QVariantList& params = {});
 // Adds one row and returns the identifier the database numbered it with. The values'
 // lengths are not checked here: the program's tables add rows through insertRow
 // (data/schema/TableRows.h), which refuses a text too long for its column first.
-qint64 insertValues(const QString& table, const QStringList& columns, const QVariantList& values);
+// keyColumn names the table's auto-numbered key where the engine needs it to tell
+// the number (a server whose triggers draw numbers of their own).
+qint64 insertValues(const QString& table, const QStringList& columns, const QVariantList& values,
+                    const QString& keyColumn = {});
 
 // Walks a large result row by row without holding it all; the row is valid only
 // during the call.

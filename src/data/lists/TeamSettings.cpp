@@ -35,10 +35,12 @@ void refuseUnlessAdministrator(const ConnectionScope& open)
 
 } // namespace
 
-QString readTeamSetting(const ConnectionScope&, const QString& name)
+QString readTeamSetting(const ConnectionScope&, const QString& name, const QString& fallback)
 {
     RecordSet rs = query(QStringLiteral("select Value from TeamSettings where Name = ?"), {sqlText(name)});
-    return rs.eof() ? QString() : rs.text(QStringLiteral("Value"));
+    if (rs.eof() || rs.isNull(QStringLiteral("Value")))
+        return fallback;
+    return rs.text(QStringLiteral("Value"));
 }
 
 void writeTeamSetting(const ConnectionScope& open, const QString& name, const QString& value)

@@ -9,8 +9,8 @@ class ConnectionScope;
 // Settings that hold for the whole team, kept in the database (table TeamSettings):
 // every desk reads them, only administrators change them.
 
-// The stored value; the empty text when the setting was never made.
-QString readTeamSetting(const ConnectionScope& open, const QString& name);
+// The stored value; fallback when the setting was never stored.
+QString readTeamSetting(const ConnectionScope& open, const QString& name, const QString& fallback = {});
 
 // Stores the value in one transaction. Refused with the program's own message, nothing
 // changed, when the account logged in is no administrator; on a server, also when the

@@ -1,8 +1,10 @@
 #include "data/schema/Schema.h"
 
 #include "data/engine/WriteErrors.h"
+#include "data/schema/HistoryTriggers.h"
 #include "data/schema/RowSecurity.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -55,7 +57,44 @@ Column text(const QString& name, int maxLength = 0, const QString& caption = {})
     return {name, Kind::Text, maxLength, false, caption};
 }
 
+std::vector<Table> makeProgramTables();
+
+// Clients deleted from the screens are kept aside in a table of the same columns,
+// the key a plain number (the one the client had), with who deleted it and when.
+Table deletedClientsTable(const Table& clients)
+{
+    Table deleted{QStringLiteral("DeletedClients"), clients.columns};
+    deleted.columns.front() = integer(clients.columns.front().name, true);
+    deleted.columns.push_back(text(QStringLiteral("DeletedBy"), kNameLength, QStringLiteral("user name")));
+    deleted.columns.push_back(text(QStringLiteral("DeletedAt"), kStampLength, QStringLiteral("time of deletion")));
+    return deleted;
+}
+
+// One row per changed field of a client, written by the database's own triggers (see
+// HistoryTriggers.h); values as text, null for a field that had none.
+Table clientHistoryTable()
+{
+    return {QStringLiteral("ClientHistory"),
+            {autoId(QStringLiteral("HistoryID")),
+             integer(QStringLiteral("ClientID"), true),
+             {QStringLiteral("ColumnName"), Kind::Text, 60, true, QStringLiteral("field name")},
+             text(QStringLiteral("OldValue")),
+             text(QStringLiteral("NewValue")),
+             text(QStringLiteral("ChangedBy"), kNameLength, QStringLiteral("user name")),
+             text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change"))}};
+}
+
 std::vector<Table> makeTables()
+{
+    std::vector<Table> all = makeProgramTables();
+    const auto clients =
+        std::find_if(all.begin(), all.end(), [](const Table& t) { return t.name == QLatin1String("ClientDetails"); });
+    all.push_back(deletedClientsTable(*clients));
+    all.push_back(clientHistoryTable());
+    return all;
+}
+
+std::vector<Table> makeProgramTables()
 {
     return {
         {QStringLiteral("Country"),
@@ -139,6 +178,19 @@ std::vector<Index> makeIndexes()
         {QStringLiteral("ix_client_name_key"),
          client,
          {blanklessNameKey(QStringLiteral("Company")), blanklessNameKey(QStringLiteral("ClientName"))},
+         IndexKind::Plain},
+        // The history screen reads one client's changes, newest first.
+        {QStringLiteral("ix_history_client"),
+         QStringLiteral("ClientHistory"),
+         {QStringLiteral("ClientID"), QStringLiteral("ChangedAt")},
+         IndexKind::Plain},
+        {QStringLiteral("ux_deleted_client"),
+         QStringLiteral("DeletedClients"),
+         {QStringLiteral("ClientID")},
+         IndexKind::UniqueKey},
+        {QStringLiteral("ix_deleted_at"),
+         QStringLiteral("DeletedClients"),
+         {QStringLiteral("DeletedAt")},
          IndexKind::Plain},
     };
 }
@@ -301,6 +353,7 @@ QString createIndexStatement(const Index& index, const Dialect& dialect)
     case IndexKind::Plain:
         break;
     case IndexKind::Unique:
+    case IndexKind::UniqueKey:
         return QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(index.name, index.table, keys);
     case IndexKind::Prefix:
         return dialect.patternIndexStatement(index.name, index.table, keys, false);
@@ -322,6 +375,7 @@ QStringList createStatements(const Dialect& dialect)
     }
     statements << createTextIndexStatements(dialect);
     statements << rowSecurityStatements(dialect);
+    statements << historyTriggerStatements(dialect);
     statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
     return statements;
 }

@@ -15,7 +15,7 @@ namespace data::schema {
 
 // The version of the tables described below. A database records the version it was
 // made or last upgraded to; version 1 is a file made before versions were recorded.
-constexpr int kCurrentVersion = 5;
+constexpr int kCurrentVersion = 6;
 
 enum class Kind { AutoId, Integer, Text, Date, Time };
 
@@ -41,6 +41,9 @@ enum class IndexKind {
     // No two rows may share the key (or its lower-case form, for the columns given
     // through lower()).
     Unique,
+    // No two rows may share the key, which the program never repeats (no name that an
+    // upgrade would number apart).
+    UniqueKey,
     // Serves case-insensitive "starts with" searches.
     Prefix,
     // Serves case-insensitive "contains" searches, where the engine has an index for it.

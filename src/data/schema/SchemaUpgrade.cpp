@@ -2,6 +2,7 @@
 
 #include "data/engine/DatabaseHooks.h"
 #include "data/engine/DbFailure.h"
+#include "data/schema/HistoryTriggers.h"
 #include "data/schema/RepeatedNames.h"
 #include "data/schema/RowSecurity.h"
 #include "data/schema/Schema.h"
@@ -14,6 +15,8 @@
 
 namespace data {
 namespace {
+
+bool hasTable(QSqlDatabase& db, const Dialect& dialect, const QString& name);
 
 QString describe(const QSqlQuery& q, const QString& sql)
 {
@@ -44,7 +47,8 @@ void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
 {
     const schema::Index& index = schema::index(name);
     QString statement = schema::createIndexStatement(index, dialect);
-    if (index.kind == schema::IndexKind::Plain || index.kind == schema::IndexKind::Unique) {
+    if (index.kind == schema::IndexKind::Plain || index.kind == schema::IndexKind::Unique ||
+        index.kind == schema::IndexKind::UniqueKey) {
         // Older files may lack some of these; the ones they have are left as they are.
         statement.replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS "));
     } else {
@@ -119,6 +123,21 @@ void keepClientOwners(QSqlDatabase& db, const Dialect& dialect, QStringList& /*n
         runStatement(db, statement);
 }
 
+// Version 6: the database records every change to a client's fields beside the log
+// (who, when, before and after) and keeps deleted clients aside to be restored.
+// Clients changed before keep no history.
+void keepClientHistory(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const char* name : {"DeletedClients", "ClientHistory"}) {
+        if (!hasTable(db, dialect, QLatin1String(name)))
+            runStatement(db, schema::createTableStatement(schema::table(QLatin1String(name)), dialect));
+    }
+    for (const char* name : {"ix_history_client", "ux_deleted_client", "ix_deleted_at"})
+        createIndex(db, dialect, QLatin1String(name));
+    for (const QString& statement : schema::historyTriggerStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -129,10 +148,8 @@ struct UpgradeStep {
 // order, each exactly once. A step is never changed once released: a later change to
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
-    {2, recordVersionAndGuardNames},
-    {3, trackClientChanges},
-    {4, indexClientKeysAndTexts},
-    {5, keepClientOwners},
+    {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts},
+    {5, keepClientOwners},           {6, keepClientHistory},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
@@ -254,7 +271,7 @@ void useProgramSchema()
 {
     QStringList uniqueIndexNames;
     for (const schema::Index& index : schema::indexes()) {
-        if (index.kind == schema::IndexKind::Unique)
+        if (index.kind == schema::IndexKind::Unique || index.kind == schema::IndexKind::UniqueKey)
             uniqueIndexNames << index.name;
     }
     installDatabaseHooks({&checkOnFirstOpen, uniqueIndexNames});
