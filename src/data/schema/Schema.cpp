@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace data::schema {
 namespace {
@@ -304,6 +305,7 @@ QStringList createStatements(const Dialect& dialect)
             statements << statement;
     }
     statements << createTextIndexStatements(dialect);
+    statements << accountGuardStatements(dialect);
     statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
     return statements;
 }
@@ -323,6 +325,31 @@ void checkLengths(const QString& tableName, const QStringList& columns, const QV
                                    .arg(length));
         }
     }
+}
+
+QStringList accountGuardStatements(const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::PostgreSQL)
+        return {};
+    QStringList statements = {
+        // The account of the server login at work, by its name; logindata stays readable
+        // (but for its password column), so no SECURITY DEFINER is needed.
+        QStringLiteral("CREATE OR REPLACE FUNCTION quorvendale_is_admin() RETURNS boolean LANGUAGE sql STABLE AS "
+                       "$$ SELECT EXISTS (SELECT 1 FROM logindata WHERE Username = current_user AND Usertype = "
+                       "'Administrator') $$"),
+        QStringLiteral("ALTER TABLE logindata ENABLE ROW LEVEL SECURITY"),
+    };
+    const std::pair<const char*, const char*> policies[] = {
+        {"logindata_read", "FOR SELECT USING (true)"},
+        {"logindata_admin_add", "FOR INSERT WITH CHECK (quorvendale_is_admin())"},
+        {"logindata_admin_change", "FOR UPDATE USING (quorvendale_is_admin()) WITH CHECK (quorvendale_is_admin())"},
+        {"logindata_admin_remove", "FOR DELETE USING (quorvendale_is_admin())"},
+    };
+    for (const auto& [name, rule] : policies) {
+        statements << QStringLiteral("DROP POLICY IF EXISTS %1 ON logindata").arg(QLatin1String(name))
+                   << QStringLiteral("CREATE POLICY %1 ON logindata %2").arg(QLatin1String(name), QLatin1String(rule));
+    }
+    return statements;
 }
 
 qsizetype characterCount(const QString& text)

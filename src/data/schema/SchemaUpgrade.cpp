@@ -99,6 +99,15 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringLi
         runStatement(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
 }
 
+// Version 5: on a server, only administrators (as the server knows them, by the
+// account of their server login) add, change or remove accounts; a database file
+// stays as it was.
+void guardAccounts(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const QString& statement : schema::accountGuardStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -112,6 +121,7 @@ constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames},
     {3, trackClientChanges},
     {4, indexClientKeysAndTexts},
+    {5, guardAccounts},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
