@@ -194,9 +194,32 @@ qint64 addPerson(const QString& name, const QString& password, const QString& ty
     return data::addAccount(connection, name, password, type);
 }
 
-bool roleExists(TestDatabase& db, const QString& name)
+// Field 0 of the first row, read as the fixture's superuser past the data source
+// (which connects as whoever logged in).
+QVariant asSuperuser(const TestDatabase& db, const QString& sql, const QVariantList& values = {})
 {
-    return db.count(QStringLiteral("select count(*) from pg_roles where rolname = ? and rolcanlogin"), {name}) == 1;
+    const QString name = QStringLiteral("server-logins-check");
+    QVariant value;
+    {
+        QSqlDatabase direct = db.separateConnection(name);
+        QSqlQuery q(direct);
+        q.prepare(sql);
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec())
+            qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        if (q.next())
+            value = q.value(0);
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+bool roleExists(const TestDatabase& db, const QString& name)
+{
+    return asSuperuser(db, QStringLiteral("select count(*) from pg_roles where rolname = ? and rolcanlogin"), {name})
+               .toInt() == 1;
 }
 
 // A plain connection with Qt's PostgreSQL driver, as any client program on the desk
@@ -329,10 +352,8 @@ void ServerLoginsTest::deskCannotReadPasswordsNorChangeAccounts()
     addPerson(rep, QStringLiteral("rep-pass-1"), QStringLiteral("Normal User"));
     data::forgetPersonLogin();
     const auto accounts = [&db] {
-        return db
-            .query(QStringLiteral("select string_agg(Username || ':' || Usertype || ':' || coalesce(Password, "
-                                  "'-'), ',' order by UserId) from logindata"))
-            .field(0)
+        return asSuperuser(db, QStringLiteral("select string_agg(Username || ':' || Usertype || ':' || "
+                                              "coalesce(Password, '-'), ',' order by UserId) from logindata"))
             .toString();
     };
     const QString before = accounts();
@@ -366,11 +387,13 @@ void ServerLoginsTest::administratorKeepsLoginsInStepWithAccounts()
     logInAsAdministrator();
     const qint64 id = addPerson(carol, QStringLiteral("carol-pass-1"), QStringLiteral("Normal User"));
     QVERIFY(roleExists(db, carol));
-    QCOMPARE(db.count(QStringLiteral("select count(*) from pg_auth_members a join pg_roles d on d.oid = a.roleid "
-                                     "join pg_roles m on m.oid = a.member where d.rolname = ? and m.rolname = ?"),
-                      {kDesk, carol}),
+    QCOMPARE(asSuperuser(db,
+                         QStringLiteral("select count(*) from pg_auth_members a join pg_roles d on d.oid = a.roleid "
+                                        "join pg_roles m on m.oid = a.member where d.rolname = ? and m.rolname = ?"),
+                         {kDesk, carol})
+                 .toInt(),
              1);
-    QVERIFY(db.query(QStringLiteral("select Password from logindata where UserId = ?"), {id}).field(0).isNull());
+    QVERIFY(asSuperuser(db, QStringLiteral("select Password from logindata where UserId = ?"), {id}).isNull());
     data::forgetPersonLogin();
 
     core::LoginResult result = tryLogin(carol, QStringLiteral("carol-pass-1"));
@@ -409,7 +432,7 @@ void ServerLoginsTest::administratorKeepsLoginsInStepWithAccounts()
     }
     data::forgetPersonLogin();
     QVERIFY(!roleExists(db, renamed));
-    QCOMPARE(db.count(QStringLiteral("select count(*) from logindata where UserId = ?"), {id}), 0);
+    QCOMPARE(asSuperuser(db, QStringLiteral("select count(*) from logindata where UserId = ?"), {id}).toInt(), 0);
     QVERIFY(!logsIn(renamed, QStringLiteral("carol-pass-2")));
 }
 
@@ -551,7 +574,7 @@ void ServerLoginsTest::newServerDatabaseGivesTheFirstAdministratorALogin()
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     QVERIFY2(run.output.contains(QStringLiteral("server login \"admin\"")), qPrintable(run.output));
     QVERIFY(!run.output.contains(password));
-    QVERIFY(db.query(QStringLiteral("select Password from logindata where Username = 'admin'")).field(0).isNull());
+    QVERIFY(asSuperuser(db, QStringLiteral("select Password from logindata where Username = 'admin'")).isNull());
 
     usePersonDataSource(db);
     const core::LoginResult result = tryLogin(QStringLiteral("admin"), password);
