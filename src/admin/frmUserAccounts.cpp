@@ -283,10 +283,7 @@ void frmUserAccounts::saveShownUser()
         ui::MessageBox::show(this, refusal);
         return;
     }
-    QStringList storedTypes;
-    for (int row = 1; row < m_grid->rows(); ++row)
-        storedTypes << m_grid->textMatrix(row, UserTypeCol);
-    if (core::removesLastAdministrator(storedTypes, m_shownType, typed.userType)) {
+    if (core::removesLastAdministrator(storedTypes(), m_shownType, typed.userType)) {
         ui::MessageBox::show(this, kLastAdministrator);
         return;
     }
@@ -349,6 +346,14 @@ void frmUserAccounts::addUser()
     resetAddFrame();
 }
 
+QStringList frmUserAccounts::storedTypes() const
+{
+    QStringList types;
+    for (int row = 1; row < m_grid->rows(); ++row)
+        types << m_grid->textMatrix(row, UserTypeCol);
+    return types;
+}
+
 void frmUserAccounts::removeShownUser()
 {
     const int row = m_grid->currentRow();
@@ -359,10 +364,7 @@ void frmUserAccounts::removeShownUser()
         ui::MessageBox::show(this, QStringLiteral("You cannot remove the account you are logged in with."));
         return;
     }
-    QStringList storedTypes;
-    for (int r = 1; r < m_grid->rows(); ++r)
-        storedTypes << m_grid->textMatrix(r, UserTypeCol);
-    if (core::removesLastAdministrator(storedTypes, m_shownType, QString())) {
+    if (core::removesLastAdministrator(storedTypes(), m_shownType, QString())) {
         ui::MessageBox::show(this, kLastAdministrator);
         return;
     }

@@ -68,6 +68,7 @@ private:
     void saveShownUser();
     void addUser();
     void removeShownUser();
+    QStringList storedTypes() const;
     void resetAddFrame();
 
     bool m_settled = false;

@@ -6,6 +6,7 @@
 #include "core/LoginCheck.h"
 #include "data/accounts/AccountTable.h"
 #include "data/accounts/CurrentUser.h"
+#include "data/backup/Backup.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
@@ -235,6 +236,20 @@ QSqlDatabase plainConnection(const TestDatabase& db, const QString& name, const 
     return plain;
 }
 
+bool readsStoredPasswords(const TestDatabase& db, const QString& user, const QString& password)
+{
+    const QString name = QStringLiteral("server-logins-reader");
+    bool read = false;
+    {
+        QSqlDatabase plain = plainConnection(db, name, user, password);
+        QSqlQuery q(plain);
+        read = plain.open() && q.exec(QStringLiteral("select Password from logindata"));
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return read;
+}
+
 struct ToolRun {
     int exitCode = -1;
     QString output;
@@ -276,6 +291,7 @@ private slots:
     void administratorKeepsLoginsInStepWithAccounts();
     void loginThroughTheLoginScreenIsThePersonsOwn();
     void loginRemovedOutsideIsShownAndRefused();
+    void administratorsBackupHoldsTheAccounts();
     void loginWithoutDeskRightsGetsTheProgramsMessage();
     void upgradedServerKeepsFixedLoginDesksWorking();
     void newServerDatabaseGivesTheFirstAdministratorALogin();
@@ -338,6 +354,8 @@ void ServerLoginsTest::deskCannotReadPasswordsNorChangeAccounts_data()
     QTest::newRow("remove the administrator") << "select quorvendale_remove_person(1)" << true;
     QTest::newRow("give a login") << "select quorvendale_give_login('admin', 'SCRAM-SHA-256$4096:x')" << true;
     QTest::newRow("change a login's password") << "alter role admin password 'taken-over'" << true;
+    QTest::newRow("lock the accounts as a dump does")
+        << "begin; lock table logindata in access share mode; commit" << true;
 }
 
 void ServerLoginsTest::deskCannotReadPasswordsNorChangeAccounts()
@@ -415,6 +433,9 @@ void ServerLoginsTest::administratorKeepsLoginsInStepWithAccounts()
     result = tryLogin(renamed, QStringLiteral("carol-pass-2"));
     QVERIFY(result.matched);
     QVERIFY(result.toolsEnabled);
+    // An administrator's login reads whole accounts, as a backup does; a normal user's
+    // does not (below).
+    QVERIFY(readsStoredPasswords(db, renamed, QStringLiteral("carol-pass-2")));
 
     // An empty password keeps the login's.
     logInAsAdministrator();
@@ -424,6 +445,7 @@ void ServerLoginsTest::administratorKeepsLoginsInStepWithAccounts()
     }
     data::forgetPersonLogin();
     QVERIFY(logsIn(renamed, QStringLiteral("carol-pass-2")));
+    QVERIFY(!readsStoredPasswords(db, renamed, QStringLiteral("carol-pass-2")));
 
     logInAsAdministrator();
     {
@@ -502,6 +524,21 @@ void ServerLoginsTest::loginRemovedOutsideIsShownAndRefused()
     }
     data::forgetPersonLogin();
     QVERIFY(logsIn(erin, QStringLiteral("erin-pass-2")));
+}
+
+void ServerLoginsTest::administratorsBackupHoldsTheAccounts()
+{
+    TestDatabase db;
+    usePersonDataSource(db);
+    logInAsAdministrator();
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("team.dump"));
+    const data::BackupOutcome outcome = data::backUpDatabase(path, {});
+    QVERIFY2(outcome.done, qPrintable(outcome.failure));
+    QProcess list;
+    list.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});
+    QVERIFY(list.waitForFinished(60000));
+    QVERIFY(QString::fromUtf8(list.readAllStandardOutput()).contains(QLatin1String("TABLE DATA public logindata")));
 }
 
 void ServerLoginsTest::loginWithoutDeskRightsGetsTheProgramsMessage()

@@ -170,7 +170,7 @@ void DeskRoleTest::roleNames_data()
     QTest::addColumn<bool>("usable");
     QTest::newRow("default") << QString::fromLatin1(kDefaultDeskRole) << true;
     QTest::newRow("digits and _") << "_sales_desk2" << true;
-    // The fixed-login role's name adds "_fixed" to it, within the server's 63.
+    // The names of the roles made from it add "_fixed" or "_admin", within the server's 63.
     QTest::newRow("57 characters") << QString(57, u'd') << true;
     QTest::newRow("58 characters") << QString(58, u'd') << false;
     QTest::newRow("empty") << "" << false;
@@ -291,6 +291,7 @@ void DeskRoleTest::toolMakesTheNamedRoleOnce()
     TestDatabase db({.createFile = false});
     const QString desk = roles.dropLater(uniqueName(QStringLiteral("qv_desk_")));
     roles.dropLater(fixedLoginRole(desk));
+    roles.dropLater(administratorRole(desk));
     const ToolRun first = runInitdb({QStringLiteral("--desk-role"), desk, db.serverAddress()});
     QVERIFY2(first.exitCode == 0, qPrintable(first.output));
     QVERIFY2(first.output.contains(QStringLiteral("members of the role ") + desk), qPrintable(first.output));

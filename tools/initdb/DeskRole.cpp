@@ -53,19 +53,24 @@ QStringList tablesWithRowRights()
 
 // Desks read the accounts but not their stored passwords; whether a write to them is
 // allowed is the table's row policy's to say (administrators only, see the schema's
-// accountGuardStatements). The role of fixed-login desks may read the passwords,
-// which their desks check themselves, and write the accounts as before.
-void grantAccountRights(QSqlDatabase& db, const QString& desk, const QString& fixed)
+// accountGuardStatements). The role of fixed-login desks reads whole rows, passwords
+// included, which their desks check themselves, and writes the accounts as before; the
+// administrators' role reads whole rows too, so that an administrator's backup holds
+// the accounts. Whole rows, not the column alone: a dump locks the tables it reads,
+// which takes the right to read the whole table.
+void grantAccountRights(QSqlDatabase& db, const QString& desk)
 {
-    data::runStatement(db, QStringLiteral("revoke all on logindata from %1").arg(quoted(desk)));
+    for (const QString& role : {desk, fixedLoginRole(desk), administratorRole(desk)})
+        data::runStatement(db, QStringLiteral("revoke all on logindata from %1").arg(quoted(role)));
     data::runStatement(db, QStringLiteral("grant select (UserId, Username, Usertype), insert, update, delete on "
                                           "logindata to %1")
                                .arg(quoted(desk)));
-    data::runStatement(db, QStringLiteral("grant select (Password) on logindata to %1").arg(quoted(fixed)));
+    data::runStatement(db, QStringLiteral("grant select on logindata to %1, %2")
+                               .arg(quoted(fixedLoginRole(desk)), quoted(administratorRole(desk))));
     data::runStatement(db, QStringLiteral("drop policy if exists logindata_fixed_desks on logindata"));
     data::runStatement(db, QStringLiteral("create policy logindata_fixed_desks on logindata to %1 using (true) with "
                                           "check (true)")
-                               .arg(quoted(fixed)));
+                               .arg(quoted(fixedLoginRole(desk))));
 }
 
 // What a server login of the given name is to the program: 'none' (no such role),
@@ -124,13 +129,21 @@ QStringList personFunctions(const QString& desk, const QString& schema)
                            "else ")
                 .arg(desk) +
             notPlain.arg(QStringLiteral("p_name")) + QStringLiteral("end case; end $$"),
+        QStringLiteral("create or replace function quorvendale_keep_admin_right(p_name text, p_type text) returns "
+                       "void language plpgsql ") +
+            header +
+            QStringLiteral("begin if quorvendale_person_role(p_name) <> 'person' then return; end if; "
+                           "if p_type = 'Administrator' then execute format('grant %I to %I', '%1', p_name); "
+                           "else execute format('revoke %I from %I', '%1', p_name); end if; end $$")
+                .arg(administratorRole(desk)),
         QStringLiteral("create or replace function quorvendale_add_person(p_name text, p_verifier text, p_type text) "
                        "returns integer ") +
             definer +
             QStringLiteral("declare v_id integer; begin perform quorvendale_require_admin(); "
                            "insert into logindata (Username, Password, Usertype) values (p_name, null, p_type) "
                            "returning UserId into v_id; "
-                           "perform quorvendale_give_login(p_name, p_verifier); return v_id; end $$"),
+                           "perform quorvendale_give_login(p_name, p_verifier); "
+                           "perform quorvendale_keep_admin_right(p_name, p_type); return v_id; end $$"),
         QStringLiteral("create or replace function quorvendale_change_person(p_user_id integer, p_name text, p_type "
                        "text, p_verifier text) returns boolean ") +
             definer +
@@ -151,7 +164,7 @@ QStringList personFunctions(const QString& desk, const QString& schema)
             notPlain.arg(QStringLiteral("v_old")) +
             QStringLiteral("end case; end if; "
                            "if p_verifier is not null then perform quorvendale_give_login(p_name, p_verifier); end if; "
-                           "return true; end $$"),
+                           "perform quorvendale_keep_admin_right(p_name, p_type); return true; end $$"),
         QStringLiteral("create or replace function quorvendale_remove_person(p_user_id integer) returns boolean ") +
             definer +
             QStringLiteral("declare v_name text; begin perform quorvendale_require_admin(); "
@@ -174,6 +187,7 @@ void createPersonFunctions(QSqlDatabase& db, const QString& desk)
         data::runStatement(db, statement);
     data::runStatement(db, QStringLiteral("revoke all on function quorvendale_person_role(text), "
                                           "quorvendale_require_admin(), quorvendale_give_login(text, text), "
+                                          "quorvendale_keep_admin_right(text, text), "
                                           "quorvendale_add_person(text, text, text), "
                                           "quorvendale_change_person(integer, text, text, text), "
                                           "quorvendale_remove_person(integer) from public"));
@@ -208,9 +222,14 @@ QString fixedLoginRole(const QString& deskRole)
     return deskRole + QStringLiteral("_fixed");
 }
 
+QString administratorRole(const QString& deskRole)
+{
+    return deskRole + QStringLiteral("_admin");
+}
+
 QString deskRoleNameProblem(const QString& name)
 {
-    // Room is left for the name of the fixed-login role, which adds "_fixed".
+    // Room is left for the names of the roles made from it, which add "_fixed" or "_admin".
     static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,56}$"));
     if (!plain.match(name).hasMatch())
         return QStringLiteral("the desk role's name \"%1\" is not a plain name (lower-case letters a to z, digits and "
@@ -226,17 +245,19 @@ void grantDeskRole(QSqlDatabase& db, const QString& name)
     const QString problem = deskRoleNameProblem(name);
     if (!problem.isEmpty())
         throw data::DbError(problem);
-    const QString fixed = fixedLoginRole(name);
-    for (const QString& role : {name, fixed}) {
+    for (const QString& role : {name, fixedLoginRole(name), administratorRole(name)}) {
         createUnlessPresent(db, role);
         refuseMightierRole(db, role);
     }
     data::runStatement(db, QStringLiteral("grant select, insert, update, delete on %1 to %2")
                                .arg(tablesWithRowRights().join(QStringLiteral(", ")), quoted(name)));
-    grantAccountRights(db, name, fixed);
+    grantAccountRights(db, name);
     data::runStatement(db, QStringLiteral("grant select on SchemaVersion to %1").arg(quoted(name)));
     grantSequences(db, name);
     createPersonFunctions(db, name);
+    // Types changed outside the program since the last run take their right along.
+    data::runStatement(db, QStringLiteral("select quorvendale_keep_admin_right(Username, Usertype) from logindata "
+                                          "where Username is not null"));
 }
 
 void keepFixedLogins(QSqlDatabase& db, const QString& name)
@@ -254,5 +275,6 @@ bool giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, cons
         QLatin1String("other"))
         return false;
     data::queryValue(db, QStringLiteral("select quorvendale_give_login(?, ?)"), {userName, verifier});
+    data::queryValue(db, QStringLiteral("select quorvendale_keep_admin_right(?, 'Administrator')"), {userName});
     return true;
 }

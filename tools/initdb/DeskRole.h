@@ -14,6 +14,10 @@ constexpr const char* kDefaultDeskRole = "quorvendale_desk";
 // them (as before each person had a login of their own): its members' desks check the
 // program's stored passwords themselves, so they may read them.
 QString fixedLoginRole(const QString& deskRole);
+// The role of the logins whose account is of type Administrator, kept so by the
+// functions that change accounts (and by each run of the tool): it reads the
+// accounts' stored passwords, so that an administrator's backup holds them.
+QString administratorRole(const QString& deskRole);
 
 // Why the name cannot be a desk role's, or empty when it can: a plain lower-case name
 // that needs no quoting and is not one of the server's own (pg_...).
