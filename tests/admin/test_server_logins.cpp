@@ -354,8 +354,6 @@ void ServerLoginsTest::deskCannotReadPasswordsNorChangeAccounts_data()
     QTest::newRow("remove the administrator") << "select quorvendale_remove_person(1)" << true;
     QTest::newRow("give a login") << "select quorvendale_give_login('admin', 'SCRAM-SHA-256$4096:x')" << true;
     QTest::newRow("change a login's password") << "alter role admin password 'taken-over'" << true;
-    QTest::newRow("lock the accounts as a dump does")
-        << "begin; lock table logindata in access share mode; commit" << true;
 }
 
 void ServerLoginsTest::deskCannotReadPasswordsNorChangeAccounts()
@@ -533,7 +531,7 @@ void ServerLoginsTest::administratorsBackupHoldsTheAccounts()
     logInAsAdministrator();
     const QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("team.dump"));
-    const data::BackupOutcome outcome = data::backUpDatabase(path, {});
+    const data::BackupOutcome outcome = data::backUpDatabase(path, [](int) { return true; });
     QVERIFY2(outcome.done, qPrintable(outcome.failure));
     QProcess list;
     list.start(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});

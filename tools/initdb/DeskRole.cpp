@@ -56,8 +56,7 @@ QStringList tablesWithRowRights()
 // accountGuardStatements). The role of fixed-login desks reads whole rows, passwords
 // included, which their desks check themselves, and writes the accounts as before; the
 // administrators' role reads whole rows too, so that an administrator's backup holds
-// the accounts. Whole rows, not the column alone: a dump locks the tables it reads,
-// which takes the right to read the whole table.
+// the accounts.
 void grantAccountRights(QSqlDatabase& db, const QString& desk)
 {
     for (const QString& role : {desk, fixedLoginRole(desk), administratorRole(desk)})
