@@ -2,6 +2,7 @@
 
 #include "admin/ChildWindow.h"
 #include "data/accounts/AccountTable.h"
+#include "data/accounts/CurrentUser.h"
 #include "data/engine/Connection.h"
 #include "data/engine/WriteErrors.h"
 #include "data/schema/Schema.h"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace admin {
 namespace {
@@ -33,6 +35,14 @@ constexpr quint32 kEditBackground = 0x80000005;
 const QString kFirstPlaceholder = QStringLiteral("Select User type");
 const QString kLaterPlaceholder = QStringLiteral("Select Account type");
 const QString kUserNameTaken = QStringLiteral("This user name already exists. Please enter a new user name");
+const QString kLastAdministrator = QStringLiteral("Atleast one of the users should be an administrator");
+const QString kNoServerLogin = QStringLiteral("(no server login)");
+constexpr int kColumns = 6;
+
+bool isShownUserLoggedIn(const QString& shownName)
+{
+    return !shownName.isEmpty() && shownName == data::CurrentUser().userName;
+}
 
 QGroupBox* detailsFrame(const QString& name)
 {
@@ -134,7 +144,7 @@ QWidget* frmUserAccounts::buildEditPage()
     m_grid = new ui::Grid(page);
     m_grid->setObjectName(QStringLiteral("flxgrdUsers"));
     m_grid->setWholeRowSelection(true);
-    m_grid->setCols(5);
+    m_grid->setCols(kColumns);
     ui::nameControl(m_grid, QStringLiteral("Users"));
     connect(m_grid, &ui::Grid::cellClicked, this, [this](int row, int) {
         if (row > 0)
@@ -159,6 +169,9 @@ QWidget* frmUserAccounts::buildEditPage()
     m_save->setObjectName(QStringLiteral("cmdsaveusers"));
     m_cancel = new QPushButton(QStringLiteral("Ca&ncel"));
     m_cancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_remove = new QPushButton(QStringLiteral("&Remove User"));
+    m_remove->setObjectName(QStringLiteral("cmdRemoveUser"));
+    connect(m_remove, &QPushButton::clicked, this, &frmUserAccounts::removeShownUser);
     connect(m_edit, &QPushButton::clicked, this, [this] { setEditing(true); });
     connect(m_save, &QPushButton::clicked, this, &frmUserAccounts::saveShownUser);
     connect(m_cancel, &QPushButton::clicked, this, &frmUserAccounts::ShowSelectedUser);
@@ -172,11 +185,9 @@ QWidget* frmUserAccounts::buildEditPage()
     auto* frameLayout = new QVBoxLayout(m_details);
     frameLayout->addLayout(form);
     frameLayout->addLayout(buttons);
+    frameLayout->addWidget(m_remove, 0, Qt::AlignRight);
     frameLayout->addStretch(1);
 
-    // The grid is as wide as its visible columns, so none of them is cut off.
-    m_grid->setMinimumWidth(ui::twipsToPixels(250 + 1500 + 1500) + m_grid->verticalScrollBar()->sizeHint().width() +
-                            2 * m_grid->frameWidth());
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(m_grid);
@@ -187,17 +198,25 @@ QWidget* frmUserAccounts::buildEditPage()
 void frmUserAccounts::load()
 {
     m_tabs->setCurrentIndex(AddTab);
-    const int widths[] = {250, 1500, 0, 1500, 0};
-    for (int col = 0; col < 5; ++col)
-        m_grid->setColWidthTwips(col, widths[col]);
     m_grid->setTextMatrix(0, SerialCol, QStringLiteral("Sl"));
     m_grid->setTextMatrix(0, UserNameCol, QStringLiteral("Users"));
     m_grid->setTextMatrix(0, UserTypeCol, QStringLiteral("Account Type"));
+    m_grid->setTextMatrix(0, LoginCol, QStringLiteral("Server Login"));
 
     ui::runReportingFailures(this, [this] {
         data::ConnectionScope connection;
+        m_serverLogins = data::logsInAsPerson();
         FillUserGrid(connection);
     });
+    const int widths[kColumns] = {250, 1500, 0, 1500, 0, m_serverLogins ? 1800 : 0};
+    int shown = 0;
+    for (int col = 0; col < kColumns; ++col) {
+        m_grid->setColWidthTwips(col, widths[col]);
+        shown += widths[col];
+    }
+    // The grid is as wide as its visible columns, so none of them is cut off.
+    m_grid->setMinimumWidth(ui::twipsToPixels(shown) + m_grid->verticalScrollBar()->sizeHint().width() +
+                            2 * m_grid->frameWidth());
     m_filling = true;
     m_grid->setCurrentRow(1);
     m_filling = false;
@@ -224,6 +243,7 @@ void frmUserAccounts::FillUserGrid(const data::ConnectionScope& connection)
         m_grid->setTextMatrix(row, UserNameCol, account.userName);
         m_grid->setTextMatrix(row, UserTypeCol, account.userType);
         m_grid->setTextMatrix(row, UserIdCol, QString::number(account.userId));
+        m_grid->setTextMatrix(row, LoginCol, account.hasServerLogin ? QString() : kNoServerLogin);
         ++row;
     }
     m_filling = false;
@@ -251,6 +271,7 @@ void frmUserAccounts::setEditing(bool editing)
     m_type->setEnabled(editing);
     // With no account shown there is nothing to edit.
     m_edit->setEnabled(!editing && m_shownUserId != 0);
+    m_remove->setEnabled(!editing && m_shownUserId != 0);
     m_save->setEnabled(editing);
     m_cancel->setEnabled(editing);
 }
@@ -262,11 +283,15 @@ void frmUserAccounts::saveShownUser()
         ui::MessageBox::show(this, refusal);
         return;
     }
-    QStringList storedTypes;
-    for (int row = 1; row < m_grid->rows(); ++row)
-        storedTypes << m_grid->textMatrix(row, UserTypeCol);
-    if (core::removesLastAdministrator(storedTypes, m_shownType, typed.userType)) {
-        ui::MessageBox::show(this, QStringLiteral("Atleast one of the users should be an administrator"));
+    if (core::removesLastAdministrator(storedTypes(), m_shownType, typed.userType)) {
+        ui::MessageBox::show(this, kLastAdministrator);
+        return;
+    }
+    const QString shownName = m_grid->textMatrix(m_grid->currentRow(), UserNameCol);
+    if (m_serverLogins && isShownUserLoggedIn(shownName) && core::accountToStore(typed).userName != shownName) {
+        // The server keeps the name of a login at work.
+        ui::MessageBox::show(this, QStringLiteral("You cannot rename the account you are logged in with. Another "
+                                                  "administrator can."));
         return;
     }
     if (ui::MessageBox::show(this, QStringLiteral("Do you want to save the changes made to this user?"),
@@ -319,6 +344,47 @@ void frmUserAccounts::addUser()
             return;
     }
     resetAddFrame();
+}
+
+QStringList frmUserAccounts::storedTypes() const
+{
+    QStringList types;
+    for (int row = 1; row < m_grid->rows(); ++row)
+        types << m_grid->textMatrix(row, UserTypeCol);
+    return types;
+}
+
+void frmUserAccounts::removeShownUser()
+{
+    const int row = m_grid->currentRow();
+    if (row <= 0 || m_shownUserId == 0)
+        return;
+    const QString shownName = m_grid->textMatrix(row, UserNameCol);
+    if (isShownUserLoggedIn(shownName)) {
+        ui::MessageBox::show(this, QStringLiteral("You cannot remove the account you are logged in with."));
+        return;
+    }
+    if (core::removesLastAdministrator(storedTypes(), m_shownType, QString())) {
+        ui::MessageBox::show(this, kLastAdministrator);
+        return;
+    }
+    const QString question = m_serverLogins ? QStringLiteral("Do you want to remove the user %1 and their server "
+                                                             "login?")
+                                            : QStringLiteral("Do you want to remove the user %1?");
+    if (ui::MessageBox::show(this, question.arg(shownName), ui::MessageBox::Buttons::YesNo) !=
+        ui::MessageBox::Answer::Yes)
+        return;
+    const bool removed = ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        data::removeAccount(connection, m_shownUserId);
+        FillUserGrid(connection);
+    });
+    if (!removed)
+        return;
+    m_filling = true;
+    m_grid->setCurrentRow(std::min(row, m_grid->rows() - 1));
+    m_filling = false;
+    ShowSelectedUser();
 }
 
 void frmUserAccounts::resetAddFrame()

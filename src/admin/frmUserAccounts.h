@@ -28,8 +28,10 @@ class frmUserAccounts : public QWidget {
     Q_OBJECT
 public:
     enum Tab { AddTab = 0, EditTab = 1 };
-    // Columns of the users grid. The password column stays empty and hidden.
-    enum UserColumn { SerialCol = 0, UserNameCol = 1, PasswordCol = 2, UserTypeCol = 3, UserIdCol = 4 };
+    // Columns of the users grid. The password column stays empty and hidden. The server
+    // login column, shown where each person logs in as their own server login, names
+    // the accounts whose login went missing.
+    enum UserColumn { SerialCol = 0, UserNameCol = 1, PasswordCol = 2, UserTypeCol = 3, UserIdCol = 4, LoginCol = 5 };
 
     explicit frmUserAccounts(QWidget* parent = nullptr);
 
@@ -46,6 +48,7 @@ public:
     QPushButton* cmdEditUser() const { return m_edit; }
     QPushButton* cmdsaveusers() const { return m_save; }
     QPushButton* cmdCancel() const { return m_cancel; }
+    QPushButton* cmdRemoveUser() const { return m_remove; }
 
     bool isEditing() const { return m_editing; }
 
@@ -64,6 +67,8 @@ private:
 
     void saveShownUser();
     void addUser();
+    void removeShownUser();
+    QStringList storedTypes() const;
     void resetAddFrame();
 
     bool m_settled = false;
@@ -86,6 +91,8 @@ private:
     QPushButton* m_edit = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_remove = nullptr;
+    bool m_serverLogins = false;
 };
 
 } // namespace admin

@@ -2,6 +2,7 @@
 
 #include "data/accounts/PasswordHash.h"
 #include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
 
 namespace core {
 namespace {
@@ -36,8 +37,46 @@ LoginResult matchLogin(const std::vector<data::LoginRow>& rows, const QString& u
     return result;
 }
 
+namespace {
+
+// The server checks the person's own login; its account, found by that login's name,
+// says whether the Tools menu is theirs. A login that is no account's, or a refused
+// one, is a failed login like a wrong password. An empty password is never tried: the
+// password file could otherwise stand in for it.
+LoginResult checkPersonLogin(const QString& userName, const QString& password)
+{
+    LoginResult result;
+    if (userName.isEmpty() || password.isEmpty())
+        return result;
+    data::setPersonLogin(userName, password);
+    std::vector<QString> types;
+    try {
+        data::ConnectionScope connection;
+        types = data::readOwnAccountTypes(connection);
+    } catch (const data::DbError& error) {
+        data::forgetPersonLogin();
+        if (error.failure() == data::DbFailure::AccessDenied)
+            return result;
+        throw;
+    }
+    if (types.empty()) {
+        data::forgetPersonLogin();
+        return result;
+    }
+    result.matched = true;
+    for (const QString& type : types) {
+        if (type == kNormalUser)
+            result.toolsEnabled = false;
+    }
+    return result;
+}
+
+} // namespace
+
 LoginResult checkLogin(const QString& userName, const QString& password)
 {
+    if (data::logsInAsPerson())
+        return checkPersonLogin(userName, password);
     std::vector<data::LoginRow> rows;
     {
         data::ConnectionScope connection;

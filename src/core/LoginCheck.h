@@ -19,7 +19,9 @@ struct LoginResult {
 LoginResult matchLogin(const std::vector<data::LoginRow>& rows, const QString& userName, const QString& password);
 
 // Reads the accounts with the shared connection, which must be closed on entry and is
-// closed again on return; a failure of the database layer throws DbError.
+// closed again on return; a failure of the database layer throws DbError. Where each
+// person logs in as their own server login, the server checks the pair instead, and
+// the connection goes on as that person after a match.
 LoginResult checkLogin(const QString& userName, const QString& password);
 
 } // namespace core

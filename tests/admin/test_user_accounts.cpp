@@ -1,6 +1,7 @@
 #include "admin/frmUserAccounts.h"
 #include "core/AccountRules.h"
 #include "core/LoginCheck.h"
+#include "data/accounts/CurrentUser.h"
 #include "data/accounts/PasswordHash.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
@@ -97,6 +98,7 @@ private slots:
     void addRefusalsKeepTypedValues();
     void addStoresTrimmedAccountThatCanLogIn();
     void addAnsweredNoStoresNothing();
+    void removeKeepsTheLastAdministratorAndOneself();
 };
 
 void UserAccountsTest::administratorRule_data()
@@ -401,6 +403,48 @@ void UserAccountsTest::addAnsweredNoStoresNothing()
     QCOMPARE(screen.flxgrdUsers()->rows(), 2);
     QVERIFY(screen.txtAddUsername()->text().isEmpty());
     QCOMPARE(screen.cmbAddaccountype()->currentText(), QStringLiteral("Select Account type"));
+}
+
+void UserAccountsTest::removeKeepsTheLastAdministratorAndOneself()
+{
+    TestDatabase db;
+    addAccount(db, QStringLiteral("bob"), QStringLiteral("pw"), QStringLiteral("Normal User"));
+    addAccount(db, QStringLiteral("carol"), QStringLiteral("pw"), QStringLiteral("Administrator"));
+    data::CurrentUser().userName = QStringLiteral("carol");
+    frmUserAccounts screen;
+    ui::Grid* grid = screen.flxgrdUsers();
+    const auto remove = [&](const QString& name) {
+        grid->setCurrentRow(rowOfUser(grid, name));
+        screen.ShowSelectedUser();
+        QTest::mouseClick(screen.cmdRemoveUser(), Qt::LeftButton);
+    };
+
+    remove(QStringLiteral("carol"));
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("You cannot remove the account you are logged in with."));
+    ui::MessageBox::setNextAnswer(Answer::No);
+    remove(QStringLiteral("bob"));
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("Do you want to remove the user bob?"));
+    QCOMPARE(db.count(QStringLiteral("select count(*) from logindata")), 3);
+    QCOMPARE(grid->rows(), 4);
+
+    ui::MessageBox::setNextAnswer(Answer::Yes);
+    remove(QStringLiteral("bob"));
+    QCOMPARE(grid->rows(), 3);
+    QCOMPARE(rowOfUser(grid, QStringLiteral("bob")), 0);
+    QCOMPARE(db.count(QStringLiteral("select count(*) from logindata where Username = 'bob'")), 0);
+    QVERIFY(!core::checkLogin(QStringLiteral("bob"), QStringLiteral("pw")).matched);
+
+    // With carol a normal user, admin is the last administrator.
+    db.execute(QStringLiteral("update logindata set Usertype = 'Normal User' where Username = 'carol'"));
+    ui::MessageBox::clearShown();
+    frmUserAccounts again;
+    again.flxgrdUsers()->setCurrentRow(rowOfUser(again.flxgrdUsers(), QStringLiteral("admin")));
+    again.ShowSelectedUser();
+    QTest::mouseClick(again.cmdRemoveUser(), Qt::LeftButton);
+    QCOMPARE(ui::MessageBox::shown().size(), 1);
+    QCOMPARE(ui::MessageBox::lastText(), kLastAdmin);
+    QCOMPARE(db.count(QStringLiteral("select count(*) from logindata where Username = 'admin'")), 1);
+    data::CurrentUser() = {};
 }
 
 QTEST_MAIN(UserAccountsTest)

@@ -170,8 +170,9 @@ void DeskRoleTest::roleNames_data()
     QTest::addColumn<bool>("usable");
     QTest::newRow("default") << QString::fromLatin1(kDefaultDeskRole) << true;
     QTest::newRow("digits and _") << "_sales_desk2" << true;
-    QTest::newRow("63 characters") << QString(63, u'd') << true;
-    QTest::newRow("64 characters") << QString(64, u'd') << false;
+    // The names of the roles made from it add "_fixed" or "_admin", within the server's 63.
+    QTest::newRow("57 characters") << QString(57, u'd') << true;
+    QTest::newRow("58 characters") << QString(58, u'd') << false;
     QTest::newRow("empty") << "" << false;
     QTest::newRow("capitals") << "Desk" << false;
     QTest::newRow("blank") << "sales desk" << false;
@@ -289,6 +290,8 @@ void DeskRoleTest::toolMakesTheNamedRoleOnce()
     ServerRoles roles;
     TestDatabase db({.createFile = false});
     const QString desk = roles.dropLater(uniqueName(QStringLiteral("qv_desk_")));
+    roles.dropLater(fixedLoginRole(desk));
+    roles.dropLater(administratorRole(desk));
     const ToolRun first = runInitdb({QStringLiteral("--desk-role"), desk, db.serverAddress()});
     QVERIFY2(first.exitCode == 0, qPrintable(first.output));
     QVERIFY2(first.output.contains(QStringLiteral("members of the role ") + desk), qPrintable(first.output));
@@ -301,6 +304,12 @@ void DeskRoleTest::toolMakesTheNamedRoleOnce()
     QCOMPARE(db.count("select count(*) from pg_roles where rolname = ? and not rolcanlogin", {desk}), 1);
     QVERIFY(may(QStringLiteral("ClientDetails"), QStringLiteral("INSERT")));
     QVERIFY(may(QStringLiteral("logindata"), QStringLiteral("DELETE")));
+    // The stored passwords are for the fixed-login desks only.
+    QVERIFY(!may(QStringLiteral("logindata"), QStringLiteral("SELECT")));
+    QVERIFY(db.query("select has_column_privilege(?, 'logindata', 'password', 'SELECT')", {fixedLoginRole(desk)})
+                .field(0)
+                .toBool());
+    QVERIFY(!db.query("select has_column_privilege(?, 'logindata', 'password', 'SELECT')", {desk}).field(0).toBool());
     QVERIFY(may(QStringLiteral("SchemaVersion"), QStringLiteral("SELECT")));
     QVERIFY(!may(QStringLiteral("SchemaVersion"), QStringLiteral("UPDATE")));
     QVERIFY(!may(QStringLiteral("ClientDetails"), QStringLiteral("TRUNCATE")));

@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "DatabaseBuilder.h"
+#include "data/accounts/PasswordHash.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/schema/SchemaUpgrade.h"
@@ -155,6 +156,12 @@ TestDatabase::TestDatabase(const Options& options) : m_oldSysIni(qgetenv("ODBCSY
     data::ConnectionSettings settings;
     settings.forceOdbc = options.forceOdbc;
     data::configureConnection(settings);
+    // The fixture's data source names the superuser as its fixed login, whose desk
+    // checks the stored password; a server database stores none for its first
+    // administrator, who logs in with a server login of their own.
+    if (options.createFile && options.registerDataSource && onPostgreSql())
+        execute(QStringLiteral("update logindata set Password = ? where Username = 'admin'"),
+                {data::hashPassword(adminPassword())});
 }
 
 TestDatabase::~TestDatabase()

@@ -4,6 +4,7 @@
 #include "SeedRows.h"
 #include "ServerAddress.h"
 #include "data/accounts/PasswordHash.h"
+#include "data/accounts/ServerRoles.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Dialect.h"
 #include "data/engine/OdbcConfig.h"
@@ -39,9 +40,13 @@ void fillNewDatabase(QSqlDatabase& db, const data::Dialect& dialect, const Build
 {
     if (options.withSeedRows)
         insertSeedRows(db, dialect, readSeedRows(options.sourceDir + QStringLiteral("/seed")));
-    data::runStatement(
-        db, QStringLiteral("insert into logindata (Username, Password, Usertype) values (?, ?, ?)"),
-        {options.adminUserName, data::hashPassword(options.adminPassword), QStringLiteral("Administrator")});
+    // On a server the first administrator's server login holds the password (see
+    // giveFirstAdministratorLogin); the account stores none.
+    const QVariant password = dialect.engine() == data::Engine::PostgreSQL
+                                  ? QVariant(QMetaType::fromType<QString>())
+                                  : QVariant(data::hashPassword(options.adminPassword));
+    data::runStatement(db, QStringLiteral("insert into logindata (Username, Password, Usertype) values (?, ?, ?)"),
+                       {options.adminUserName, password, QStringLiteral("Administrator")});
 }
 
 struct Target {
@@ -92,6 +97,8 @@ data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOp
     if (!db.open())
         throw data::DbError(db.lastError().text());
     const data::Dialect dialect(target.engine);
+    const int versionBefore = data::readSchemaVersion(db, dialect);
+    bool filledNew = false;
     if (target.engine == data::Engine::SQLite && target.qtDriver == QLatin1String("QSQLITE") &&
         data::readSchemaVersion(db, dialect) == 0) {
         // Readers and one writer side by side: the journal mode is a property of the file.
@@ -99,8 +106,10 @@ data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOp
     }
     const auto fillNew = [&](QSqlDatabase& newDb) {
         // A copied file brings its own rows and accounts.
-        if (!source)
+        if (!source) {
             fillNewDatabase(newDb, dialect, options);
+            filledNew = true;
+        }
     };
     const auto whenCurrent = [&](QSqlDatabase& current) {
         // Printed here, to the one who ran the upgrade (or the program's earlier one).
@@ -115,6 +124,12 @@ data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOp
         if (target.engine == data::Engine::PostgreSQL) {
             grantDeskRole(current, options.deskRole);
             outcome.deskRoleGranted = true;
+            if (versionBefore > 0 && versionBefore < kFirstVersionWithPersonLogins)
+                keepFixedLogins(current, options.deskRole);
+            if (filledNew) {
+                outcome.firstAdministratorLogin = giveFirstAdministratorLogin(
+                    current, options.adminUserName, data::serverPasswordVerifier(options.adminPassword));
+            }
         }
     };
     const data::SchemaChange change = data::prepareSchema(db, dialect, fillNew, whenCurrent);

@@ -33,6 +33,9 @@ struct BuildOutcome {
     int copiedFileVersion = 0;
     QStringList tablesLeftInFile; // tables of the copied file that the program does not know
     bool deskRoleGranted = false;
+    // A new server database: whether the first administrator got a server login (not
+    // when the server has a role of that name that is more than a desk's login).
+    std::optional<bool> firstAdministratorLogin;
     QStringList upgradeNotes; // what the upgrade changed in the rows, printed instead of kept
     bool created() const { return failure.isEmpty() && fromVersion == 0; }
 };

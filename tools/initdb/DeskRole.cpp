@@ -44,11 +44,158 @@ QStringList tablesWithRowRights()
     QStringList names;
     for (const data::schema::Table& table : data::schema::tables()) {
         // The version changes only with the tables, which is the owner's work; the
-        // history only through the database's own triggers (see below).
-        if (table.name != QLatin1String("SchemaVersion") && table.name != QLatin1String("ClientHistory"))
+        // history only through the database's own triggers (see below); accounts have
+        // rights of their own (grantAccountRights).
+        if (table.name != QLatin1String("SchemaVersion") && table.name != QLatin1String("ClientHistory") &&
+            table.name != QLatin1String("logindata"))
             names << table.name;
     }
     return names;
+}
+
+// Desks read the accounts but not their stored passwords; whether a write to them is
+// allowed is the table's row policy's to say (administrators only, see the schema's
+// accountGuardStatements). The role of fixed-login desks reads whole rows, passwords
+// included, which their desks check themselves, and writes the accounts as before; the
+// administrators' role reads whole rows too, so that an administrator's backup holds
+// the accounts.
+void grantAccountRights(QSqlDatabase& db, const QString& desk)
+{
+    for (const QString& role : {desk, fixedLoginRole(desk), administratorRole(desk)})
+        data::runStatement(db, QStringLiteral("revoke all on logindata from %1").arg(quoted(role)));
+    data::runStatement(db, QStringLiteral("grant select (UserId, Username, Usertype), insert, update, delete on "
+                                          "logindata to %1")
+                               .arg(quoted(desk)));
+    data::runStatement(db, QStringLiteral("grant select on logindata to %1, %2")
+                               .arg(quoted(fixedLoginRole(desk)), quoted(administratorRole(desk))));
+    data::runStatement(db, QStringLiteral("drop policy if exists logindata_fixed_desks on logindata"));
+    data::runStatement(db, QStringLiteral("create policy logindata_fixed_desks on logindata to %1 using (true) with "
+                                          "check (true)")
+                               .arg(quoted(fixedLoginRole(desk))));
+}
+
+// What a server login of the given name is to the program: 'none' (no such role),
+// 'person' (a login of the desk role with no rights of its own beyond a desk's, which
+// administrators may make, rename, give a password and remove along with its account)
+// or 'other' (anything else, which only the database owner changes).
+QString personRoleFunction(const QString& desk)
+{
+    return QStringLiteral(
+               "create or replace function quorvendale_person_role(p_name text) returns text language sql stable "
+               "set search_path = pg_catalog, pg_temp as $$ "
+               "select case when r.oid is null then 'none' "
+               "when r.rolcanlogin and not (r.rolsuper or r.rolcreaterole or r.rolcreatedb or r.rolreplication or "
+               "r.rolbypassrls) "
+               "and exists (select 1 from pg_auth_members a join pg_roles d on d.oid = a.roleid "
+               "where a.member = r.oid and d.rolname = '%1') "
+               "and not exists (select 1 from pg_auth_members a join pg_roles g on g.oid = a.roleid "
+               "where a.member = r.oid and (g.rolsuper or g.rolcreaterole or g.rolcreatedb or g.rolreplication or "
+               "g.rolbypassrls or g.rolcanlogin or g.rolname like 'pg\\_%')) "
+               "then 'person' else 'other' end "
+               "from (select p_name as name) wanted left join pg_roles r on r.rolname = wanted.name $$")
+        .arg(desk);
+}
+
+// The functions through which administrators keep the server logins in step with the
+// accounts. They run with the owner's rights (who may make roles), so each checks
+// first that the one who called it is an administrator: the session's login, since
+// inside them current_user is the owner. Names reach the role statements only through
+// format('%I'), passwords only as SCRAM verifiers made on the desk.
+QStringList personFunctions(const QString& desk, const QString& schema)
+{
+    const QString header = QStringLiteral("set search_path = %1, pg_temp as $$ ").arg(schema);
+    const QString definer = QStringLiteral("language plpgsql security definer ") + header;
+    const QString notPlain =
+        QStringLiteral("raise exception 'permission denied: the server login % is no plain desk login; only the "
+                       "database owner may change it', %1 using errcode = 'insufficient_privilege'; ");
+    return {
+        QStringLiteral("create or replace function quorvendale_require_admin() returns void language plpgsql stable ") +
+            header +
+            QStringLiteral("begin if not exists (select 1 from logindata where Username = session_user and Usertype = "
+                           "'Administrator') then raise exception 'permission denied: only an administrator of "
+                           "Quorvendale may change accounts' using errcode = 'insufficient_privilege'; end if; end $$"),
+        QStringLiteral("create or replace function quorvendale_give_login(p_name text, p_verifier text) returns void "
+                       "language plpgsql ") +
+            header +
+            QStringLiteral("begin "
+                           "if p_verifier is null or p_verifier not like 'SCRAM-SHA-256$%' then raise exception "
+                           "'a password reaches the server only as a SCRAM verifier' using errcode = "
+                           "'invalid_parameter_value'; end if; "
+                           "if octet_length(p_name) > 63 then raise exception 'a server login''s name has at most 63 "
+                           "bytes' using errcode = 'name_too_long'; end if; "
+                           "case quorvendale_person_role(p_name) "
+                           "when 'none' then execute format('create role %I login in role %I password %L', p_name, "
+                           "'%1', p_verifier); "
+                           "when 'person' then execute format('alter role %I password %L', p_name, p_verifier); "
+                           "else ")
+                .arg(desk) +
+            notPlain.arg(QStringLiteral("p_name")) + QStringLiteral("end case; end $$"),
+        QStringLiteral("create or replace function quorvendale_keep_admin_right(p_name text, p_type text) returns "
+                       "void language plpgsql ") +
+            header +
+            QStringLiteral("begin if quorvendale_person_role(p_name) <> 'person' then return; end if; "
+                           "if p_type = 'Administrator' then execute format('grant %I to %I', '%1', p_name); "
+                           "else execute format('revoke %I from %I', '%1', p_name); end if; end $$")
+                .arg(administratorRole(desk)),
+        QStringLiteral("create or replace function quorvendale_add_person(p_name text, p_verifier text, p_type text) "
+                       "returns integer ") +
+            definer +
+            QStringLiteral("declare v_id integer; begin perform quorvendale_require_admin(); "
+                           "insert into logindata (Username, Password, Usertype) values (p_name, null, p_type) "
+                           "returning UserId into v_id; "
+                           "perform quorvendale_give_login(p_name, p_verifier); "
+                           "perform quorvendale_keep_admin_right(p_name, p_type); return v_id; end $$"),
+        QStringLiteral("create or replace function quorvendale_change_person(p_user_id integer, p_name text, p_type "
+                       "text, p_verifier text) returns boolean ") +
+            definer +
+            QStringLiteral("declare v_old text; begin perform quorvendale_require_admin(); "
+                           "select Username into v_old from logindata where UserId = p_user_id for update; "
+                           "if not found then return false; end if; "
+                           "update logindata set Username = p_name, Usertype = p_type where UserId = p_user_id; "
+                           "if v_old is distinct from p_name then "
+                           "if v_old = session_user then raise exception 'permission denied: an administrator cannot "
+                           "rename the account they are logged in with; another administrator can' using errcode = "
+                           "'insufficient_privilege'; end if; "
+                           "if quorvendale_person_role(p_name) <> 'none' then raise exception 'duplicate key value "
+                           "violates unique constraint \"ux_login_username\": the server has a login named %', "
+                           "p_name using errcode = 'unique_violation'; end if; "
+                           "case quorvendale_person_role(v_old) "
+                           "when 'person' then execute format('alter role %I rename to %I', v_old, p_name); "
+                           "when 'none' then null; else ") +
+            notPlain.arg(QStringLiteral("v_old")) +
+            QStringLiteral("end case; end if; "
+                           "if p_verifier is not null then perform quorvendale_give_login(p_name, p_verifier); end if; "
+                           "perform quorvendale_keep_admin_right(p_name, p_type); return true; end $$"),
+        QStringLiteral("create or replace function quorvendale_remove_person(p_user_id integer) returns boolean ") +
+            definer +
+            QStringLiteral("declare v_name text; begin perform quorvendale_require_admin(); "
+                           "select Username into v_name from logindata where UserId = p_user_id for update; "
+                           "if not found then return false; end if; "
+                           "if v_name = session_user then raise exception 'permission denied: an administrator cannot "
+                           "remove the account they are logged in with' using errcode = 'insufficient_privilege'; "
+                           "end if; "
+                           "delete from logindata where UserId = p_user_id; "
+                           "if quorvendale_person_role(v_name) = 'person' then execute format('drop role %I', "
+                           "v_name); end if; return true; end $$"),
+    };
+}
+
+void createPersonFunctions(QSqlDatabase& db, const QString& desk)
+{
+    const QString schema = data::queryValue(db, QStringLiteral("select quote_ident(current_schema())")).toString();
+    data::runStatement(db, personRoleFunction(desk));
+    for (const QString& statement : personFunctions(desk, schema))
+        data::runStatement(db, statement);
+    data::runStatement(db, QStringLiteral("revoke all on function quorvendale_person_role(text), "
+                                          "quorvendale_require_admin(), quorvendale_give_login(text, text), "
+                                          "quorvendale_keep_admin_right(text, text), "
+                                          "quorvendale_add_person(text, text, text), "
+                                          "quorvendale_change_person(integer, text, text, text), "
+                                          "quorvendale_remove_person(integer) from public"));
+    data::runStatement(db, QStringLiteral("grant execute on function quorvendale_add_person(text, text, text), "
+                                          "quorvendale_change_person(integer, text, text, text), "
+                                          "quorvendale_remove_person(integer) to %1")
+                               .arg(quoted(desk)));
 }
 
 void grantSequences(QSqlDatabase& db, const QString& name)
@@ -71,12 +218,23 @@ void grantSequences(QSqlDatabase& db, const QString& name)
 
 } // namespace
 
+QString fixedLoginRole(const QString& deskRole)
+{
+    return deskRole + QStringLiteral("_fixed");
+}
+
+QString administratorRole(const QString& deskRole)
+{
+    return deskRole + QStringLiteral("_admin");
+}
+
 QString deskRoleNameProblem(const QString& name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    // Room is left for the names of the roles made from it, which add "_fixed" or "_admin".
+    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,56}$"));
     if (!plain.match(name).hasMatch())
         return QStringLiteral("the desk role's name \"%1\" is not a plain name (lower-case letters a to z, digits and "
-                              "_, starting with a letter or _, at most 63 characters)")
+                              "_, starting with a letter or _, at most 57 characters)")
             .arg(name);
     if (name.startsWith(QLatin1String("pg_")))
         return QStringLiteral("names starting with pg_ belong to the server");
@@ -88,13 +246,39 @@ void grantDeskRole(QSqlDatabase& db, const QString& name)
     const QString problem = deskRoleNameProblem(name);
     if (!problem.isEmpty())
         throw data::DbError(problem);
-    createUnlessPresent(db, name);
-    refuseMightierRole(db, name);
+    for (const QString& role : {name, fixedLoginRole(name), administratorRole(name)}) {
+        createUnlessPresent(db, role);
+        refuseMightierRole(db, role);
+    }
     data::runStatement(db, QStringLiteral("grant select, insert, update, delete on %1 to %2")
                                .arg(tablesWithRowRights().join(QStringLiteral(", ")), quoted(name)));
+    grantAccountRights(db, name);
     data::runStatement(db, QStringLiteral("grant select on SchemaVersion to %1").arg(quoted(name)));
     // A desk reads the history and purges it with the deleted clients it belongs to;
     // the triggers write it as the tables' owner.
     data::runStatement(db, QStringLiteral("grant select, delete on ClientHistory to %1").arg(quoted(name)));
     grantSequences(db, name);
+    createPersonFunctions(db, name);
+    // Types changed outside the program since the last run take their right along.
+    data::runStatement(db, QStringLiteral("select quorvendale_keep_admin_right(Username, Usertype) from logindata "
+                                          "where Username is not null"));
+}
+
+void keepFixedLogins(QSqlDatabase& db, const QString& name)
+{
+    data::runStatement(db, QStringLiteral("do $$ declare r record; begin for r in select m.rolname from "
+                                          "pg_auth_members a join pg_roles m on m.oid = a.member join pg_roles d on "
+                                          "d.oid = a.roleid where d.rolname = '%1' and m.rolcanlogin loop execute "
+                                          "format('grant %I to %I', '%2', r.rolname); end loop; end $$")
+                               .arg(name, fixedLoginRole(name)));
+}
+
+bool giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, const QString& verifier)
+{
+    if (data::queryValue(db, QStringLiteral("select quorvendale_person_role(?)"), {userName}).toString() ==
+        QLatin1String("other"))
+        return false;
+    data::queryValue(db, QStringLiteral("select quorvendale_give_login(?, ?)"), {userName, verifier});
+    data::queryValue(db, QStringLiteral("select quorvendale_keep_admin_right(?, 'Administrator')"), {userName});
+    return true;
 }

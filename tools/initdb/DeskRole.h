@@ -10,6 +10,15 @@
 
 constexpr const char* kDefaultDeskRole = "quorvendale_desk";
 
+// The role of desks whose data source names one fixed server login for everyone at
+// them (as before each person had a login of their own): its members' desks check the
+// program's stored passwords themselves, so they may read them.
+QString fixedLoginRole(const QString& deskRole);
+// The role of the logins whose account is of type Administrator, kept so by the
+// functions that change accounts (and by each run of the tool): it reads the
+// accounts' stored passwords, so that an administrator's backup holds them.
+QString administratorRole(const QString& deskRole);
+
 // Why the name cannot be a desk role's, or empty when it can: a plain lower-case name
 // that needs no quoting and is not one of the server's own (pg_...).
 QString deskRoleNameProblem(const QString& name);
@@ -20,4 +29,20 @@ QString deskRoleNameProblem(const QString& name);
 // caller's transaction on a PostgreSQL database with the current tables, with the
 // rights of their owner. Throws DbError when the name is unusable or names a role
 // that can log in or has rights of its own beyond a desk's.
+// It also makes the fixed-login role, keeps the accounts' passwords from the desk role,
+// and makes the functions through which administrators add, change and remove people
+// with their server logins (see data/accounts/ServerRoles.h).
 void grantDeskRole(QSqlDatabase& db, const QString& name);
+
+// Every login that is a member of the desk role now becomes a member of the
+// fixed-login role, so desks set up before logins per person keep working after the
+// upgrade that brought them.
+void keepFixedLogins(QSqlDatabase& db, const QString& name);
+
+// Makes (or gives the new password to) the server login of the first administrator,
+// a member of the desk role. False, changing nothing, when the server already has a
+// role of that name that is more than a plain desk login.
+bool giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, const QString& verifier);
+
+// The first version whose desks may log in as their own person.
+constexpr int kFirstVersionWithPersonLogins = 7;

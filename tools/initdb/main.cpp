@@ -188,8 +188,16 @@ int main(int argc, char* argv[])
     else if (outcome.created() && generated)
         out << "First account: user name \"" << options.adminUserName << "\", password \"" << options.adminPassword
             << "\". Note it now: it is not shown again." << Qt::endl;
+    if (outcome.firstAdministratorLogin == true)
+        out << "The first account is also the server login \"" << options.adminUserName << "\" with that password, "
+            << "a member of the role " << options.deskRole << "." << Qt::endl;
+    else if (outcome.firstAdministratorLogin == false)
+        out << "The server already has a role \"" << options.adminUserName << "\" with rights beyond a desk's; it was "
+            << "left unchanged, so the first account has no server login yet (see README, Team server)." << Qt::endl;
     if (outcome.deskRoleGranted)
-        out << "The desks log in as members of the role " << options.deskRole << " (CREATE ROLE name LOGIN IN ROLE "
-            << options.deskRole << ")." << Qt::endl;
+        out << "The desks log in as members of the role " << options.deskRole << "; the administrators add each "
+            << "person with their server login under Tools > User Accounts. Desks whose data source names one fixed "
+            << "login need that login to be a member of " << fixedLoginRole(options.deskRole) << " as well."
+            << Qt::endl;
     return 0;
 }

@@ -13,10 +13,18 @@ struct AccountListing {
     qint16 userId = 0;
     QString userName; // the empty text when null
     QString userType; // the empty text when null
+    // False when the data source logs each person in as their own server login and
+    // the server has no login of the account's name (removed outside the program):
+    // the account cannot log in until an administrator gives it a new password.
+    bool hasServerLogin = true;
 };
 
 // Every account in the order the rows were added.
 std::vector<AccountListing> readAccounts(const ConnectionScope& open);
+
+// Where each person logs in as their own server login (data::logsInAsPerson), the
+// writes below keep the login of the same name in step (see ServerRoles.h) and store
+// no password; elsewhere the account alone holds it, as a salted hash.
 
 // Adds an account; the password is stored as a salted hash. Returns the new UserId.
 qint64 addAccount(const ConnectionScope& open, const QString& userName, const QString& password,
@@ -27,5 +35,8 @@ qint64 addAccount(const ConnectionScope& open, const QString& userName, const QS
 // exists.
 void updateAccount(const ConnectionScope& open, qint16 userId, const QString& userName, const QString& newPassword,
                    const QString& userType);
+
+// Removes one account. Throws MissingRowError when it no longer exists.
+void removeAccount(const ConnectionScope& open, qint16 userId);
 
 } // namespace data

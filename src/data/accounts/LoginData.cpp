@@ -28,4 +28,13 @@ std::vector<LoginRow> readLoginRows(const ConnectionScope&)
     return rows;
 }
 
+std::vector<QString> readOwnAccountTypes(const ConnectionScope&)
+{
+    std::vector<QString> types;
+    forEachRow(
+        QStringLiteral("select Usertype from logindata where Username = current_user"), {},
+        [&types](const RowReader& row) { types.push_back(row.isNull(0) ? QString() : row.value(0).toString()); });
+    return types;
+}
+
 } // namespace data

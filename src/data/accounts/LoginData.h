@@ -19,4 +19,9 @@ struct LoginRow {
 // Every account, in the database's own order.
 std::vector<LoginRow> readLoginRows(const ConnectionScope& open);
 
+// The types of the accounts of the server login the connection uses (none when it is
+// no account's), where each person logs in as their own login: the server has checked
+// the password, and no stored one is read.
+std::vector<QString> readOwnAccountTypes(const ConnectionScope& open);
+
 } // namespace data

@@ -161,8 +161,12 @@ BackupOutcome dumpServer(const QString& path, const BackupProgress& progress)
         return failed(partial.errorString());
     partial.close();
     const BackupOutcome dumped =
+        // The accounts table has row policies; without this a login that is not the
+        // tables' owner is refused the whole dump instead of reading what it may.
         runTool(QStringLiteral("pg_dump"),
-                {QStringLiteral("--format=custom"), QStringLiteral("--file"), partial.fileName()}, progress);
+                {QStringLiteral("--format=custom"), QStringLiteral("--enable-row-security"), QStringLiteral("--file"),
+                 partial.fileName()},
+                progress);
     if (!dumped.done)
         return dumped;
     QFile::remove(path);

@@ -60,6 +60,9 @@ struct SharedState {
     PasswordPrompt passwordPrompt;
     std::optional<QString> serverPassword; // the user's answer, for this run only
     QString unreplayedWrite;               // the primary's log position after our last write
+    // Who logged in, on a data source where each person connects as themselves.
+    QString personUser;
+    QString personPassword;
     std::atomic<int> retries{0};
 };
 
@@ -79,6 +82,17 @@ void rememberPassword(std::optional<QString> password)
 {
     std::lock_guard lock(shared().mutex);
     shared().serverPassword = std::move(password);
+}
+
+// On a data source where each person connects as themselves, the login screen's
+// name and password replace whatever the data source or the password file would give.
+void applyPersonLogin(ServerLogin& login)
+{
+    if (!login.asPerson)
+        return;
+    std::lock_guard lock(shared().mutex);
+    login.user = shared().personUser;
+    login.password = shared().personPassword;
 }
 
 bool onWindowThread()
@@ -215,6 +229,7 @@ DriverChoice nativePostgres(const ConnectionSettings& settings, const DataSource
     choice.engine = Engine::PostgreSQL;
     choice.keepOpen = true;
     choice.server = readServerLogin(info.scope, settings.dataSourceName);
+    applyPersonLogin(choice.server);
     choice.databaseName = choice.server.database;
     choice.options =
         serverConnectOptions(choice.server, settings.connectTimeoutSeconds, serverStatementTimeoutMs(settings));
@@ -227,8 +242,10 @@ DriverChoice odbc(const ConnectionSettings& settings, const std::optional<DataSo
     choice.qtDriver = QStringLiteral("QODBC");
     choice.engine = engine;
     choice.keepOpen = engine == Engine::PostgreSQL;
-    if (info && engine == Engine::PostgreSQL)
+    if (info && engine == Engine::PostgreSQL) {
         choice.server = readServerLogin(info->scope, settings.dataSourceName); // to name it when asking
+        applyPersonLogin(choice.server);
+    }
     if (info && engine == Engine::SQLite)
         choice.file = info->database;
     // QODBC adds "DSN=" itself when given a bare name.
@@ -317,6 +334,11 @@ bool wantsPassword(const QString& error)
            text.contains(QLatin1String("password authentication failed"));
 }
 
+bool isMissingRole(const QString& error)
+{
+    return error.contains(QLatin1String("role \"")) && error.contains(QLatin1String("does not exist"));
+}
+
 // The prompt is a dialog, which only the window's thread may show; a worker asks it
 // there and waits for the answer (the window's thread keeps its event loop running
 // while work runs elsewhere).
@@ -344,17 +366,23 @@ bool tryOpen(QSqlDatabase& db, const DriverChoice& choice, QString& error)
     db.setDatabaseName(choice.uri.isEmpty() ? choice.databaseName : choice.uri);
     db.setConnectOptions(choice.options);
     if (choice.engine == Engine::PostgreSQL) {
-        db.setHostName(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.host : QString());
-        db.setPort(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.port : -1);
-        db.setUserName(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.user : QString());
-        db.setPassword(rememberedPassword().value_or(choice.qtDriver == QLatin1String("QPSQL") ? choice.server.password
-                                                                                               : QString()));
+        const bool native = choice.qtDriver == QLatin1String("QPSQL");
+        db.setHostName(native ? choice.server.host : QString());
+        db.setPort(native ? choice.server.port : -1);
+        // QODBC hands a user name and password on as UID and PWD.
+        db.setUserName(native || choice.server.asPerson ? choice.server.user : QString());
+        if (choice.server.asPerson)
+            db.setPassword(choice.server.password);
+        else
+            db.setPassword(rememberedPassword().value_or(native ? choice.server.password : QString()));
     }
     if (db.open())
         return true;
     error = db.lastError().text();
     db.close();
-    if (choice.engine != Engine::PostgreSQL || !wantsPassword(error))
+    // A person's password is the one typed on the login screen: a refusal is a failed
+    // login, never a question.
+    if (choice.engine != Engine::PostgreSQL || choice.server.asPerson || !wantsPassword(error))
         return false;
     // A password the user gave that the server refused is asked for again.
     const std::optional<QString> answer = askForPassword(choice.server.user, describeServer(choice.server));
@@ -423,10 +451,17 @@ void openPhysically(const DriverChoice& choice)
 {
     ConnectionState& s = state();
     checkDatabaseFile(choice.file);
+    if (choice.server.asPerson && choice.server.user.isEmpty())
+        throw DbError(DbFailure::AccessDenied, QStringLiteral("Nobody has logged in to the database server yet."));
     QSqlDatabase db = databaseFor(choice);
     QString error;
-    if (!tryOpen(db, choice, error))
-        throw DbError(QStringLiteral("Could not open the database: %1").arg(error));
+    if (!tryOpen(db, choice, error)) {
+        // The server may say that no such login exists where a password check could
+        // not be made (trusted connections); either way the person did not get in.
+        const bool refusedPerson = choice.server.asPerson && (wantsPassword(error) || isMissingRole(error));
+        throw DbError(refusedPerson ? DbFailure::AccessDenied : classifyFailure(error),
+                      QStringLiteral("Could not open the database: %1").arg(error));
+    }
     if (choice.qtDriver == QLatin1String("QODBC") && choice.engine == Engine::PostgreSQL) {
         const QString limit =
             QStringLiteral("set statement_timeout = %1").arg(serverStatementTimeoutMs(connectionSettings()));
@@ -626,7 +661,27 @@ std::optional<ServerLogin> serverLoginInUse()
     ServerLogin login = readServerLogin(info->scope, settings.dataSourceName);
     if (const auto given = rememberedPassword())
         login.password = *given;
+    applyPersonLogin(login);
     return login;
+}
+
+bool logsInAsPerson()
+{
+    const auto login = serverLoginInUse();
+    return login && login->asPerson;
+}
+
+void setPersonLogin(const QString& user, const QString& password)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().personUser = user;
+    shared().personPassword = password;
+}
+
+void forgetPersonLogin()
+{
+    discardConnection();
+    setPersonLogin(QString(), QString());
 }
 
 ConnectionScope::ConnectionScope() : m_exceptions(std::uncaught_exceptions())

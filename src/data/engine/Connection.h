@@ -71,6 +71,16 @@ using PasswordPrompt = std::function<std::optional<QString>(const QString& user,
 void setServerPasswordPrompt(PasswordPrompt prompt);
 void forgetServerPassword();
 
+// Whether the data source is a server's that each person logs in to as their own
+// server login (see ServerLogin::asPerson): the login screen's name and password are
+// then the connection's, and the server checks them.
+bool logsInAsPerson();
+// The person whose server login the connections use from now on, kept in memory for
+// the run and never written anywhere; the next open connects as them. Forgetting it
+// closes the connection, and nothing opens again until someone logs in.
+void setPersonLogin(const QString& user, const QString& password);
+void forgetPersonLogin();
+
 // The server the data source names and how the connection reaches it, with the
 // password the user typed when asked; nothing when the data source is no server's.
 // The server's own tools are pointed at it with this.

@@ -31,6 +31,9 @@ const Pattern kPatterns[] = {
     {DbFailure::Timeout, {"statement timeout", "canceling statement due to", "query timeout"}},
     {DbFailure::AccessDenied,
      {"password authentication failed", "no password supplied", "no pg_hba.conf entry", "authentication failed"}},
+    // The server's "insufficient privilege" (SQLSTATE 42501) in its several wordings, and
+    // the program's own account functions, which say "permission denied" as well.
+    {DbFailure::NoRights, {"permission denied", "must be owner of", "violates row-level security policy"}},
     // Before the unreachable server: libpq words a refused certificate as a failed
     // "connection to server at …", though the network and the server are fine.
     {DbFailure::CertificateRefused,
@@ -95,6 +98,10 @@ QString failureMessage(DbFailure failure)
     case DbFailure::AccessDenied:
         return QStringLiteral("The database server refused the user name or password of the data source "
                               "Quorvendale. Check them with whoever runs the server.");
+    case DbFailure::NoRights:
+        return QStringLiteral("Your login to the database server may not do this, so nothing was changed. Ask an "
+                              "administrator of Quorvendale, or whoever runs the server, to check the rights of "
+                              "your login.");
     case DbFailure::MissingFile:
         return QStringLiteral("The database file cannot be found. Put Quorvendale.mdb back from your latest "
                               "backup, or create a new database with quorvendale-initdb.");

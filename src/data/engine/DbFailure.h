@@ -15,6 +15,7 @@ enum class DbFailure {
     ServerUnreachable,  // no connection to the server could be made
     CertificateRefused, // the server's certificate could not be verified (SSLmode verify-ca/verify-full)
     AccessDenied,       // the server refused the user name or password
+    NoRights,           // the server login may not read or change what was asked for
     MissingFile,        // the database file is not where the data source says
     DamagedFile,        // the file is not a database or its contents are broken
     NotProgramDatabase, // a database without the program's tables (an empty file, say)

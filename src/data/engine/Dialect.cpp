@@ -106,8 +106,12 @@ QString Dialect::tableCountQuery() const
 {
     switch (m_engine) {
     case Engine::PostgreSQL:
-        return QStringLiteral("select count(*) from information_schema.tables "
-                              "where table_schema = current_schema() and lower(table_name) = lower(?)");
+        // The catalogue lists a table whatever rights the login has on it (the
+        // information schema only those it may use), so a login without them is told
+        // so instead of finding an empty database.
+        return QStringLiteral("select count(*) from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = "
+                              "c.relnamespace where n.nspname = current_schema() and c.relkind in ('r', 'p', 'v', "
+                              "'f') and lower(c.relname) = lower(?)");
     case Engine::SQLite:
     case Engine::Other:
         break;

@@ -53,6 +53,11 @@ ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName)
     if (login.sslMode.isEmpty())
         login.sslMode = QStringLiteral("prefer");
     login.extraOptions = unwrapBraces(readKey(scope, dataSourceName, {"pqopt"}));
+    const QString loginAs = readKey(scope, dataSourceName, {"LoginAs"});
+    if (loginAs.compare(QLatin1String("Person"), Qt::CaseInsensitive) == 0)
+        login.asPerson = true;
+    else if (loginAs.isEmpty())
+        login.asPerson = login.user.isEmpty();
     return login;
 }
 

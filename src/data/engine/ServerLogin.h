@@ -21,6 +21,12 @@ struct ServerLogin {
     QString password;
     QString sslMode;      // "prefer" unless the data source asks for more
     QString extraOptions; // libpq options the data source adds (its pqopt key)
+    // Each person connects as their own server login, with the name and password typed
+    // on the login screen, so the server knows who works: the data source says so with
+    // LoginAs=Person, or by naming no Username. One that names a Username (and does not
+    // say LoginAs=Person) keeps every desk on that one login, as before server logins
+    // per person existed; LoginAs=Fixed keeps it so even without a Username.
+    bool asPerson = false;
 };
 
 ServerLogin readServerLogin(DsnScope scope, const QString& dataSourceName);

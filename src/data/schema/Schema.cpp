@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace data::schema {
 namespace {
@@ -374,7 +375,9 @@ QStringList createStatements(const Dialect& dialect)
             statements << statement;
     }
     statements << createTextIndexStatements(dialect);
+    // The owner rules make quorvendale_is_admin(), which the accounts' policies use.
     statements << rowSecurityStatements(dialect);
+    statements << accountGuardStatements(dialect);
     statements << historyTriggerStatements(dialect);
     statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
     return statements;
@@ -395,6 +398,25 @@ void checkLengths(const QString& tableName, const QStringList& columns, const QV
                                    .arg(length));
         }
     }
+}
+
+QStringList accountGuardStatements(const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::PostgreSQL)
+        return {};
+    // quorvendale_is_admin() comes with the owner rules (RowSecurity.h), made before these.
+    QStringList statements = {QStringLiteral("ALTER TABLE logindata ENABLE ROW LEVEL SECURITY")};
+    const std::pair<const char*, const char*> policies[] = {
+        {"logindata_read", "FOR SELECT USING (true)"},
+        {"logindata_admin_add", "FOR INSERT WITH CHECK (quorvendale_is_admin())"},
+        {"logindata_admin_change", "FOR UPDATE USING (quorvendale_is_admin()) WITH CHECK (quorvendale_is_admin())"},
+        {"logindata_admin_remove", "FOR DELETE USING (quorvendale_is_admin())"},
+    };
+    for (const auto& [name, rule] : policies) {
+        statements << QStringLiteral("DROP POLICY IF EXISTS %1 ON logindata").arg(QLatin1String(name))
+                   << QStringLiteral("CREATE POLICY %1 ON logindata %2").arg(QLatin1String(name), QLatin1String(rule));
+    }
+    return statements;
 }
 
 qsizetype characterCount(const QString& text)

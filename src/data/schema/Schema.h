@@ -15,7 +15,7 @@ namespace data::schema {
 
 // The version of the tables described below. A database records the version it was
 // made or last upgraded to; version 1 is a file made before versions were recorded.
-constexpr int kCurrentVersion = 6;
+constexpr int kCurrentVersion = 7;
 
 enum class Kind { AutoId, Integer, Text, Date, Time };
 
@@ -95,6 +95,12 @@ QString addColumnStatement(const QString& tableName, const QString& columnName, 
 // Empty when the engine has no index of that kind (a "contains" index on SQLite).
 QString createIndexStatement(const Index& index, const Dialect& dialect);
 const Index& index(const QString& name);
+
+// On a server, where each person logs in as their own server login (see
+// data::logsInAsPerson): who is an administrator as the server sees it, and the rule
+// that only administrators add, change or remove accounts, whatever program or tool
+// a desk uses. Empty for a database file, where the program itself is the guard.
+QStringList accountGuardStatements(const Dialect& dialect);
 
 // Characters as the server counts them (a letter outside the basic plane is one), as
 // the columns' maximum lengths are meant.

@@ -138,6 +138,15 @@ void keepClientHistory(QSqlDatabase& db, const Dialect& dialect, QStringList& /*
         runStatement(db, statement);
 }
 
+// Version 7: on a server, only administrators (as the server knows them, by the
+// account of their server login) add, change or remove accounts; a database file
+// stays as it was.
+void guardAccounts(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const QString& statement : schema::accountGuardStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -149,7 +158,7 @@ struct UpgradeStep {
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts},
-    {5, keepClientOwners},           {6, keepClientHistory},
+    {5, keepClientOwners},           {6, keepClientHistory},  {7, guardAccounts},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
