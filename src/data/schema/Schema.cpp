@@ -87,6 +87,13 @@ std::vector<Table> makeTables()
           text(QStringLiteral("ChangedBy"), kNameLength, QStringLiteral("user name")),
           text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change"))}},
         {QStringLiteral("SchemaVersion"), {integer(QStringLiteral("Version"), true)}},
+        // Search criteria kept under a name, for one user (OwnerName) or for everyone
+        // (no owner); Criteria is a small versioned JSON text (core/SavedCriteria.h).
+        {QStringLiteral("SavedSearch"),
+         {autoId(QStringLiteral("SavedSearchID")),
+          {QStringLiteral("Name"), Kind::Text, kNameLength, true, QStringLiteral("name of the saved search")},
+          text(QStringLiteral("OwnerName"), kNameLength, QStringLiteral("user name")),
+          {QStringLiteral("Criteria"), Kind::Text, 0, true, QStringLiteral("saved criteria")}}},
     };
 }
 
@@ -122,6 +129,10 @@ std::vector<Index> makeIndexes()
         {QStringLiteral("ix_client_name_key"),
          client,
          {blanklessNameKey(QStringLiteral("Company")), blanklessNameKey(QStringLiteral("ClientName"))},
+         IndexKind::Plain},
+        {QStringLiteral("ix_savedsearch_owner"),
+         QStringLiteral("SavedSearch"),
+         {QStringLiteral("OwnerName")},
          IndexKind::Plain},
     };
 }

@@ -99,6 +99,14 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringLi
         runStatement(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
 }
 
+// Version 5: saved searches, kept in the database so that they follow their user to
+// any desk.
+void keepSavedSearches(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    runStatement(db, schema::createTableStatement(schema::table(QStringLiteral("SavedSearch")), dialect));
+    createIndex(db, dialect, QStringLiteral("ix_savedsearch_owner"));
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -112,6 +120,7 @@ constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames},
     {3, trackClientChanges},
     {4, indexClientKeysAndTexts},
+    {5, keepSavedSearches},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
