@@ -1,5 +1,7 @@
 #include "core/FollowUpCalendar.h"
 
+#include "data/engine/Connection.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -159,6 +161,17 @@ QString writeCalendarFile(const QString& path, const QByteArray& calendar)
         return QStringLiteral("The file %1 could not be written (%2).")
             .arg(QDir::toNativeSeparators(path), file.errorString());
     return {};
+}
+
+CalendarExport exportFollowUps(const data::SearchFilter& filter, const QString& path, const QDateTime& stamp)
+{
+    std::vector<CalendarFollowUp> followUps;
+    {
+        data::ConnectionScope connection;
+        followUps = data::readFollowUpEvents(connection, filter);
+    }
+    const QString failure = writeCalendarFile(path, buildFollowUpCalendar(followUps, stamp));
+    return {static_cast<qint64>(followUps.size()), failure};
 }
 
 } // namespace core

@@ -40,4 +40,12 @@ QString calendarFileName();
 // previous version). Returns the reason it could not, or the empty text.
 QString writeCalendarFile(const QString& path, const QByteArray& calendar);
 
+// The follow-ups of the clients that meet the filter, read and written to the file.
+// Throws DbError when they cannot be read; `failure` tells why the file was not written.
+struct CalendarExport {
+    qint64 events = 0;
+    QString failure;
+};
+CalendarExport exportFollowUps(const data::SearchFilter& filter, const QString& path, const QDateTime& stamp);
+
 } // namespace core
