@@ -68,6 +68,7 @@ SavedSearchBar::SavedSearchBar(frmSearch* screen) : QWidget(screen), m_screen(sc
     m_list->setObjectName(QStringLiteral("cboSaved"));
     m_list->setMinimumContentsLength(24);
     caption->setBuddy(m_list);
+    ui::nameControl(m_list, caption);
     m_save = new QPushButton(QStringLiteral("Sav&e Search…"), this);
     m_save->setObjectName(QStringLiteral("cmdSaveSearch"));
     m_delete = new QPushButton(QStringLiteral("De&lete"), this);
