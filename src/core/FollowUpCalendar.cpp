@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimeZone>
 #include <cstdlib>
 #include <libical/ical.h>
 #include <memory>
@@ -75,14 +76,14 @@ icalcomponent* alarmFor(const CalendarFollowUp& followUp, const QByteArray& summ
     return alarm;
 }
 
-icalcomponent* eventFor(const CalendarFollowUp& followUp, const icaltimetype& stamp)
+icalcomponent* eventFor(const CalendarFollowUp& followUp, const icaltimetype& stamp, const QTimeZone& zone)
 {
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(followUpUid(followUp.clientId).constData()));
     icalcomponent_add_property(event, icalproperty_new_dtstamp(stamp));
     icalcomponent_add_property(event, icalproperty_new_sequence(static_cast<int>(followUp.revision)));
     if (followUp.time) {
-        const QDateTime start(followUp.day, *followUp.time);
+        const QDateTime start(followUp.day, *followUp.time, zone);
         icalcomponent_add_property(event, icalproperty_new_dtstart(utcTime(start)));
         icalcomponent_add_property(event, icalproperty_new_dtend(utcTime(start.addSecs(kFollowUpMinutes * 60))));
     } else {
@@ -105,6 +106,14 @@ icalproperty* extension(const char* name, const char* value)
     icalproperty* property = icalproperty_new_x(value);
     icalproperty_set_x_name(property, name);
     return property;
+}
+
+QByteArray serialised(icalcomponent* component)
+{
+    char* text = icalcomponent_as_ical_string_r(component);
+    QByteArray result(text);
+    std::free(text);
+    return result;
 }
 
 } // namespace
@@ -131,14 +140,26 @@ QByteArray buildFollowUpCalendar(const std::vector<CalendarFollowUp>& followUps,
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Quorvendale//Follow-ups//EN"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
     icalcomponent_add_property(calendar.get(), extension("X-WR-CALNAME", "Quorvendale follow-ups"));
+    QByteArray result = serialised(calendar.get());
+    // Each event is made, written out and freed in turn, then placed inside the
+    // calendar's frame: holding ten thousand events in one calendar first takes ten
+    // times as long as the events themselves.
+    const QByteArray end = QByteArrayLiteral("END:VCALENDAR\r\n");
+    if (!result.endsWith(end))
+        return result;
+    result.chop(end.size());
+    result.reserve(result.size() + static_cast<qsizetype>(followUps.size()) * 700 + end.size());
     const icaltimetype stampTime = utcTime(stamp);
+    // Converted through the zone's rules read once: the C library's local time looks
+    // at the zone file again for every time it converts.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (const CalendarFollowUp& followUp : followUps) {
-        if (followUp.day.isValid())
-            icalcomponent_add_component(calendar.get(), eventFor(followUp, stampTime));
+        if (!followUp.day.isValid())
+            continue;
+        const Component event(eventFor(followUp, stampTime, zone));
+        result += serialised(event.get());
     }
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    QByteArray result(text);
-    std::free(text);
+    result += end;
     return result;
 }
 
