@@ -72,7 +72,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     QTextStream out(stdout);
-    out << "| Follow-ups | Whole export | Read | Build (libical) | Write | File size |\n|---:|---:|---:|---:|---:|---:|\n";
+    out << "| Follow-ups | Whole export | Read | Build (libical) | Write | File size "
+           "|\n|---:|---:|---:|---:|---:|---:|\n";
     out << QStringLiteral("| %1 | %2 s | %3 s | %4 s | %5 s | %6 MB |\n")
                .arg(outcome.events)
                .arg(whole, 0, 'f', 3)
