@@ -100,7 +100,6 @@ void SavedSearchBar::reload()
     m_list->addItem(kChoose);
     for (const data::SavedSearch& search : m_searches)
         m_list->addItem(savedSearchCaption(search));
-    m_delete->setEnabled(!m_searches.empty());
 }
 
 const data::SavedSearch* SavedSearchBar::shown() const
