@@ -103,7 +103,10 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringLi
 // any desk.
 void keepSavedSearches(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
 {
-    runStatement(db, schema::createTableStatement(schema::table(QStringLiteral("SavedSearch")), dialect));
+    // A file whose version record was lost may have the table already.
+    QString statement = schema::createTableStatement(schema::table(QStringLiteral("SavedSearch")), dialect);
+    statement.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+    runStatement(db, statement);
     createIndex(db, dialect, QStringLiteral("ix_savedsearch_owner"));
 }
 
