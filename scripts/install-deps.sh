@@ -11,6 +11,7 @@ packages=(
     postgresql postgresql-contrib odbc-postgresql
     libsodium-dev
     libcsv-dev libxlsxwriter-dev libzip-dev
+    libical-dev python3-icalendar
     iso-codes
     fonts-liberation fonts-dejavu-core
     xvfb xauth

@@ -2,18 +2,26 @@
 
 #include "admin/BackupCommands.h"
 #include "app/Artwork.h"
+#include "app/CalendarFeed.h"
 #include "app/FollowUpReminders.h"
 #include "app/ProgramEnd.h"
 #include "clients/frmImport.h"
 #include "core/Clock.h"
 #include "data/accounts/CurrentUser.h"
+#include "data/clients/SavedSearches.h"
 #include "data/engine/Connection.h"
 #include "data/followups/FollowUps.h"
+#include "search/CalendarCommands.h"
+#include "search/SavedSearchBar.h"
+#include "search/SavedSearchRun.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
+#include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMdiArea>
@@ -163,6 +171,22 @@ void MDIForm1::buildMenus()
             this, &MDIForm1::searchClientCommand);
     connect(namedAction(client, QStringLiteral("&Import Clients…"), QStringLiteral("submnuImport")),
             &QAction::triggered, this, &MDIForm1::importClientsCommand);
+    client->addSeparator();
+    m_savedSearches = client->addMenu(QStringLiteral("Sa&ved Searches"));
+    m_savedSearches->setObjectName(QStringLiteral("mnuSavedSearches"));
+    m_savedSearches->menuAction()->setObjectName(QStringLiteral("mnuSavedSearches"));
+    connect(m_savedSearches, &QMenu::aboutToShow, this, &MDIForm1::fillSavedSearches);
+    connect(namedAction(client, QStringLiteral("&Export Follow-ups…"), QStringLiteral("submnuExportFollowUps")),
+            &QAction::triggered, this, &MDIForm1::exportFollowUpsCommand);
+    m_calendarFeed =
+        namedAction(client, QStringLiteral("&Keep Calendar File Up to Date…"), QStringLiteral("submnuCalendarFeed"));
+    m_calendarFeed->setCheckable(true);
+    connect(m_calendarFeed, &QAction::triggered, this, &MDIForm1::calendarFeedCommand);
+    connect(client, &QMenu::aboutToShow, this, [this] {
+        const CalendarFeed* feed = programCalendarFeed();
+        m_calendarFeed->setEnabled(feed != nullptr);
+        m_calendarFeed->setChecked(feed && !feed->folder().isEmpty());
+    });
 
     QAction* followUps = bar->addAction(QStringLiteral("Today's &Followups"));
     followUps->setObjectName(QStringLiteral("mnuevents"));
@@ -318,6 +342,56 @@ void MDIForm1::followUpsIconCommand()
     Screens::showModal(kFollowUps);
 }
 
+void MDIForm1::fillSavedSearches()
+{
+    m_savedSearches->clear();
+    std::vector<data::SavedSearch> searches;
+    ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        searches = data::readSavedSearches(connection, data::CurrentUser().userName);
+    });
+    if (searches.empty()) {
+        m_savedSearches->addAction(QStringLiteral("(none saved: use Save Search… on the search screen)"))
+            ->setEnabled(false);
+        return;
+    }
+    for (const data::SavedSearch& saved : searches) {
+        QAction* item = m_savedSearches->addAction(search::savedSearchCaption(saved));
+        connect(item, &QAction::triggered, this, [this, saved] {
+            Screens::hide(kResults);
+            Screens::close(kResults);
+            search::runSavedSearch(this, saved);
+        });
+    }
+}
+
+void MDIForm1::exportFollowUpsCommand()
+{
+    search::exportFollowUpsCommand(this, search::recentAndComingFollowUps());
+}
+
+void MDIForm1::calendarFeedCommand(bool on)
+{
+    CalendarFeed* feed = programCalendarFeed();
+    if (!feed)
+        return;
+    if (!on) {
+        feed->turnOff();
+        ui::MessageBox::show(this, QStringLiteral("The calendar file is no longer kept up to date; the file itself "
+                                                  "stays where it is."));
+        return;
+    }
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for the follow-ups calendar file"));
+    if (folder.isEmpty() || !feed->keepIn(this, folder)) {
+        m_calendarFeed->setChecked(false);
+        return;
+    }
+    ui::MessageBox::show(this, QStringLiteral("%1 is kept up to date from now on. Subscribe to it in your calendar "
+                                              "program; changes show within minutes.")
+                                   .arg(QDir::toNativeSeparators(feed->filePath())));
+}
+
 void MDIForm1::logoutCommand()
 {
     for (ui::Screen screen :
@@ -328,6 +402,8 @@ void MDIForm1::logoutCommand()
     Screens::show(ui::Screen::Login);
     if (FollowUpReminders* reminders = programReminders())
         reminders->stop();
+    if (CalendarFeed* feed = programCalendarFeed())
+        feed->stop();
 }
 
 void MDIForm1::changeEvent(QEvent* event)
@@ -353,6 +429,8 @@ void MDIForm1::firstActivationCheck()
     // Reminders run from each login to its logout, for the user who logged in.
     if (FollowUpReminders* reminders = programReminders())
         reminders->start(data::CurrentUser().userName);
+    if (CalendarFeed* feed = programCalendarFeed())
+        feed->start(data::CurrentUser().userName);
     if (counted && dueToday != 0)
         Screens::showModal(kFollowUps);
 }

@@ -29,6 +29,7 @@ public:
     QFrame* Picture2() const { return m_icons[1]; }
     QFrame* Picture3() const { return m_icons[2]; }
     QMenu* mnuTools() const { return m_tools; }
+    QMenu* mnuSavedSearches() const { return m_savedSearches; }
 
     // The menu and icon commands.
     void addClientCommand();
@@ -39,6 +40,9 @@ public:
     void followUpsCommand();
     void followUpsIconCommand();
     void logoutCommand();
+    void exportFollowUpsCommand();
+    // Turns keeping the calendar file up to date on (asking for the folder) or off.
+    void calendarFeedCommand(bool on);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -48,12 +52,15 @@ private:
     void buildMenus();
     void buildToolbar();
     void firstActivationCheck();
+    void fillSavedSearches();
 
     QMdiArea* m_workspace = nullptr;
     QToolBar* m_toolbar = nullptr;
     QList<QToolButton*> m_buttons;
     QFrame* m_icons[3] = {};
     QMenu* m_tools = nullptr;
+    QMenu* m_savedSearches = nullptr;
+    QAction* m_calendarFeed = nullptr;
 };
 
 } // namespace app

@@ -171,6 +171,7 @@ void frmUser::login()
         mainWindow->setToolsEnabled(result.toolsEnabled);
     data::CurrentUser().userName = userName;
     data::CurrentUser().firstActivation = true;
+    data::CurrentUser().administrator = result.toolsEnabled;
     hide();
     ui::Screens::show(ui::Screen::MainWindow);
     if (result.toolsEnabled)

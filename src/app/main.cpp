@@ -1,4 +1,5 @@
 #include "app/Artwork.h"
+#include "app/CalendarFeed.h"
 #include "app/FollowUpReminders.h"
 #include "app/ReminderSink.h"
 #include "app/ScreenCatalog.h"
@@ -32,6 +33,8 @@ int main(int argc, char* argv[])
                                      app::FollowUpReminders::defaultSettingsFile());
     QObject::connect(&reminders, &app::FollowUpReminders::openClient, &app::showClientInResults);
     app::setProgramReminders(&reminders);
+    app::CalendarFeed calendarFeed(app::CalendarFeed::defaultSettingsFile());
+    app::setProgramCalendarFeed(&calendarFeed);
 
     auto* splash = new app::frmSplash;
     splash->show();

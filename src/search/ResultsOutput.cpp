@@ -1,6 +1,7 @@
 #include "search/ResultsOutput.h"
 
 #include "core/Clock.h"
+#include "search/CalendarCommands.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
 #include "search/frmResults.h"
@@ -141,6 +142,10 @@ ResultsOutput::ResultsOutput(frmResults* results) : QWidget(results), m_results(
          {core::ExportFormat::CsvSemicolon, core::ExportFormat::CsvComma, core::ExportFormat::Xlsx})
         connect(exportMenu->addAction(menuCaptionFor(format)), &QAction::triggered, this,
                 [this, format] { exportList(format); });
+    // The listed clients' follow-ups, for a calendar program.
+    exportMenu->addSeparator();
+    connect(exportMenu->addAction(QStringLiteral("Follow-ups to Ca&lendar…")), &QAction::triggered, this,
+            [this] { exportFollowUpsCommand(this, m_results->filter()); });
     exportButton->setMenu(exportMenu);
 
     auto* printButton = new ui::MenuButton(QStringLiteral("P&rint…"), this);

@@ -5,6 +5,8 @@
 #include "data/accounts/CurrentAccount.h"
 #include "data/engine/Connection.h"
 #include "search/ChoiceList.h"
+#include "search/SavedSearchBar.h"
+#include "search/SavedSearchRun.h"
 #include "search/frmResults.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
@@ -55,6 +57,28 @@ template <typename Box> Box* entryBox(const QString& name, QWidget* parent)
 QString plainText(const QPlainTextEdit* box)
 {
     return box->toPlainText();
+}
+
+QList<core::PickedEntry> pickedEntries(const QListWidget* list)
+{
+    QList<core::PickedEntry> entries;
+    // The first entry, "<Any>", never counts.
+    for (int row = 1; row < list->count(); ++row) {
+        const QListWidgetItem* item = list->item(row);
+        if (item->isSelected())
+            entries.append({ui::itemData(list, row), item->text()});
+    }
+    return entries;
+}
+
+void selectEntries(QListWidget* list, const QList<core::PickedEntry>& entries)
+{
+    for (const core::PickedEntry& entry : entries) {
+        for (int row = 1; row < list->count(); ++row) {
+            if (ui::itemData(list, row) == entry.id)
+                list->item(row)->setSelected(true);
+        }
+    }
 }
 
 } // namespace
@@ -156,6 +180,12 @@ void frmSearch::buildWindow()
     };
     addRange(0, QStringLiteral("Follow Up Between"), m_followUpFrom, m_followUpTo);
     addRange(1, QStringLiteral("Last Modified Between"), m_lastModifiedFrom, m_lastModifiedTo);
+    m_followUpRange = rangeBox(QStringLiteral("cboFollowUpRange"), m_followUpFrom, m_followUpTo);
+    m_lastModifiedRange = rangeBox(QStringLiteral("cboLastModifiedRange"), m_lastModifiedFrom, m_lastModifiedTo);
+    ui::nameControl(m_followUpRange, QStringLiteral("Follow Up range"));
+    ui::nameControl(m_lastModifiedRange, QStringLiteral("Last Modified range"));
+    ranges->addWidget(m_followUpRange, 0, 4);
+    ranges->addWidget(m_lastModifiedRange, 1, 4);
     ranges->setColumnStretch(1, 1);
     ranges->setColumnStretch(3, 1);
     ranges->setVerticalSpacing(ui::twipsToPixels(240));
@@ -187,6 +217,9 @@ void frmSearch::buildWindow()
     layout->addSpacing(ui::twipsToPixels(360));
     layout->addLayout(ranges);
     layout->addSpacing(ui::twipsToPixels(240));
+    m_savedSearches = new SavedSearchBar(this);
+    layout->addWidget(m_savedSearches);
+    layout->addSpacing(ui::twipsToPixels(120));
     layout->addWidget(buttonFrame);
 
     connect(m_countries, &ChoiceList::entryClicked, this, &frmSearch::countryClicked);
@@ -196,6 +229,111 @@ void frmSearch::buildWindow()
 
     const QSize design(ui::twipsToPixels(8880), ui::twipsToPixels(7380));
     setFixedSize(design.expandedTo(sizeHint()));
+}
+
+QComboBox* frmSearch::rangeBox(const QString& name, ui::DatePicker* from, ui::DatePicker* to)
+{
+    auto* box = new QComboBox(this);
+    box->setObjectName(name);
+    box->addItem(QStringLiteral("Dates as picked"));
+    for (core::RelativeRange range : core::relativeRanges())
+        box->addItem(core::relativeCaption(range), static_cast<int>(range));
+    box->setToolTip(QStringLiteral("A named range is worked out afresh on the day the search runs, also when it is "
+                                   "saved"));
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, from, to] { rangeChosen(box, from, to); });
+    return box;
+}
+
+void frmSearch::rangeChosen(QComboBox* box, ui::DatePicker* from, ui::DatePicker* to)
+{
+    const bool named = box->currentIndex() > 0;
+    if (named) {
+        const auto range = static_cast<core::RelativeRange>(box->currentData().toInt());
+        const auto [first, last] = core::resolveRange(range, core::Clock::today());
+        from->setValue(first);
+        to->setValue(last);
+    }
+    from->setEnabled(!named);
+    to->setEnabled(!named);
+}
+
+core::SavedRange frmSearch::rangeOf(const QComboBox* box, const ui::DatePicker* from, const ui::DatePicker* to) const
+{
+    if (box->currentIndex() > 0)
+        return {std::nullopt, std::nullopt, static_cast<core::RelativeRange>(box->currentData().toInt())};
+    return {from->value(), to->value(), std::nullopt};
+}
+
+void frmSearch::applyRange(const core::SavedRange& range, QComboBox* box, ui::DatePicker* from, ui::DatePicker* to)
+{
+    box->setCurrentIndex(range.relative ? box->findData(static_cast<int>(*range.relative)) : 0);
+    if (range.relative)
+        return;
+    for (const auto& [picker, date] : {std::pair{from, range.from}, std::pair{to, range.to}}) {
+        if (date)
+            picker->setValue(*date);
+        else
+            picker->clearValue();
+    }
+}
+
+core::SavedCriteria frmSearch::savedCriteria() const
+{
+    core::SavedCriteria saved;
+    saved.texts = criteria();
+    saved.statuses = pickedEntries(m_statuses);
+    saved.cities = pickedEntries(m_cities);
+    saved.countries = pickedEntries(m_countries);
+    saved.followUp = rangeOf(m_followUpRange, m_followUpFrom, m_followUpTo);
+    saved.lastModified = rangeOf(m_lastModifiedRange, m_lastModifiedFrom, m_lastModifiedTo);
+    return saved;
+}
+
+core::KnownEntries frmSearch::knownEntries(const core::SavedCriteria& saved)
+{
+    core::KnownEntries known;
+    ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        known = readKnownEntries(connection, saved);
+    });
+    return known;
+}
+
+void frmSearch::applySavedCriteria(core::SavedCriteria saved)
+{
+    reset();
+    const QStringList removed = core::dropRemovedEntries(saved, knownEntries(saved));
+    const core::SearchCriteria& t = saved.texts;
+    const std::pair<QLineEdit*, QString> boxes[] = {{m_clientId, t.clientId},       {m_clientName, t.clientName},
+                                                    {m_designation, t.designation}, {m_company, t.company},
+                                                    {m_companyType, t.companyType}, {m_companySize, t.companySize},
+                                                    {m_comments, t.comments}};
+    for (const auto& [box, text] : boxes)
+        box->setText(text);
+    m_phone->setPlainText(t.phone);
+    m_email->setPlainText(t.email);
+    selectEntries(m_statuses, saved.statuses);
+    selectEntries(m_countries, saved.countries);
+    QList<int> countryIds;
+    for (const core::PickedEntry& country : saved.countries)
+        countryIds << country.id;
+    fillCities(countryIds);
+    selectEntries(m_cities, saved.cities);
+    applyRange(saved.followUp, m_followUpRange, m_followUpFrom, m_followUpTo);
+    applyRange(saved.lastModified, m_lastModifiedRange, m_lastModifiedFrom, m_lastModifiedTo);
+    if (!removed.isEmpty())
+        ui::MessageBox::show(this, removed.join(u'\n'));
+}
+
+void frmSearch::fillCities(const QList<int>& countryIds)
+{
+    m_cities->clear();
+    ui::addEntry(m_cities, kAny, 0);
+    ui::runReportingFailures(this, [&] {
+        data::ConnectionScope connection;
+        for (int countryId : countryIds)
+            ui::FillCityList(connection, m_cities, static_cast<qint16>(countryId));
+    });
 }
 
 void frmSearch::fillCountriesAndStatuses()
@@ -287,6 +425,8 @@ void frmSearch::reset()
     ui::addEntry(m_countries, kAny, 0);
     ui::addEntry(m_statuses, kAny, 0);
     fillCountriesAndStatuses();
+    m_followUpRange->setCurrentIndex(0);
+    m_lastModifiedRange->setCurrentIndex(0);
     clearPickers();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SavedCriteria.h"
 #include "core/SearchCriteria.h"
 
 #include <QWidget>
@@ -22,6 +23,7 @@ class DatePicker;
 namespace search {
 
 class ChoiceList;
+class SavedSearchBar;
 
 // The search screen: the criteria of a client search. "Search" turns them into the
 // shared search filter and shows the results screen.
@@ -32,6 +34,12 @@ public:
 
     // What the entries hold now.
     core::SearchCriteria criteria() const;
+    // The same for keeping: picked entries with their names, date ranges as chosen
+    // (a named range stays named).
+    core::SavedCriteria savedCriteria() const;
+    // Fills the entries from a saved search. Picked entries removed since are left
+    // out, and the user is told which.
+    void applySavedCriteria(core::SavedCriteria saved);
 
     QLineEdit* txtClientid() const { return m_clientId; }
     QLineEdit* txtClientname() const { return m_clientName; }
@@ -51,6 +59,10 @@ public:
     ui::DatePicker* dtFUO2() const { return m_followUpTo; }
     ui::DatePicker* dtLMO1() const { return m_lastModifiedFrom; }
     ui::DatePicker* dtLMO2() const { return m_lastModifiedTo; }
+    // "Dates as picked" first, then the named ranges (core::relativeRanges()).
+    QComboBox* cboFollowUpRange() const { return m_followUpRange; }
+    QComboBox* cboLastModifiedRange() const { return m_lastModifiedRange; }
+    SavedSearchBar* savedSearches() const { return m_savedSearches; }
     QPushButton* cmdReset() const { return m_reset; }
     QPushButton* cmdFindresult() const { return m_search; }
     QPushButton* cmdClose() const { return m_close; }
@@ -66,6 +78,12 @@ private:
     void fillOwners(const data::ConnectionScope& connection);
     void clearPickers();
     void countryClicked(int row);
+    void fillCities(const QList<int>& countryIds);
+    QComboBox* rangeBox(const QString& name, ui::DatePicker* from, ui::DatePicker* to);
+    void rangeChosen(QComboBox* box, ui::DatePicker* from, ui::DatePicker* to);
+    void applyRange(const core::SavedRange& range, QComboBox* box, ui::DatePicker* from, ui::DatePicker* to);
+    core::SavedRange rangeOf(const QComboBox* box, const ui::DatePicker* from, const ui::DatePicker* to) const;
+    core::KnownEntries knownEntries(const core::SavedCriteria& saved);
     void reset();
     void findResults();
 
@@ -86,6 +104,9 @@ private:
     ui::DatePicker* m_followUpTo;
     ui::DatePicker* m_lastModifiedFrom;
     ui::DatePicker* m_lastModifiedTo;
+    QComboBox* m_followUpRange;
+    QComboBox* m_lastModifiedRange;
+    SavedSearchBar* m_savedSearches;
     QPushButton* m_reset;
     QPushButton* m_search;
     QPushButton* m_close;

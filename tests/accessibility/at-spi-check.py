@@ -126,7 +126,7 @@ def press(node):
 
 # The results screen's menus: each found under its button, opened through the
 # button's action, and every item of it named and shown.
-RESULTS_MENUS = {"Export…": 3, "Print…": 6}
+RESULTS_MENUS = {"Export…": 4, "Print…": 6}
 
 
 def check_results_menus(app, menu_bar):

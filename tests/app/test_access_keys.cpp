@@ -213,7 +213,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<int>("entries");
     QTest::newRow("menu bar") << QStringLiteral("menu bar") << 6;
-    QTest::newRow("Client menu") << QStringLiteral("mnuclient") << 3;
+    QTest::newRow("Client menu") << QStringLiteral("mnuclient") << 6;
     QTest::newRow("Tools menu") << QStringLiteral("mnuTools") << 5;
     QTest::newRow("Help menu") << QStringLiteral("mnuHelp") << 1;
     QTest::newRow("Exit menu") << QStringLiteral("mnuExit") << 2;
@@ -222,13 +222,13 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("login") << QStringLiteral("frmUser") << 2;
     QTest::newRow("today's follow-ups") << QStringLiteral("frmTodaysevents") << 2;
     QTest::newRow("add client") << QStringLiteral("frmAdd") << 2;
-    QTest::newRow("search") << QStringLiteral("frmSearch") << 3;
-    QTest::newRow("results") << QStringLiteral("frmResults") << 11;
-    QTest::newRow("options") << QStringLiteral("frmOptions") << 5;
+    QTest::newRow("search") << QStringLiteral("frmSearch") << 5;
+    QTest::newRow("results") << QStringLiteral("frmResults") << 12;
+    QTest::newRow("options") << QStringLiteral("frmOptions") << 6;
     QTest::newRow("deleted clients") << QStringLiteral("frmDeletedClients") << 2;
     QTest::newRow("status editor") << QStringLiteral("status editor") << 2;
     QTest::newRow("user accounts") << QStringLiteral("frmUserAccounts") << 4;
-    QTest::newRow("export menu") << QStringLiteral("export menu") << 3;
+    QTest::newRow("export menu") << QStringLiteral("export menu") << 4;
     QTest::newRow("print menu") << QStringLiteral("print menu") << 6;
     QTest::newRow("reload or overwrite question") << QStringLiteral("reload or overwrite") << 2;
     QTest::newRow("save anyway question") << QStringLiteral("save anyway") << 1;

@@ -4,6 +4,7 @@
 #include "app/frmUser.h"
 #include "core/Clock.h"
 #include "data/accounts/CurrentUser.h"
+#include "data/clients/SavedSearches.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Values.h"
 #include "support/TestDatabase.h"
@@ -171,7 +172,9 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
     }
     QCOMPARE(menuBar, (QStringList{
                           QStringLiteral("mnuclient=Client submnuAddclient=Add Client submnusearch=Search Client "
-                                         "submnuImport=Import Clients…"),
+                                         "submnuImport=Import Clients… = mnuSavedSearches=Saved Searches "
+                                         "submnuExportFollowUps=Export Follow-ups… "
+                                         "submnuCalendarFeed=Keep Calendar File Up to Date…"),
                           QStringLiteral("mnuevents=Today's Followups"),
                           QStringLiteral("mnuPipeline=Pipeline"),
                           QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts "
@@ -180,6 +183,19 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
                           QStringLiteral("mnuHelp=Help submnuAbout=About"),
                           QStringLiteral("mnuExit=Exit mnuLogout=Logout mnuclose=Close"),
                       }));
+
+    // The saved searches are read each time their menu opens: the user's own and everyone's.
+    emit window->mnuSavedSearches()->aboutToShow();
+    QCOMPARE(window->mnuSavedSearches()->actions().size(), 1);
+    QVERIFY(!window->mnuSavedSearches()->actions().first()->isEnabled());
+    {
+        data::ConnectionScope connection;
+        data::saveSearch(connection, QStringLiteral("Hot leads"), {}, QStringLiteral("{}"));
+        data::saveSearch(connection, QStringLiteral("Someone else's"), QStringLiteral("ravi"), QStringLiteral("{}"));
+    }
+    emit window->mnuSavedSearches()->aboutToShow();
+    QCOMPARE(window->mnuSavedSearches()->actions().size(), 1);
+    QCOMPARE(window->mnuSavedSearches()->actions().first()->text(), QStringLiteral("Hot leads (everyone)"));
 
     QCOMPARE(window->toolbarButton(2)->text(), QStringLiteral("Add Client"));
     QCOMPARE(window->toolbarButton(4)->text(), QStringLiteral("Search Client"));

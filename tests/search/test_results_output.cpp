@@ -339,7 +339,8 @@ void ResultsOutputTest::menusHoldTheirNamedActionsAndOpenFromTheKeyboard()
     QCOMPARE(exportMenu->accessibleName(), QStringLiteral("Export"));
     QCOMPARE(captions(exportMenu),
              (QStringList{QStringLiteral("CSV, &semicolon separated…"), QStringLiteral("CSV, &comma separated…"),
-                          QStringLiteral("&Excel workbook…")}));
+                          QStringLiteral("&Excel workbook…"), QStringLiteral("-"),
+                          QStringLiteral("Follow-ups to Ca&lendar…")}));
     auto* printMenu = screen->findChild<QPushButton*>(QStringLiteral("cmdPrint"))->menu();
     QVERIFY(printMenu);
     QCOMPARE(printMenu->accessibleName(), QStringLiteral("Print"));

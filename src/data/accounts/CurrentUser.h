@@ -10,6 +10,8 @@ namespace data {
 struct CurrentUserState {
     QString userName;
     bool firstActivation = false;
+    // Whether the account is an Administrator's (the Tools menu is open to it).
+    bool administrator = false;
 };
 
 CurrentUserState& CurrentUser();

@@ -139,6 +139,13 @@ std::vector<Table> makeProgramTables()
          {{QStringLiteral("Name"), Kind::Text, kSettingNameLength, true, QStringLiteral("setting name")},
           text(QStringLiteral("Value"), kNameLength, QStringLiteral("setting value"))}},
         {QStringLiteral("SchemaVersion"), {integer(QStringLiteral("Version"), true)}},
+        // Search criteria kept under a name, for one user (OwnerName) or for everyone
+        // (no owner); Criteria is a small versioned JSON text (core/SavedCriteria.h).
+        {QStringLiteral("SavedSearch"),
+         {autoId(QStringLiteral("SavedSearchID")),
+          {QStringLiteral("Name"), Kind::Text, kNameLength, true, QStringLiteral("name of the saved search")},
+          text(QStringLiteral("OwnerName"), kNameLength, QStringLiteral("user name")),
+          {QStringLiteral("Criteria"), Kind::Text, 0, true, QStringLiteral("saved criteria")}}},
     };
 }
 
@@ -192,6 +199,10 @@ std::vector<Index> makeIndexes()
         {QStringLiteral("ix_deleted_at"),
          QStringLiteral("DeletedClients"),
          {QStringLiteral("DeletedAt")},
+         IndexKind::Plain},
+        {QStringLiteral("ix_savedsearch_owner"),
+         QStringLiteral("SavedSearch"),
+         {QStringLiteral("OwnerName")},
          IndexKind::Plain},
     };
 }

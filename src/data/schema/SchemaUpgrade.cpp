@@ -147,6 +147,17 @@ void guardAccounts(QSqlDatabase& db, const Dialect& dialect, QStringList& /*note
         runStatement(db, statement);
 }
 
+// Version 8: saved searches, kept in the database so that they follow their user to
+// any desk.
+void keepSavedSearches(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    // A file whose version record was lost may have the table already.
+    QString statement = schema::createTableStatement(schema::table(QStringLiteral("SavedSearch")), dialect);
+    statement.replace(QStringLiteral("CREATE TABLE "), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+    runStatement(db, statement);
+    createIndex(db, dialect, QStringLiteral("ix_savedsearch_owner"));
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -157,8 +168,8 @@ struct UpgradeStep {
 // order, each exactly once. A step is never changed once released: a later change to
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
-    {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts},
-    {5, keepClientOwners},           {6, keepClientHistory},  {7, guardAccounts},
+    {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts}, {5, keepClientOwners},
+    {6, keepClientHistory},          {7, guardAccounts},      {8, keepSavedSearches},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
