@@ -227,7 +227,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("options") << QStringLiteral("frmOptions") << 6;
     QTest::newRow("deleted clients") << QStringLiteral("frmDeletedClients") << 2;
     QTest::newRow("status editor") << QStringLiteral("status editor") << 2;
-    QTest::newRow("user accounts") << QStringLiteral("frmUserAccounts") << 4;
+    QTest::newRow("user accounts") << QStringLiteral("frmUserAccounts") << 5;
     QTest::newRow("export menu") << QStringLiteral("export menu") << 4;
     QTest::newRow("print menu") << QStringLiteral("print menu") << 6;
     QTest::newRow("reload or overwrite question") << QStringLiteral("reload or overwrite") << 2;

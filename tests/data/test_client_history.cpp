@@ -356,11 +356,14 @@ void ClientHistoryTest::purgeRemovesOnlyTheOlderOnes()
                       {now.addDays(-days).toString(Qt::ISODate), id});
     };
     {
+        // The period is the team's setting, which only an administrator changes.
+        data::CurrentUser().userName = QStringLiteral("admin");
         data::ConnectionScope connection;
         QCOMPARE(data::readPurgePeriodDays(connection), 90);
         data::writePurgePeriodDays(connection, 30);
         data::writePurgePeriodDays(connection, 30); // stored once, however often saved
         QCOMPARE(data::readPurgePeriodDays(connection), 30);
+        data::CurrentUser().userName = QStringLiteral("sales1");
     }
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from TeamSettings")), 1);
     deletedDaysAgo(old, 31);

@@ -435,6 +435,13 @@ void ClientOwnerTest::upgradeKeepsEveryClientVisible()
                                QStringLiteral("update SchemaVersion set Version = 4")};
         if (TestDatabase::onPostgreSql())
             statements.prepend(QStringLiteral("drop function quorvendale_apply_visibility() cascade"));
+        // The history's triggers, of a later version, name every column of the table.
+        for (const char* trigger : {"quorvendale_history_added", "quorvendale_history_changed"}) {
+            statements.prepend(QStringLiteral("drop trigger if exists %1%2")
+                                   .arg(QLatin1String(trigger), TestDatabase::onPostgreSql()
+                                                                    ? QStringLiteral(" on ClientDetails")
+                                                                    : QString()));
+        }
         for (const QString& statement : statements)
             QVERIFY2(q.exec(statement), qPrintable(statement + q.lastError().text()));
         // The program's own check on opening it (on a server, the owner's tool's).

@@ -190,8 +190,10 @@ void SuppliedDatabaseTest::serverDatabaseIsCreatedOnce()
     QVERIFY2(first.output.contains(QStringLiteral("Created")), qPrintable(first.output));
     QCOMPARE(db.query("select CityName from City where CityID = ?", {20}).text("CityName"),
              QStringLiteral("Bangalore"));
-    QVERIFY(data::verifyPassword(db.query("select Password from logindata").text("Password"),
-                                 QStringLiteral("Server pass 7")));
+    // On a server the first administrator's own server login holds the password; the
+    // account stores none.
+    QVERIFY(db.query("select Password from logindata").isNull("Password"));
+    QCOMPARE(db.count("select count(*) from pg_roles where rolname = 'admin' and rolcanlogin"), 1);
 
     // Run again, it finds the tables and changes nothing, the accounts included.
     db.execute("update logindata set Usertype = ?", {"Normal User"});

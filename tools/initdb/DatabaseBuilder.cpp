@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 
 namespace {
 
@@ -86,6 +87,27 @@ void refreshStatistics(QSqlDatabase& db, const Target& target)
     }
 }
 
+// Roles belong to the whole server, not to one database: two databases prepared at the
+// same moment on one server (the test suite makes many side by side) may change the
+// same role, and the server refuses the second change ("tuple concurrently updated")
+// instead of waiting for the first. The refused transaction was rolled back whole, so
+// it is simply tried again.
+data::SchemaChange prepareRetryingRoleRaces(QSqlDatabase& db, const data::Dialect& dialect,
+                                            const data::NewDatabaseFiller& fillNew,
+                                            const data::NewDatabaseFiller& whenCurrent)
+{
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return data::prepareSchema(db, dialect, fillNew, whenCurrent);
+        } catch (const std::exception& error) {
+            if (attempt == kAttempts || !QString::fromUtf8(error.what()).contains(u"tuple concurrently updated"))
+                throw;
+            QThread::msleep(50 * attempt);
+        }
+    }
+}
+
 data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOptions& options, BuildOutcome& outcome)
 {
     if (!options.copyFrom.isEmpty() && target.engine != data::Engine::PostgreSQL)
@@ -132,7 +154,7 @@ data::SchemaChange prepare(QSqlDatabase& db, const Target& target, const BuildOp
             }
         }
     };
-    const data::SchemaChange change = data::prepareSchema(db, dialect, fillNew, whenCurrent);
+    const data::SchemaChange change = prepareRetryingRoleRaces(db, dialect, fillNew, whenCurrent);
     if (source) {
         outcome.upgradeNotes << source->upgradeNotes();
         refreshStatistics(db, target);

@@ -129,8 +129,18 @@ qint64 insertValues(const QString& table, const QStringList& columns, const QVar
         QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(u','), marks.join(u','));
     if (!keyColumn.isEmpty() && currentDialect().engine() == Engine::PostgreSQL) {
         // A server's lastval() would name the last number any trigger of the insert drew.
-        RecordSet rs = query(insert + QStringLiteral(" returning ") + keyColumn, values);
-        return rs.eof() ? 0 : rs.field(0).toLongLong();
+        // The insert is a write like any other: run again after a race, and noted for a
+        // standby (execute's way).
+        qint64 key = 0;
+        const auto write = [&] {
+            RecordSet rs = query(insert + QStringLiteral(" returning ") + keyColumn, values);
+            key = rs.eof() ? 0 : rs.field(0).toLongLong();
+        };
+        if (isTransactionOpen())
+            write();
+        else
+            retryConcurrentWrite(write);
+        return key;
     }
     execute(insert, values);
     // The driver cannot report the new key itself; ask the engine on the same connection.

@@ -24,7 +24,9 @@ void refuseUnlessAdministrator(const ConnectionScope& open)
         throw DbError(DbFailure::Other, refusal());
     if (currentDialect().engine() != Engine::PostgreSQL)
         return;
-    RecordSet rs = query(QStringLiteral("select quorvendale_is_admin(), current_user"));
+    // A superuser, or a login that bypasses row security, is refused nothing by the server.
+    RecordSet rs = query(QStringLiteral("select quorvendale_is_admin() or exists (select 1 from pg_roles where "
+                                        "rolname = current_user and (rolsuper or rolbypassrls)), current_user"));
     if (!rs.field(0).toBool()) {
         throw DbError(DbFailure::Other,
                       refusal() + QStringLiteral("\nThe server knows this desk as the login \"%1\", which is not the "
