@@ -11,6 +11,7 @@
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
 #include "support/TestDatabase.h"
+#include "support/ToolRun.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
@@ -248,24 +249,6 @@ bool readsStoredPasswords(const TestDatabase& db, const QString& user, const QSt
     }
     QSqlDatabase::removeDatabase(name);
     return read;
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QString output;
-};
-
-ToolRun runInitdb(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(qEnvironmentVariable("QV_INITDB"), arguments);
-    ToolRun run;
-    if (!tool.waitForFinished(120000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.output = QString::fromUtf8(tool.readAll());
-    return run;
 }
 
 int rowOf(const ui::Grid* grid, const QString& name)

@@ -123,19 +123,6 @@ BuildOutcome copyOnto(const TestDatabase& db, const QString& file)
     return buildDatabase(copy);
 }
 
-int serverVersion(const TestDatabase& db)
-{
-    const QString name = QStringLiteral("copy-test-version");
-    int version = -1;
-    {
-        QSqlDatabase direct = db.separateConnection(name);
-        version = data::readSchemaVersion(direct, data::Dialect(data::Engine::PostgreSQL));
-        direct.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return version;
-}
-
 } // namespace
 
 class CopyToServerTest : public QObject {
@@ -174,7 +161,7 @@ void CopyToServerTest::everyRowKeepsItsIdentifierAndText()
     QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
     QVERIFY(outcome.copied);
     QCOMPARE(outcome.copied->accountsWithoutPassword, QStringList{QStringLiteral("legacy")});
-    QCOMPARE(serverVersion(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.schemaVersion(), data::schema::kCurrentVersion);
 
     // Only the file's rows: the seed rows and first account of a fresh database are gone.
     QCOMPARE(db.count("select count(*) from City"), 2);
@@ -241,7 +228,7 @@ void CopyToServerTest::valueTheServerCannotHoldChangesNothing()
     QVERIFY2(outcome.failure.contains(QStringLiteral("ClientDetails with ClientID 3")), qPrintable(outcome.failure));
     QVERIFY2(outcome.failure.contains(QStringLiteral("\"31/02/2007\" is not a date")), qPrintable(outcome.failure));
     // One transaction: not even the tables were made.
-    QCOMPARE(serverVersion(db), 0);
+    QCOMPARE(db.schemaVersion(), 0);
 }
 
 QTEST_GUILESS_MAIN(CopyToServerTest)

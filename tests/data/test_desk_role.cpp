@@ -9,9 +9,9 @@
 #include "data/schema/Schema.h"
 #include "data/schema/SchemaUpgrade.h"
 #include "support/TestDatabase.h"
+#include "support/ToolRun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -100,37 +100,6 @@ QString failureOf(const std::function<void(const data::ConnectionScope&)>& work)
         return error.message();
     }
     return {};
-}
-
-int versionOf(const TestDatabase& db)
-{
-    const QString name = QStringLiteral("desk-test-version");
-    int version = -1;
-    {
-        QSqlDatabase direct = db.separateConnection(name);
-        version = data::readSchemaVersion(direct, data::Dialect(data::Engine::PostgreSQL));
-        direct.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return version;
-}
-
-struct ToolRun {
-    int exitCode = -1;
-    QString output;
-};
-
-ToolRun runInitdb(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(qEnvironmentVariable("QV_INITDB"), arguments);
-    ToolRun run;
-    if (!tool.waitForFinished(120000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.output = QString::fromUtf8(tool.readAll());
-    return run;
 }
 
 } // namespace
@@ -277,12 +246,12 @@ void DeskRoleTest::outOfDateTablesSendTheDeskToTheOwner()
         direct.close();
     }
     QSqlDatabase::removeDatabase(name);
-    QCOMPARE(versionOf(db), 1);
+    QCOMPARE(db.schemaVersion(), 1);
 
     logInAs(db, m_home, bob);
     const QString failure = failureOf([](const data::ConnectionScope&) {});
     QVERIFY2(failure.contains(QLatin1String("the database owner runs quorvendale-initdb")), qPrintable(failure));
-    QCOMPARE(versionOf(db), 1);
+    QCOMPARE(db.schemaVersion(), 1);
 }
 
 void DeskRoleTest::toolMakesTheNamedRoleOnce()
@@ -328,7 +297,7 @@ void DeskRoleTest::roleThatCanLogInIsRefusedUnchanged()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.output.contains(QStringLiteral("can log in")), qPrintable(run.output));
     QVERIFY2(run.output.contains(QStringLiteral("Nothing was changed.")), qPrintable(run.output));
-    QCOMPARE(versionOf(db), 0);
+    QCOMPARE(db.schemaVersion(), 0);
 }
 
 QTEST_GUILESS_MAIN(DeskRoleTest)

@@ -39,19 +39,6 @@ void runDirect(const TestDatabase& db, const QStringList& statements)
     QSqlDatabase::removeDatabase(name);
 }
 
-int versionOf(const TestDatabase& db)
-{
-    const QString name = QStringLiteral("schema-test-version");
-    int version = -1;
-    {
-        QSqlDatabase direct = db.separateConnection(name);
-        version = data::readSchemaVersion(direct, testDialect());
-        direct.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return version;
-}
-
 // The message the program's first open gives, or empty when it opened.
 QString openFailure()
 {
@@ -85,7 +72,7 @@ private slots:
 void SchemaTest::newDatabaseHasTheCurrentVersion()
 {
     TestDatabase db;
-    QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.schemaVersion(), data::schema::kCurrentVersion);
     QCOMPARE(db.count("select count(*) from SchemaVersion"), 1);
 }
 
@@ -97,10 +84,10 @@ void SchemaTest::versionOneUpgradesInPlaceKeepingRows()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     runDirect(db, versionOneTables(testDialect()));
-    QCOMPARE(versionOf(db), 1);
+    QCOMPARE(db.schemaVersion(), 1);
 
     QCOMPARE(openFailure(), QString());
-    QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.schemaVersion(), data::schema::kCurrentVersion);
     const data::RecordSet kept =
         db.query("select ClientName, RowVersion, ChangedBy from ClientDetails where Company = ?", {"Acme"});
     QCOMPARE(kept.text("ClientName"), QStringLiteral("Asha"));
@@ -185,7 +172,7 @@ void SchemaTest::upgradeNumbersRepeatedNamesApart()
                               db.count("select count(*) from logindata");
 
     QCOMPARE(openFailure(), QString());
-    QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.schemaVersion(), data::schema::kCurrentVersion);
     QCOMPARE(db.query(renamedRow).field(0).toString(), expected);
     QCOMPARE(db.count("select count(*) from City") + db.count("select count(*) from Status") +
                  db.count("select count(*) from logindata"),
@@ -234,7 +221,7 @@ void SchemaTest::secondOpenerWaitsForTheFirstUpgrade()
 
     QCOMPARE(firstFailure, QString());
     QCOMPARE(secondFailure, QString());
-    QCOMPARE(versionOf(db), data::schema::kCurrentVersion);
+    QCOMPARE(db.schemaVersion(), data::schema::kCurrentVersion);
     QCOMPARE(db.count("select count(*) from SchemaVersion"), 1);
 }
 
@@ -249,7 +236,7 @@ void SchemaTest::newerVersionIsRefusedUnchanged()
     QVERIFY2(failure.contains(QStringLiteral("newer version of Quorvendale")), qPrintable(failure));
     QVERIFY2(failure.contains(QString::number(newer)), qPrintable(failure));
     QVERIFY(!data::isConnectionOpen());
-    QCOMPARE(versionOf(db), newer);
+    QCOMPARE(db.schemaVersion(), newer);
 }
 
 void SchemaTest::emptyDatabaseIsRefused()
@@ -261,7 +248,7 @@ void SchemaTest::emptyDatabaseIsRefused()
     }
     const QString failure = openFailure();
     QVERIFY2(failure.contains(QStringLiteral("quorvendale-initdb")), qPrintable(failure));
-    QCOMPARE(versionOf(db), 0);
+    QCOMPARE(db.schemaVersion(), 0);
 }
 
 void SchemaTest::duplicateNamesAreRefusedByTheDatabase_data()

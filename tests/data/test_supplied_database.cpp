@@ -1,39 +1,14 @@
 #include "ServerAddress.h"
 #include "data/accounts/PasswordHash.h"
 #include "support/TestDatabase.h"
+#include "support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString output; // stdout and stderr together: what the person running it sees
-};
-
-// Runs the database tool the way the first command does. An empty password leaves
-// QUORVENDALE_ADMIN_PASSWORD unset.
-ToolRun runInitdb(const QStringList& arguments, const QString& password = QString())
-{
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QUORVENDALE_ADMIN_PASSWORD"));
-    if (!password.isEmpty())
-        environment.insert(QStringLiteral("QUORVENDALE_ADMIN_PASSWORD"), password);
-    tool.setProcessEnvironment(environment);
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(qEnvironmentVariable("QV_INITDB"), arguments);
-    ToolRun run;
-    if (!tool.waitForFinished(120000))
-        return run;
-    run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    run.output = QString::fromUtf8(tool.readAll());
-    return run;
-}
 
 QByteArray fileBytes(const QString& path)
 {

@@ -77,6 +77,20 @@ QString TestDatabase::serverAddress() const
              environment("QV_TEST_PGUSER", QStringLiteral("postgres")), m_serverDatabase);
 }
 
+int TestDatabase::schemaVersion() const
+{
+    const QString name = QStringLiteral("test-schema-version");
+    int version = -1;
+    {
+        QSqlDatabase direct = separateConnection(name);
+        version = data::readSchemaVersion(
+            direct, data::Dialect(onPostgreSql() ? data::Engine::PostgreSQL : data::Engine::SQLite));
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return version;
+}
+
 QSqlDatabase TestDatabase::separateConnection(const QString& connectionName) const
 {
     QSqlDatabase db;

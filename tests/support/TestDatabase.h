@@ -51,6 +51,9 @@ public:
     // arranging old or odd tables, or playing a second user); the caller closes it and
     // removes it with QSqlDatabase::removeDatabase(connectionName).
     QSqlDatabase separateConnection(const QString& connectionName) const;
+    // The version the database's tables record, read past the program's checks (which
+    // would upgrade them first); 0 for a database without the program's tables.
+    int schemaVersion() const;
     // Runs a statement on the server's maintenance database (CREATE/DROP DATABASE,
     // roles); PostgreSQL only.
     static void runOnServer(const QString& sql);
