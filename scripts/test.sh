@@ -24,8 +24,8 @@ step install-deps bash scripts/install-deps.sh
 step format bash scripts/check-format.sh
 # Configured for /usr from the start, so the package is made from this same tree. The
 # package strips its programs, and a failing test's backtrace needs only function names
-# and lines, so the tree keeps minimal debug information, which halves its compile and
-# link time.
+# and lines, so the tree keeps minimal debug information: a fifth less compile time, and
+# much less to link.
 step build bash scripts/build.sh -DQUORVENDALE_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 step package bash scripts/package.sh

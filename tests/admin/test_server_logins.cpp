@@ -585,10 +585,11 @@ void ServerLoginsTest::upgradedServerKeepsFixedLoginDesksWorking()
 void ServerLoginsTest::newServerDatabaseGivesTheFirstAdministratorALogin()
 {
     TestDatabase db({.createFile = false});
-    const QString password = QStringLiteral("initdb-pass-2");
-    qputenv("QUORVENDALE_ADMIN_PASSWORD", password.toUtf8());
-    const ToolRun run = runInitdb({db.serverAddress()});
-    qunsetenv("QUORVENDALE_ADMIN_PASSWORD");
+    // The login "admin" belongs to the whole server, which the suite's databases share,
+    // and each new database gives it the password it was made with: the fixtures' own,
+    // so that tests running meanwhile are not locked out.
+    const QString password = TestDatabase::adminPassword();
+    const ToolRun run = runInitdb({db.serverAddress()}, password);
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     QVERIFY2(run.output.contains(QStringLiteral("server login \"admin\"")), qPrintable(run.output));
     QVERIFY(!run.output.contains(password));
@@ -598,8 +599,6 @@ void ServerLoginsTest::newServerDatabaseGivesTheFirstAdministratorALogin()
     const core::LoginResult result = tryLogin(QStringLiteral("admin"), password);
     QVERIFY(result.matched);
     QVERIFY(result.toolsEnabled);
-    // Put back as the other tests' databases make it.
-    TestDatabase::runOnServer(QStringLiteral("alter role admin password '%1'").arg(TestDatabase::adminPassword()));
 }
 
 QTEST_MAIN(ServerLoginsTest)

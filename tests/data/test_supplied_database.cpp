@@ -160,7 +160,9 @@ void SuppliedDatabaseTest::serverDatabaseIsCreatedOnce()
     TestDatabase db({.createFile = false});
     const QStringList target = throughDataSource ? QStringList{QStringLiteral("--dsn"), QStringLiteral("Quorvendale")}
                                                  : QStringList{db.serverAddress()};
-    const ToolRun first = runInitdb(target, QStringLiteral("Server pass 7"));
+    // The server's login "admin", shared by the suite's databases, keeps the fixtures'
+    // password, so that tests running meanwhile can still log in with it.
+    const ToolRun first = runInitdb(target, TestDatabase::adminPassword());
     QVERIFY2(first.exitCode == 0, qPrintable(first.output));
     QVERIFY2(first.output.contains(QStringLiteral("Created")), qPrintable(first.output));
     QCOMPARE(db.query("select CityName from City where CityID = ?", {20}).text("CityName"),
