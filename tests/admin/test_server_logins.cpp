@@ -10,6 +10,7 @@
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
+#include "support/RolesToDrop.h"
 #include "support/TestDatabase.h"
 #include "support/ToolRun.h"
 #include "ui/Grid.h"
@@ -60,28 +61,10 @@ QString uniqueName(const QString& prefix)
     return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-// Server logins belong to the whole server: those a test made are dropped after its
-// database (declare this before it).
-class LoginsToDrop {
+// Server logins a test made, dropped after its database (declare this before it).
+class LoginsToDrop : public RolesToDrop {
 public:
-    ~LoginsToDrop()
-    {
-        for (const QString& role : m_roles) {
-            try {
-                TestDatabase::runOnServer(QStringLiteral("drop role if exists \"%1\"").arg(role));
-            } catch (const std::exception& error) {
-                qWarning("%s", error.what());
-            }
-        }
-    }
-    QString add(const QString& prefix)
-    {
-        m_roles << uniqueName(prefix);
-        return m_roles.last();
-    }
-
-private:
-    QStringList m_roles;
+    QString add(const QString& prefix) { return dropLater(uniqueName(prefix)); }
 };
 
 // The throw-away cluster trusts every local login; for these tests the server checks

@@ -8,6 +8,7 @@
 #include "data/lists/StatusTable.h"
 #include "data/schema/Schema.h"
 #include "data/schema/SchemaUpgrade.h"
+#include "support/RolesToDrop.h"
 #include "support/TestDatabase.h"
 #include "support/ToolRun.h"
 
@@ -34,20 +35,10 @@ QString uniqueName(const QString& prefix)
     return prefix + QUuid::createUuid().toString(QUuid::Id128);
 }
 
-// Roles of the server made for one test: they belong to the whole server, so they are
-// dropped after the test's database (declare this before it).
-class ServerRoles {
+// Roles of the server made for one test, dropped after its database (declare this
+// before it).
+class ServerRoles : public RolesToDrop {
 public:
-    ~ServerRoles()
-    {
-        for (const QString& role : m_roles) {
-            try {
-                TestDatabase::runOnServer(QStringLiteral("drop role if exists %1").arg(role));
-            } catch (const std::exception& error) {
-                qWarning("%s", error.what());
-            }
-        }
-    }
     // A login role, a member of the given role unless that is empty.
     QString addLogin(const QString& memberOf = QString::fromLatin1(kDefaultDeskRole))
     {
@@ -56,15 +47,7 @@ public:
                                       .arg(role, password(), memberOf.isEmpty() ? QString() : " in role " + memberOf));
         return role;
     }
-    QString dropLater(const QString& role)
-    {
-        m_roles << role;
-        return role;
-    }
     static QString password() { return QStringLiteral("desk-pass-1"); }
-
-private:
-    QStringList m_roles;
 };
 
 // Points the data source at the test database as the given login role, its password in
