@@ -46,6 +46,11 @@ QString followUpChangeBlock(const LogStamp& stamp, const QString& status, const 
            QStringLiteral("New follow up date : ") + newFollowUpDate;
 }
 
+QString mergeBlock(const LogStamp& stamp, const QString& mergedClient)
+{
+    return stampLines(QStringLiteral("CLIENTS MERGED BY :"), stamp) + QStringLiteral("Merged in : ") + mergedClient;
+}
+
 QString withCrLf(const QString& text)
 {
     QString result;

@@ -29,6 +29,10 @@ QString eventBlock(const LogStamp& stamp, const QString& status, const QString& 
 // A changed follow-up date saved from the details panel.
 QString followUpChangeBlock(const LogStamp& stamp, const QString& status, const QString& newFollowUpDate);
 
+// Two clients merged into this one: names the client merged in, whose log now
+// stands among this one's.
+QString mergeBlock(const LogStamp& stamp, const QString& mergedClient);
+
 // The text with CR LF for every line end: LF, CR LF, and the line and paragraph
 // breaks of a text box's document. A lone CR stays as it is.
 QString withCrLf(const QString& text);

@@ -5,32 +5,17 @@
 #include "data/engine/Connection.h"
 #include "search/ResultsConflict.h"
 #include "search/ResultsGrid.h"
+#include "search/ResultsMassChange.h"
 #include "search/frmResults.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
 
 #include <QInputDialog>
-#include <QItemSelectionModel>
 #include <algorithm>
 #include <optional>
 
 namespace search {
 namespace {
-
-// Grid rows (1 on) of the selection, or the current row alone.
-std::vector<int> chosenRows(const frmResults* screen)
-{
-    std::vector<int> rows;
-    ui::Grid* grid = screen->grid();
-    if (grid->selectionModel()) {
-        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
-            rows.push_back(index.row() + 1);
-    }
-    if (rows.empty() && grid->currentRow() > 0)
-        rows.push_back(grid->currentRow());
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 struct OwnerChoice {
     bool chosen = false;
@@ -82,7 +67,7 @@ void showNewOwner(frmResults* screen, const std::vector<int>& rows, const std::v
 
 void reassignSelectedClients(frmResults* screen)
 {
-    const std::vector<int> rows = chosenRows(screen);
+    const std::vector<int> rows = selectedGridRows(screen);
     if (rows.empty())
         return;
     const OwnerChoice owner = askOwner(screen, rows.size());

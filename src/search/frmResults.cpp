@@ -8,6 +8,8 @@
 #include "search/DetailsPanel.h"
 #include "search/ResultsEditing.h"
 #include "search/ResultsLoad.h"
+#include "search/ResultsMassChange.h"
+#include "search/ResultsMerge.h"
 #include "search/ResultsOutput.h"
 #include "search/ResultsReassign.h"
 #include "search/frmHistory.h"
@@ -22,6 +24,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -125,8 +128,16 @@ void frmResults::buildWindow()
     connect(m_details->txtEditClientid(), &QLineEdit::textChanged, m_history,
             [this](const QString& id) { m_history->setEnabled(!id.isEmpty()); });
     connect(m_history, &QPushButton::clicked, this, [this] { showClientHistory(this); });
+    m_massChange = new QPushButton(QStringLiteral("&Mass Change…"), this);
+    m_massChange->setObjectName(QStringLiteral("cmdMassChange"));
+    m_massChange->setToolTip(QStringLiteral("Sets the status, follow-up, city or owner of every selected client"));
+    m_merge = new QPushButton(QStringLiteral("Merge &Both…"), this);
+    m_merge->setObjectName(QStringLiteral("cmdMerge"));
+    m_merge->setToolTip(QStringLiteral("Makes the two selected clients one"));
+    m_merge->setEnabled(false);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {m_editRecord, m_editReset, m_updateRecord, m_delete, m_reassign, m_history}) {
+    for (QPushButton* button :
+         {m_editRecord, m_editReset, m_updateRecord, m_delete, m_reassign, m_history, m_massChange, m_merge}) {
         button->setMinimumWidth(ui::twipsToPixels(1335));
         buttons->addStretch(1);
         buttons->addWidget(button);
@@ -173,6 +184,10 @@ void frmResults::buildWindow()
     connect(m_grid, &ui::Grid::keyDown, this, &frmResults::gridKeyDown);
     connect(m_searchAgain, &QPushButton::clicked, this, &frmResults::searchAgain);
     connect(m_reassign, &QPushButton::clicked, this, [this] { reassignSelectedClients(this); });
+    connect(m_massChange, &QPushButton::clicked, this, [this] { changeSelectedClients(this); });
+    connect(m_merge, &QPushButton::clicked, this, [this] { mergeSelectedClients(this); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_merge->setEnabled(m_grid->selectionModel()->selectedRows().size() == 2); });
 }
 
 void frmResults::search(const data::SearchFilter& filter)
@@ -197,11 +212,10 @@ void frmResults::load()
         ui::FillCountryList(connection, m_details->cmbEditCountry());
         ui::FillStatusList(connection, m_details->cmbEditStatus());
         // Administrators give clients other owners, several rows at once.
-        const bool administrator = data::readCurrentAccount(connection).administrator;
-        m_reassign->setVisible(administrator);
-        m_grid->setSelectionMode(administrator ? QAbstractItemView::ExtendedSelection
-                                               : QAbstractItemView::SingleSelection);
+        m_reassign->setVisible(data::readCurrentAccount(connection).administrator);
     });
+    // Anyone changes or merges several rows at once.
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (QPushButton* button : {m_addComments, m_editRecord, m_editReset, m_updateRecord, m_delete})
         button->setEnabled(false);
 }

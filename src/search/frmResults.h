@@ -48,6 +48,9 @@ public:
     // Administrators only (hidden for anyone else).
     QPushButton* cmdReassign() const { return m_reassign; }
     QPushButton* cmdHistory() const { return m_history; }
+    // For the clients of the selected rows; Merge Both for exactly two.
+    QPushButton* cmdMassChange() const { return m_massChange; }
+    QPushButton* cmdMerge() const { return m_merge; }
 
     static ResultsScreenState& state() { return resultsScreenState(); }
 
@@ -92,6 +95,8 @@ private:
     QPushButton* m_delete;
     QPushButton* m_reassign;
     QPushButton* m_history;
+    QPushButton* m_massChange;
+    QPushButton* m_merge;
     ResultsLoad* m_load;
     data::SearchFilter m_filter;
     // A header clicked while rows were still arriving: sorted once they are all in.

@@ -1,4 +1,5 @@
 #include "core/InteractionLog.h"
+#include "core/LogMerge.h"
 #include "core/NewClientEntries.h"
 
 #include <QTest>
@@ -27,6 +28,8 @@ private slots:
     void joining();
     void lineEndsBecomeCrLf_data();
     void lineEndsBecomeCrLf();
+    void interleaving_data();
+    void interleaving();
 };
 
 // A client added on 9 March 2007 and one interaction three days later, composed the
@@ -92,6 +95,10 @@ void InteractionLogTest::blockLayouts_data()
                                                 QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
                                                 QStringLiteral("STATUS : Interested"),
                                                 QStringLiteral("New follow up date : 20 Mar 2007")});
+    QTest::newRow("merge") << core::mergeBlock(kSales1, QStringLiteral("client 42 (B. Buyer, Acme)"))
+                           << lines({QStringLiteral("CLIENTS MERGED BY :sales1"),
+                                     QStringLiteral("DATE :  12 Mar 2007    TIME :  10:41:07 AM"),
+                                     QStringLiteral("Merged in : client 42 (B. Buyer, Acme)")});
 
     const LogStamp odd{QStringLiteral("o'neil: \"boss\""), QStringLiteral("12 Mar 2007"),
                        QStringLiteral("10:41:07 AM")};
@@ -156,6 +163,98 @@ void InteractionLogTest::lineEndsBecomeCrLf()
     QFETCH(QString, text);
     QFETCH(QString, stored);
     QCOMPARE(core::withCrLf(text), stored);
+}
+
+namespace {
+
+LogStamp stampAt(const char* date, const char* time)
+{
+    return {QStringLiteral("sales1"), QLatin1String(date), QLatin1String(time)};
+}
+
+QString eventAt(const char* date, const char* time, const char* status)
+{
+    return core::eventBlock(stampAt(date, time), QLatin1String(status), QString(), QString());
+}
+
+QString addedAt(const char* date, const char* time, const char* comment)
+{
+    return core::clientAddedBlock(stampAt(date, time), QString(), QString(), QLatin1String(comment));
+}
+
+// A log as the program stores it: the oldest block as written, every later one put
+// on top of it.
+QString logOf(const QStringList& newestFirst)
+{
+    QString log = newestFirst.last();
+    for (qsizetype i = newestFirst.size() - 2; i >= 0; --i)
+        log = core::prependBlock(newestFirst.at(i), log);
+    return log;
+}
+
+// Blocks one above the other with one empty line between them; the added block
+// already ends with its own.
+QString stacked(const QStringList& newestFirst)
+{
+    QString log;
+    for (const QString& block : newestFirst) {
+        if (!log.isEmpty() && !log.endsWith(QStringLiteral("\r\n\r\n")))
+            log += QStringLiteral("\r\n\r\n");
+        log += block;
+    }
+    return log;
+}
+
+} // namespace
+
+void InteractionLogTest::interleaving_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("expected");
+
+    const QString a12 = eventAt("12 Mar 2007", "10:00:00 AM", "A twelfth");
+    const QString a09 = addedAt("09 Mar 2007", "9:00:00 AM", "A added");
+    const QString b11 = core::commentBlock(stampAt("11 Mar 2007", "4:15:00 PM"), QStringLiteral("Hot"), QString(),
+                                           QString(), QStringLiteral("line one\r\n\r\nafter an empty line"));
+    const QString b10 = addedAt("10 Mar 2007", "8:00:00 AM", "B added");
+    QTest::newRow("blocks of both by their stamps; a comment's empty line splits nothing")
+        << logOf({a12, a09}) << logOf({b11, b10}) << stacked({a12, b11, b10, a09});
+
+    const QString morning = eventAt("12 Mar 2007", "11:30:00 AM", "morning");
+    const QString afternoon = eventAt("12 Mar 2007", "1:05:00 PM", "afternoon");
+    QTest::newRow("PM after AM of the same day, whatever the digits")
+        << logOf({morning}) << logOf({afternoon}) << stacked({afternoon, morning});
+
+    const QString february = eventAt("05 Feb 2007", "9:00:00 AM", "february");
+    const QString january = eventAt("28 Jan 2007", "9:00:00 AM", "january");
+    const QString lastYear = eventAt("30 Dec 2006", "9:00:00 AM", "last year");
+    QTest::newRow("months and years in order, not as text")
+        << logOf({february, lastYear}) << logOf({january}) << stacked({february, january, lastYear});
+
+    const QString sameA = eventAt("12 Mar 2007", "10:00:00 AM", "same A");
+    const QString sameB = eventAt("12 Mar 2007", "10:00:00 AM", "same B");
+    QTest::newRow("equal stamps: the first log's block first")
+        << logOf({sameA}) << logOf({sameB}) << stacked({sameA, sameB});
+
+    const QString typed = QStringLiteral("typed before the blocks were stamped");
+    QTest::newRow("unstamped text on top of a log goes with the block below it")
+        << logOf({a12, a09}) << logOf({typed, b11, b10}) << stacked({a12, typed, b11, b10, a09});
+    QTest::newRow("unstamped text below a block stays with that block")
+        << logOf({a12, a09}) << logOf({b11, typed, b10}) << stacked({a12, b11, typed, b10, a09});
+    QTest::newRow("a log without any stamp goes below the other")
+        << logOf({typed}) << logOf({a12, a09}) << stacked({a12, a09, typed});
+
+    QTest::newRow("an empty log leaves the other as it was, byte for byte")
+        << logOf({a12, a09}) << QString() << logOf({a12, a09});
+}
+
+void InteractionLogTest::interleaving()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, expected);
+    QCOMPARE(core::interleaveLogs(first, second), expected);
 }
 
 QTEST_MAIN(InteractionLogTest)
