@@ -3,6 +3,7 @@
 #include "data/clients/DeletedClients.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlError>

@@ -210,6 +210,8 @@ void MassChangeTest::cancelLeavesEveryClientAsItWas()
 {
     TestDatabase db;
     const std::vector<data::ShownClient> clients = addClients(db, 3);
+    const QString historyCount = QStringLiteral("select count(*) from ClientHistory");
+    const qint64 historyBefore = db.count(historyCount);
     const data::MassChangeOutcome outcome =
         data::changeClients(clients, {.statusId = 2, .lastModifiedOn = QDate(2007, 3, 20)}, testBlock,
                             [](qsizetype done) { return done < 2; });
@@ -222,7 +224,7 @@ void MassChangeTest::cancelLeavesEveryClientAsItWas()
         QCOMPARE(row.log, kOldLog);
     }
     // Nothing of it was recorded in the clients' history either.
-    QCOMPARE(db.count(QStringLiteral("select count(*) from ClientHistory where ColumnName = 'StatusID'")), 0);
+    QCOMPARE(db.count(historyCount), historyBefore);
 }
 
 void MassChangeTest::refusedBeforeAnythingIsWritten_data()

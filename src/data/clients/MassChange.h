@@ -14,14 +14,14 @@ namespace data {
 // What a change of many clients at once sets; every part left out keeps what each
 // client has stored.
 struct MassChange {
-    std::optional<qint16> statusId;
-    std::optional<QDate> followUpOn;
-    std::optional<QTime> followUpTime; // only with followUpOn; absent keeps the stored time
-    std::optional<qint16> cityId;
+    std::optional<qint16> statusId{};
+    std::optional<QDate> followUpOn{};
+    std::optional<QTime> followUpTime{}; // only with followUpOn; absent keeps the stored time
+    std::optional<qint16> cityId{};
     // Administrators only: a new owner (nobody when ownerId is absent).
     bool changesOwner = false;
-    std::optional<qint64> ownerId;
-    QDate lastModifiedOn;
+    std::optional<qint64> ownerId{};
+    QDate lastModifiedOn{};
 };
 
 // One client as it stands once the change is made, for its log block.
