@@ -146,8 +146,9 @@ void frmMerge::buildRows()
         for (int side = 0; side < 2; ++side) {
             auto* value = new QRadioButton(m_rows->parentWidget());
             value->setObjectName(QStringLiteral("opt%1%2").arg(column).arg(side));
-            value->setAccessibleName(QStringLiteral("%1 of %2").arg(captionOf(column), side == 0 ? QStringLiteral("the first client")
-                                                                                                : QStringLiteral("the second client")));
+            value->setAccessibleName(QStringLiteral("%1 of %2")
+                                         .arg(captionOf(column), side == 0 ? QStringLiteral("the first client")
+                                                                           : QStringLiteral("the second client")));
             group->addButton(value, side);
             m_rows->addWidget(value, row, side + 1);
         }

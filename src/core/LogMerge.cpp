@@ -13,8 +13,8 @@ namespace {
 const QString kBlockGap = kCrLf + kCrLf;
 
 // The first line of every stamped block.
-constexpr const char* kHeadings[] = {"CLIENT ADDED BY :", "COMMENTS ADDED BY :", "EVENT CHANGED BY :",
-                                     "CLIENTS MERGED BY :"};
+constexpr const char* kHeadings[] = {
+    "CLIENT ADDED BY :", "COMMENTS ADDED BY :", "EVENT CHANGED BY :", "CLIENTS MERGED BY :"};
 
 struct Block {
     QString text; // as stored, with the gap that followed it, if any

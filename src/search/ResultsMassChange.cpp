@@ -106,8 +106,7 @@ QString clientLine(const frmResults* screen, int row, qint64 clientId)
     return name.isEmpty() ? QStringLiteral("%1").arg(clientId) : QStringLiteral("%1 %2").arg(clientId).arg(name);
 }
 
-template <typename Item, typename Describe>
-QString listOf(const std::vector<Item>& items, const Describe& describe)
+template <typename Item, typename Describe> QString listOf(const std::vector<Item>& items, const Describe& describe)
 {
     QStringList lines;
     for (std::size_t i = 0; i < items.size() && i < kListedClients; ++i)
@@ -133,10 +132,11 @@ bool reportAndAsk(frmResults* screen, const data::MassChangeOutcome& outcome, co
     text += QStringLiteral("\n\n%1 client(s) were changed by someone else after they were shown here, and were "
                            "left as they are:\n")
                 .arg(outcome.changedMeanwhile.size()) +
-            listOf(outcome.changedMeanwhile, [&](const std::pair<qint64, data::RowChange>& client) {
-                return clientLine(screen, rowOfClient.value(client.first), client.first) + QStringLiteral(" — ") +
-                       describeChangeMeanwhile(client.second);
-            }) +
+            listOf(outcome.changedMeanwhile,
+                   [&](const std::pair<qint64, data::RowChange>& client) {
+                       return clientLine(screen, rowOfClient.value(client.first), client.first) +
+                              QStringLiteral(" — ") + describeChangeMeanwhile(client.second);
+                   }) +
             QStringLiteral("\n\nChange them all the same?");
     return ui::MessageBox::show(screen, text, ui::MessageBox::Buttons::YesNo) == ui::MessageBox::Answer::Yes;
 }
@@ -147,13 +147,15 @@ std::vector<int> selectedGridRows(const frmResults* screen)
 {
     std::vector<int> rows;
     ui::Grid* grid = screen->grid();
+    // Any selected cell picks its row: the grid selects cells unless told otherwise.
     if (grid->selectionModel()) {
-        for (const QModelIndex& index : grid->selectionModel()->selectedRows())
+        for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
             rows.push_back(index.row() + 1);
     }
     if (rows.empty() && grid->currentRow() > 0)
         rows.push_back(grid->currentRow());
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

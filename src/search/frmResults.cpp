@@ -187,7 +187,7 @@ void frmResults::buildWindow()
     connect(m_massChange, &QPushButton::clicked, this, [this] { changeSelectedClients(this); });
     connect(m_merge, &QPushButton::clicked, this, [this] { mergeSelectedClients(this); });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_merge->setEnabled(m_grid->selectionModel()->selectedRows().size() == 2); });
+            [this] { m_merge->setEnabled(selectedGridRows(this).size() == 2); });
 }
 
 void frmResults::search(const data::SearchFilter& filter)

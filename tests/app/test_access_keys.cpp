@@ -223,7 +223,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("today's follow-ups") << QStringLiteral("frmTodaysevents") << 2;
     QTest::newRow("add client") << QStringLiteral("frmAdd") << 2;
     QTest::newRow("search") << QStringLiteral("frmSearch") << 5;
-    QTest::newRow("results") << QStringLiteral("frmResults") << 12;
+    QTest::newRow("results") << QStringLiteral("frmResults") << 14;
     QTest::newRow("options") << QStringLiteral("frmOptions") << 6;
     QTest::newRow("deleted clients") << QStringLiteral("frmDeletedClients") << 2;
     QTest::newRow("status editor") << QStringLiteral("status editor") << 2;

@@ -59,8 +59,8 @@ QString failureOf(const std::function<void()>& work)
 
 QString storedText(TestDatabase& db, qint64 clientId, const char* column)
 {
-    return db.query(QStringLiteral("select %1 from ClientDetails where ClientID = ?").arg(QLatin1String(column)),
-                    {clientId})
+    return db
+        .query(QStringLiteral("select %1 from ClientDetails where ClientID = ?").arg(QLatin1String(column)), {clientId})
         .field(0)
         .toString();
 }
@@ -150,11 +150,16 @@ void ClientMergeTest::refusedWithNothingChanged_data()
 {
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a client with itself") << "itself" << "cannot be merged with itself";
-    QTest::newRow("kept client changed meanwhile") << "kept changed" << "was changed by sales2 after it was shown";
-    QTest::newRow("other client changed meanwhile") << "other changed" << "was changed by sales2 after it was shown";
-    QTest::newRow("other client deleted meanwhile") << "other deleted" << "no longer in the database";
-    QTest::newRow("owner picked by a normal user") << "owner" << "Only an administrator";
+    QTest::newRow("a client with itself") << "itself"
+                                          << "cannot be merged with itself";
+    QTest::newRow("kept client changed meanwhile") << "kept changed"
+                                                   << "was changed by sales2 after it was shown";
+    QTest::newRow("other client changed meanwhile") << "other changed"
+                                                    << "was changed by sales2 after it was shown";
+    QTest::newRow("other client deleted meanwhile") << "other deleted"
+                                                    << "no longer in the database";
+    QTest::newRow("owner picked by a normal user") << "owner"
+                                                   << "Only an administrator";
 }
 
 void ClientMergeTest::refusedWithNothingChanged()

@@ -33,7 +33,9 @@ StoredRow stored(TestDatabase& db, qint64 clientId)
                                   {clientId});
     if (rs.eof())
         return {};
-    const auto text = [&](const char* column) { return rs.field(QLatin1String(column)).toString().left(10); };
+    const auto text = [&](const char* column) {
+        return rs.field(QLatin1String(column)).toString().left(10);
+    };
     return {rs.field(QStringLiteral("RowVersion")).toLongLong(),
             rs.field(QStringLiteral("StatusID")).toInt(),
             rs.field(QStringLiteral("City")).toInt(),
@@ -111,16 +113,20 @@ void MassChangeTest::everyClientChangedWithItsOwnBlock_data()
     QTest::addColumn<QString>("statusText");
     QTest::addColumn<QString>("followUpOn");
     QTest::addColumn<QString>("followUpTime");
-    QTest::newRow("status") << "status" << "Contacted"
+    QTest::newRow("status") << "status"
+                            << "Contacted"
                             << "2007-03-01"
                             << "09:30:00";
-    QTest::newRow("follow-up date and time") << "follow-up" << "New Lead"
+    QTest::newRow("follow-up date and time") << "follow-up"
+                                             << "New Lead"
                                              << "2007-04-02"
                                              << "14:15:00";
-    QTest::newRow("follow-up date alone keeps each stored time") << "date" << "New Lead"
+    QTest::newRow("follow-up date alone keeps each stored time") << "date"
+                                                                 << "New Lead"
                                                                  << "2007-04-02"
                                                                  << "09:30:00";
-    QTest::newRow("city") << "city" << "New Lead"
+    QTest::newRow("city") << "city"
+                          << "New Lead"
                           << "2007-03-01"
                           << "09:30:00";
 }
@@ -231,9 +237,12 @@ void MassChangeTest::refusedBeforeAnythingIsWritten_data()
 {
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("message");
-    QTest::newRow("owner by a normal user") << "owner" << "Only an administrator";
-    QTest::newRow("status removed meanwhile") << "status" << "status chosen has been removed";
-    QTest::newRow("city removed meanwhile") << "city" << "city chosen has been removed";
+    QTest::newRow("owner by a normal user") << "owner"
+                                            << "Only an administrator";
+    QTest::newRow("status removed meanwhile") << "status"
+                                              << "status chosen has been removed";
+    QTest::newRow("city removed meanwhile") << "city"
+                                            << "city chosen has been removed";
 }
 
 void MassChangeTest::refusedBeforeAnythingIsWritten()
@@ -265,7 +274,8 @@ void MassChangeTest::administratorGivesClientsAnotherOwner()
     TestDatabase db;
     data::CurrentUser().userName = QStringLiteral("admin");
     const std::vector<data::ShownClient> clients = addClients(db, 2);
-    const qint64 adminId = db.query(QStringLiteral("select UserId from logindata where Username = 'admin'")).field(0).toLongLong();
+    const qint64 adminId =
+        db.query(QStringLiteral("select UserId from logindata where Username = 'admin'")).field(0).toLongLong();
     const data::MassChangeOutcome outcome = data::changeClients(
         clients, {.changesOwner = true, .ownerId = adminId, .lastModifiedOn = QDate(2007, 3, 20)}, testBlock);
     QCOMPARE(outcome.changed.size(), clients.size());

@@ -69,8 +69,9 @@ void refuseUnmergeable(const MergeRequest& request, const ConnectionScope& conne
                                      "was merged."));
     for (const QString& column : request.columnsFromOther) {
         if (!mergeableColumns().contains(column))
-            throw DbError(DbFailure::Other,
-                          QStringLiteral("The field %1 cannot be taken over in a merge. Nothing was merged.").arg(column));
+            throw DbError(
+                DbFailure::Other,
+                QStringLiteral("The field %1 cannot be taken over in a merge. Nothing was merged.").arg(column));
     }
     if (request.columnsFromOther.contains(QStringLiteral("OwnerID")) && !readCurrentAccount(connection).administrator)
         throw DbError(DbFailure::Other, QStringLiteral("Only an administrator may give a client another owner. Nothing "
@@ -95,16 +96,16 @@ void takeOverFields(const MergeRequest& request)
     QStringList assignments;
     QVariantList values;
     for (const QString& column : request.columnsFromOther) {
-        assignments << QStringLiteral("%1 = (select Other.%1 from ClientDetails Other where Other.ClientID = ?)")
-                           .arg(column);
+        assignments
+            << QStringLiteral("%1 = (select Other.%1 from ClientDetails Other where Other.ClientID = ?)").arg(column);
         values << request.other.clientId;
     }
     assignments << QStringLiteral("LastModifiedOn = ?") << QStringLiteral("RowVersion = RowVersion + 1")
                 << QStringLiteral("ChangedBy = ?") << QStringLiteral("ChangedAt = ?");
-    values << sqlDate(request.lastModifiedOn) << sqlText(CurrentUser().userName) << stampNow()
-           << request.kept.clientId << request.kept.shownVersion;
-    QString sql = QStringLiteral("update ClientDetails set %1 where ClientID = ? and RowVersion = ?")
-                      .arg(assignments.join(u','));
+    values << sqlDate(request.lastModifiedOn) << sqlText(CurrentUser().userName) << stampNow() << request.kept.clientId
+           << request.kept.shownVersion;
+    QString sql =
+        QStringLiteral("update ClientDetails set %1 where ClientID = ? and RowVersion = ?").arg(assignments.join(u','));
     limitToVisibleClients(sql, values);
     if (execute(sql, values) == 0)
         refuseUnchanged(request.kept.clientId);
@@ -144,10 +145,11 @@ MergeSide readMergeSide(const ConnectionScope&, qint64 clientId)
     QStringList expressions{QStringLiteral("ClientDetails.RowVersion")};
     for (const ShownColumn& shown : kShownColumns)
         expressions << QLatin1String(shown.expression);
-    QString sql = QStringLiteral("select %1 from ClientDetails left join Status on Status.StatusID = "
-                                 "ClientDetails.StatusID left join City on City.CityID = ClientDetails.City left join "
-                                 "logindata on logindata.UserId = ClientDetails.OwnerID where ClientDetails.ClientID = ?")
-                      .arg(expressions.join(QStringLiteral(", ")));
+    QString sql =
+        QStringLiteral("select %1 from ClientDetails left join Status on Status.StatusID = "
+                       "ClientDetails.StatusID left join City on City.CityID = ClientDetails.City left join "
+                       "logindata on logindata.UserId = ClientDetails.OwnerID where ClientDetails.ClientID = ?")
+            .arg(expressions.join(QStringLiteral(", ")));
     QVariantList values{clientId};
     limitToVisibleClients(sql, values);
     MergeSide side;

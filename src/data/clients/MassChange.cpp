@@ -50,12 +50,13 @@ QHash<qint64, StoredClient> readStoredClients(const std::vector<ShownClient>& cl
         QVariantList values;
         for (std::size_t i = first; i < end; ++i)
             values << clients[i].clientId;
-        QString sql = QStringLiteral("select ClientDetails.ClientID, ClientDetails.RowVersion, ClientDetails.ChangedBy, "
-                                     "ClientDetails.ChangedAt, Status.Status, ClientDetails.FollowUpOn, "
-                                     "ClientDetails.FollowUpTime, ClientDetails.Comments from ClientDetails left join "
-                                     "Status on Status.StatusID = ClientDetails.StatusID where ClientDetails.ClientID "
-                                     "in (%1)")
-                          .arg(placeholders(values.size()));
+        QString sql =
+            QStringLiteral("select ClientDetails.ClientID, ClientDetails.RowVersion, ClientDetails.ChangedBy, "
+                           "ClientDetails.ChangedAt, Status.Status, ClientDetails.FollowUpOn, "
+                           "ClientDetails.FollowUpTime, ClientDetails.Comments from ClientDetails left join "
+                           "Status on Status.StatusID = ClientDetails.StatusID where ClientDetails.ClientID "
+                           "in (%1)")
+                .arg(placeholders(values.size()));
         limitToVisibleClients(sql, values);
         forEachRow(sql, values, [&](const RowReader& r) {
             StoredClient client;
@@ -123,8 +124,8 @@ void fixedColumns(const MassChange& change, QStringList& columns, QVariantList& 
 ClientAfterChange afterChange(qint64 clientId, const StoredClient& stored, const MassChange& change,
                               const std::optional<QString>& newStatusText)
 {
-    ClientAfterChange after{clientId, newStatusText.value_or(stored.statusText), stored.followUpOn,
-                            stored.followUpTime, stored.log};
+    ClientAfterChange after{clientId, newStatusText.value_or(stored.statusText), stored.followUpOn, stored.followUpTime,
+                            stored.log};
     if (change.followUpOn) {
         after.followUpOn = change.followUpOn;
         if (change.followUpTime)
@@ -146,8 +147,8 @@ bool writeClient(const ShownClient& client, QStringList columns, QVariantList va
     assignments << QStringLiteral("RowVersion = RowVersion + 1") << QStringLiteral("ChangedBy = ?")
                 << QStringLiteral("ChangedAt = ?");
     values << sqlText(CurrentUser().userName) << stampNow() << client.clientId << client.shownVersion;
-    QString sql = QStringLiteral("update ClientDetails set %1 where ClientID = ? and RowVersion = ?")
-                      .arg(assignments.join(u','));
+    QString sql =
+        QStringLiteral("update ClientDetails set %1 where ClientID = ? and RowVersion = ?").arg(assignments.join(u','));
     limitToVisibleClients(sql, values);
     return execute(sql, values) > 0;
 }
