@@ -19,6 +19,8 @@ namespace {
 // Clients read per statement: few statements, and well under any engine's limit of
 // bound values.
 constexpr std::size_t kReadBatch = 500;
+// Clients written per statement.
+constexpr std::size_t kWriteBatch = 100;
 
 // Thrown out of the transaction when the user cancels, so that it is rolled back.
 struct ChangeCancelled {};
@@ -58,6 +60,11 @@ QHash<qint64, StoredClient> readStoredClients(const std::vector<ShownClient>& cl
                            "in (%1)")
                 .arg(placeholders(values.size()));
         limitToVisibleClients(sql, values);
+        // On a server the rows stay locked until the change is written, so that no
+        // desk changes them between this check of their versions and the write. A
+        // file's writer holds the whole file already.
+        if (currentDialect().engine() == Engine::PostgreSQL)
+            sql += QStringLiteral(" for update of ClientDetails");
         forEachRow(sql, values, [&](const RowReader& r) {
             StoredClient client;
             client.change.version = r.value(1).toLongLong();
@@ -134,31 +141,71 @@ ClientAfterChange afterChange(qint64 clientId, const StoredClient& stored, const
     return after;
 }
 
-// The one guarded write of a client: false when its version moved on since it was
-// read (on a server another desk may have got in first) or it is gone.
-bool writeClient(const ShownClient& client, QStringList columns, QVariantList values, const QString& log)
+// What every client's write shares, built once: the change's own columns and their
+// values, and the condition that keeps to the clients this account may change.
+struct SharedWrite {
+    QString assignments;
+    QVariantList values;
+    BoundSql visible;
+    QString author;
+    QString stamp;
+};
+
+SharedWrite prepareWrite(const MassChange& change)
 {
-    columns << QStringLiteral("Comments");
-    values << sqlText(log);
-    schema::checkLengths(QStringLiteral("ClientDetails"), columns, values);
+    QStringList columns;
+    SharedWrite write;
+    fixedColumns(change, columns, write.values);
+    schema::checkLengths(QStringLiteral("ClientDetails"), columns, write.values);
     QStringList assignments;
     for (const QString& column : columns)
         assignments << column + QStringLiteral(" = ?");
-    assignments << QStringLiteral("RowVersion = RowVersion + 1") << QStringLiteral("ChangedBy = ?")
-                << QStringLiteral("ChangedAt = ?");
-    values << sqlText(CurrentUser().userName) << stampNow() << client.clientId << client.shownVersion;
-    QString sql =
-        QStringLiteral("update ClientDetails set %1 where ClientID = ? and RowVersion = ?").arg(assignments.join(u','));
-    limitToVisibleClients(sql, values);
-    return execute(sql, values) > 0;
+    write.assignments = assignments.join(u',');
+    // Read once: the account and the team's setting cannot change under this transaction.
+    write.visible = visibleClientsCondition();
+    write.author = CurrentUser().userName;
+    write.stamp = stampNow();
+    return write;
 }
 
-void noteLeftAlone(MassChangeOutcome& outcome, qint64 clientId)
+struct PendingClient {
+    qint64 clientId = 0;
+    qint64 version = 0; // as read, under the row's lock
+    QString log;
+};
+
+// Writes a batch of clients, each with its own log, in one statement: one statement
+// a client would cost many times the change itself. Their versions were checked
+// under their locks, so every one of them is written.
+void writeBatch(const SharedWrite& write, std::vector<PendingClient>& batch, MassChangeOutcome& outcome)
 {
-    if (const std::optional<RowChange> stored = readRowChange(clientId))
-        outcome.changedMeanwhile.emplace_back(clientId, *stored);
-    else
-        outcome.gone.push_back(clientId);
+    if (batch.empty())
+        return;
+    QVariantList values = write.values;
+    QString logs;
+    for (const PendingClient& client : batch) {
+        const QVariant log = sqlText(client.log);
+        schema::checkLengths(QStringLiteral("ClientDetails"), {QStringLiteral("Comments")}, {log});
+        logs += QStringLiteral(" when ? then ?");
+        values << client.clientId << log;
+    }
+    values << sqlText(write.author) << write.stamp;
+    for (const PendingClient& client : batch)
+        values << client.clientId;
+    QString sql = QStringLiteral("update ClientDetails set %1Comments = case ClientID%2 end, RowVersion = "
+                                 "RowVersion + 1, ChangedBy = ?, ChangedAt = ? where ClientID in (%3)")
+                      .arg(write.assignments.isEmpty() ? QString() : write.assignments + u',', logs,
+                           placeholders(static_cast<qsizetype>(batch.size())));
+    if (!write.visible.text.isEmpty()) {
+        sql += QStringLiteral(" and ") + write.visible.text;
+        values += write.visible.values;
+    }
+    if (execute(sql, values) != static_cast<qint64>(batch.size()))
+        throw DbError(DbFailure::Other, QStringLiteral("Some of the clients changed while they were being written. "
+                                                       "Nothing was changed; please try again."));
+    for (PendingClient& client : batch)
+        outcome.changed.push_back({client.clientId, client.version + 1, std::move(client.log)});
+    batch.clear();
 }
 
 MassChangeOutcome changeInTransaction(const std::vector<ShownClient>& clients, const MassChange& change,
@@ -170,10 +217,10 @@ MassChangeOutcome changeInTransaction(const std::vector<ShownClient>& clients, c
         newStatusText = readStatusText(*change.statusId);
     if (change.cityId)
         refuseRemovedCity(*change.cityId);
-    QStringList columns;
-    QVariantList values;
-    fixedColumns(change, columns, values);
+    const SharedWrite write = prepareWrite(change);
     const QHash<qint64, StoredClient> stored = readStoredClients(clients);
+    std::vector<PendingClient> batch;
+    batch.reserve(kWriteBatch);
     qsizetype done = 0;
     for (const ShownClient& client : clients) {
         const auto found = stored.constFind(client.clientId);
@@ -182,15 +229,15 @@ MassChangeOutcome changeInTransaction(const std::vector<ShownClient>& clients, c
         } else if (found->change.version != client.shownVersion) {
             outcome.changedMeanwhile.emplace_back(client.clientId, found->change);
         } else {
-            const QString log = composeLog(afterChange(client.clientId, *found, change, newStatusText));
-            if (writeClient(client, columns, values, log))
-                outcome.changed.push_back({client.clientId, client.shownVersion + 1, log});
-            else
-                noteLeftAlone(outcome, client.clientId);
+            batch.push_back({client.clientId, client.shownVersion,
+                             composeLog(afterChange(client.clientId, *found, change, newStatusText))});
+            if (batch.size() == kWriteBatch)
+                writeBatch(write, batch, outcome);
         }
         if (progress && !progress(++done))
             throw ChangeCancelled{};
     }
+    writeBatch(write, batch, outcome);
     return outcome;
 }
 
