@@ -1,5 +1,6 @@
 #include "clients/frmAdd.h"
 
+#include "clients/frmMerge.h"
 #include "core/Clock.h"
 #include "core/DuplicateCheck.h"
 #include "data/accounts/CurrentUser.h"
@@ -190,6 +191,9 @@ void frmAdd::buildControls()
 
     cmdSave = button(QStringLiteral("cmdSave"), QStringLiteral("&Save Client"), kDarkRed);
     cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("Cl&ose"), kRed);
+    m_merge = button(QStringLiteral("cmdMerge"), QStringLiteral("&Merge with the Stored Client…"), kDarkBlue);
+    m_merge->setVisible(false);
+    connect(m_merge, &QPushButton::clicked, this, &frmAdd::mergeSavedDuplicate);
     cmdSave->installEventFilter(this);
     connect(cmdSave, &QPushButton::clicked, this, &frmAdd::saveClient);
     connect(cmdExit, &QPushButton::clicked, this, [this] {
@@ -203,6 +207,7 @@ void frmAdd::buildControls()
     buttons->addStretch();
     buttons->addWidget(cmdSave);
     buttons->addSpacing(ui::twipsToPixels(600));
+    buttons->addWidget(m_merge);
     buttons->addWidget(cmdExit);
     buttons->addStretch();
 
@@ -381,11 +386,38 @@ void frmAdd::saveClient()
                                           ui::MessageBox::Buttons::SaveAnywayCancel) != ui::MessageBox::Answer::Ok)
         return;
     const data::NewClient client = core::buildNewClient(typed, stamp);
+    qint64 savedId = 0;
     // On a failure every typed value stays on the screen for another try.
-    if (!ui::saveReportingFailures(this, [&client] { data::addClient(client); }))
+    if (!ui::saveReportingFailures(this, [&client, &savedId] { savedId = data::addClient(client); }))
         return;
     showNotice(QStringLiteral("Client added successfully"), kBlack);
     ui::ClearTextBoxes(this);
+    if (duplicate)
+        offerMerge(duplicate->clientId, savedId);
+    else
+        m_merge->setVisible(false);
+}
+
+void frmAdd::offerMerge(qint64 storedId, qint64 savedId)
+{
+    m_storedDuplicate = storedId;
+    m_savedDuplicate = savedId;
+    m_merge->setToolTip(QStringLiteral("Makes client %1, just added, and client %2 one").arg(savedId).arg(storedId));
+    m_merge->setVisible(true);
+}
+
+void frmAdd::mergeSavedDuplicate()
+{
+    auto* view = new frmMerge(m_storedDuplicate, m_savedDuplicate, this);
+    if (!view->load()) {
+        view->deleteLater();
+        return;
+    }
+    connect(view, &frmMerge::merged, this, [this](qint64 keptId, qint64) {
+        m_merge->setVisible(false);
+        showNotice(QStringLiteral("Clients merged into client %1").arg(keptId), kBlack);
+    });
+    ui::Screens::runModal(view);
 }
 
 QWidget* frmAdd::controlFor(core::NewClientField field) const

@@ -31,6 +31,9 @@ public:
 
     // The click on "Save Client".
     void saveClient();
+    // Shown after a likely duplicate was saved anyway: opens the merge view on the
+    // stored client and the one just saved.
+    QPushButton* cmdMerge() const { return m_merge; }
 
 protected:
     bool event(QEvent* event) override;
@@ -46,6 +49,8 @@ private:
     void showNotice(const QString& text, quint32 colour);
     QWidget* controlFor(core::NewClientField field) const;
     void fitAndCentre();
+    void offerMerge(qint64 storedId, qint64 savedId);
+    void mergeSavedDuplicate();
 
     QLabel* lbladdstatus;
     QLabel* lblTitle;
@@ -65,6 +70,10 @@ private:
     QComboBox* cmbEditStatus;
     QPushButton* cmdSave;
     QPushButton* cmdExit;
+    QPushButton* m_merge;
+    // The likely duplicate saved last and the client it may repeat.
+    qint64 m_storedDuplicate = 0;
+    qint64 m_savedDuplicate = 0;
     bool m_placed = false;
 };
 

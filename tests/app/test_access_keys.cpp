@@ -221,7 +221,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("pipeline") << QStringLiteral("pipeline") << 7;
     QTest::newRow("login") << QStringLiteral("frmUser") << 2;
     QTest::newRow("today's follow-ups") << QStringLiteral("frmTodaysevents") << 2;
-    QTest::newRow("add client") << QStringLiteral("frmAdd") << 2;
+    QTest::newRow("add client") << QStringLiteral("frmAdd") << 3;
     QTest::newRow("search") << QStringLiteral("frmSearch") << 5;
     QTest::newRow("results") << QStringLiteral("frmResults") << 14;
     QTest::newRow("options") << QStringLiteral("frmOptions") << 6;

@@ -1,4 +1,5 @@
 #include "clients/frmAdd.h"
+#include "clients/frmMerge.h"
 #include "core/DuplicateCheck.h"
 #include "data/accounts/CurrentUser.h"
 #include "support/TestDatabase.h"
@@ -7,6 +8,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 namespace {
@@ -31,6 +34,7 @@ private slots:
     void storedDuplicates();
     void addScreenAsksBeforeSavingALikelyDuplicate_data();
     void addScreenAsksBeforeSavingALikelyDuplicate();
+    void duplicateSavedAnywayCanBeMergedAtOnce();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -118,6 +122,32 @@ void DuplicateWarningTest::addScreenAsksBeforeSavingALikelyDuplicate()
     screen.saveClient();
     QVERIFY(ui::MessageBox::shown().isEmpty());
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), saveAnyway ? 4 : 3);
+}
+
+void DuplicateWarningTest::duplicateSavedAnywayCanBeMergedAtOnce()
+{
+    clients::frmAdd screen;
+    QVERIFY(!screen.cmdMerge()->isVisibleTo(&screen));
+    type(&screen, QStringLiteral("txtEditClientname"), QStringLiteral("A. Smith"));
+    type(&screen, QStringLiteral("txtEditCompany"), QStringLiteral("Acme"));
+    type(&screen, QStringLiteral("txtEditEmailid"), QStringLiteral("ann@acme.test"));
+    ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
+    screen.saveClient();
+    QVERIFY(screen.cmdMerge()->isVisibleTo(&screen));
+
+    screen.cmdMerge()->click();
+    auto* view = screen.findChild<clients::frmMerge*>();
+    QVERIFY(view);
+    // The stored client on the left, kept unless the user says otherwise.
+    QCOMPARE(view->valueButton(QStringLiteral("ClientName"), 0)->text(), QStringLiteral("Ann Smith"));
+    QCOMPARE(view->valueButton(QStringLiteral("ClientName"), 1)->text(), QStringLiteral("A. Smith"));
+    QCOMPARE(view->keptSide(), 0);
+    view->cmdMerge()->click();
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 2);
+    QCOMPARE(m_db->query(QStringLiteral("select ClientName from ClientDetails where ClientID = ?"), {m_annId})
+                 .text(QStringLiteral("ClientName")),
+             QStringLiteral("Ann Smith"));
+    QVERIFY(!screen.cmdMerge()->isVisibleTo(&screen));
 }
 
 QTEST_MAIN(DuplicateWarningTest)
