@@ -87,6 +87,8 @@ void showChanged(frmResults* screen, const std::vector<data::MassChanged>& chang
     ui::GridModel* model = screen->grid()->gridModel();
     for (const data::MassChanged& client : changed) {
         const int row = rowOfClient.value(client.clientId);
+        if (row <= 0)
+            continue;
         model->setTexts(row - 1, texts);
         setShownVersion(screen, row, client.version);
         if (choice.change.changesOwner)
