@@ -4,7 +4,11 @@
 #include "data/engine/DbError.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+#include <future>
+#include <thread>
 
 // Changing many clients at once: every client through its own row-version check and
 // with its own log block, in one transaction that Cancel undoes whole.
@@ -96,6 +100,7 @@ private slots:
     void everyClientChangedWithItsOwnBlock_data();
     void everyClientChangedWithItsOwnBlock();
     void clientsChangedOrGoneMeanwhileAreLeftAlone();
+    void deskSavingOneOfThemMeanwhileIsWaitedForAndListed();
     void cancelLeavesEveryClientAsItWas();
     void refusedBeforeAnythingIsWritten_data();
     void refusedBeforeAnythingIsWritten();
@@ -210,6 +215,44 @@ void MassChangeTest::clientsChangedOrGoneMeanwhileAreLeftAlone()
     QCOMPARE(stored(db, changedId).statusId, 2);
     QCOMPARE(stored(db, changedId).version, 2);
     QVERIFY(stored(db, changedId).log.startsWith(QStringLiteral("CHANGED %1 status=Contacted").arg(changedId)));
+}
+
+void MassChangeTest::deskSavingOneOfThemMeanwhileIsWaitedForAndListed()
+{
+    // Another desk is between its save's first write and its commit when the change
+    // starts: the change waits for it, then leaves that client alone and lists it.
+    TestDatabase db;
+    const std::vector<data::ShownClient> clients = addClients(db, 3);
+    std::promise<void> holding;
+    std::thread desk([&] {
+        {
+            QSqlDatabase other = db.separateConnection(QStringLiteral("saving-desk"));
+            other.transaction();
+            QSqlQuery q(other);
+            if (!q.exec(QStringLiteral("update ClientDetails set Phone = '999', RowVersion = RowVersion + 1, "
+                                       "ChangedBy = 'sales2' where ClientID = %1")
+                            .arg(clients[1].clientId)))
+                qFatal("the other desk could not write: %s", qPrintable(q.lastError().text()));
+            holding.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            other.commit();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("saving-desk"));
+    });
+    holding.get_future().wait();
+    const data::MassChangeOutcome outcome =
+        data::changeClients(clients, {.statusId = 2, .lastModifiedOn = QDate(2007, 3, 20)}, testBlock);
+    desk.join();
+    QCOMPARE(outcome.changed.size(), std::size_t(2));
+    QCOMPARE(outcome.changedMeanwhile.size(), std::size_t(1));
+    QCOMPARE(outcome.changedMeanwhile.front().first, clients[1].clientId);
+    QCOMPARE(outcome.changedMeanwhile.front().second.changedBy, QStringLiteral("sales2"));
+    const StoredRow held = stored(db, clients[1].clientId);
+    QCOMPARE(held.statusId, 1);
+    QCOMPARE(held.version, 1);
+    QCOMPARE(held.log, kOldLog);
+    QCOMPARE(stored(db, clients[2].clientId).statusId, 2);
 }
 
 void MassChangeTest::cancelLeavesEveryClientAsItWas()
