@@ -55,7 +55,7 @@ std::vector<Block> splitBlocks(const QString& log)
     std::vector<qsizetype> starts{0};
     for (qsizetype gap = log.indexOf(kBlockGap); gap >= 0; gap = log.indexOf(kBlockGap, gap + 1)) {
         const qsizetype next = gap + kBlockGap.size();
-        if (next < log.size() && startsBlock(log, next) && next != starts.back())
+        if (next < log.size() && startsBlock(log, next))
             starts.push_back(next);
     }
     std::vector<Block> blocks;

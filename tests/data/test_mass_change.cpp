@@ -2,11 +2,15 @@
 #include "data/clients/MassChange.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
+#include "data/engine/Values.h"
+#include "data/schema/TableRows.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -51,17 +55,23 @@ StoredRow stored(TestDatabase& db, qint64 clientId)
             rs.field(QStringLiteral("OwnerID"))};
 }
 
-// Clients with a log and a follow-up, as shown at version 0.
-std::vector<data::ShownClient> addClients(TestDatabase& db, int count)
+// Clients with a log and a follow-up, as shown at version 0, added on one connection.
+std::vector<data::ShownClient> addClients(TestDatabase&, int count)
 {
     std::vector<data::ShownClient> shown;
+    data::ConnectionScope connection;
+    data::Transaction transaction;
     for (int i = 0; i < count; ++i) {
-        const qint64 id = db.addClient(QStringLiteral("Client %1").arg(i), QStringLiteral("Co %1").arg(i));
-        db.execute(QStringLiteral("update ClientDetails set Comments = ?, FollowUpOn = ?, FollowUpTime = ? where "
-                                  "ClientID = ?"),
-                   {kOldLog, QStringLiteral("2007-03-01"), QStringLiteral("09:30:00"), id});
+        const qint64 id =
+            data::insertRow(QStringLiteral("ClientDetails"),
+                            {QStringLiteral("ClientName"), QStringLiteral("Company"), QStringLiteral("StatusID"),
+                             QStringLiteral("City"), QStringLiteral("Comments"), QStringLiteral("FollowUpOn"),
+                             QStringLiteral("FollowUpTime")},
+                            {QStringLiteral("Client %1").arg(i), QStringLiteral("Co %1").arg(i), 1, 20, kOldLog,
+                             data::sqlDate(QDate(2007, 3, 1)), data::sqlTime(QTime(9, 30))});
         shown.push_back({id, 0});
     }
+    transaction.commit();
     return shown;
 }
 
@@ -99,6 +109,8 @@ private slots:
     void init();
     void everyClientChangedWithItsOwnBlock_data();
     void everyClientChangedWithItsOwnBlock();
+    void manyClientsEachGetTheirOwnLog_data();
+    void manyClientsEachGetTheirOwnLog();
     void clientsChangedOrGoneMeanwhileAreLeftAlone();
     void deskSavingOneOfThemMeanwhileIsWaitedForAndListed();
     void cancelLeavesEveryClientAsItWas();
@@ -181,6 +193,37 @@ void MassChangeTest::everyClientChangedWithItsOwnBlock()
         QCOMPARE(row.lastModifiedOn, QStringLiteral("2007-03-20"));
         QCOMPARE(row.changedBy, QStringLiteral("sales1"));
     }
+}
+
+void MassChangeTest::manyClientsEachGetTheirOwnLog_data()
+{
+    QTest::addColumn<bool>("odbc");
+    QTest::newRow("native driver") << false;
+    QTest::newRow("ODBC") << true;
+}
+
+void MassChangeTest::manyClientsEachGetTheirOwnLog()
+{
+    // More clients than one statement writes, and than one read fetches, in an order
+    // of their own: every log must still reach its own client.
+    QFETCH(bool, odbc);
+    TestDatabase db({.forceOdbc = odbc});
+    std::vector<data::ShownClient> clients = addClients(db, 620);
+    std::reverse(clients.begin(), clients.end());
+    std::swap(clients[0], clients[300]);
+    const data::MassChangeOutcome outcome =
+        data::changeClients(clients, {.cityId = anotherCity(db), .lastModifiedOn = QDate(2007, 3, 20)}, testBlock);
+    QCOMPARE(outcome.changed.size(), clients.size());
+    data::ConnectionScope connection;
+    int checked = 0;
+    data::forEachRow(QStringLiteral("select ClientID, RowVersion, Comments from ClientDetails"), {},
+                     [&](const data::RowReader& r) {
+                         const QString log = r.value(2).toString();
+                         if (log.startsWith(QStringLiteral("CHANGED %1 ").arg(r.value(0).toLongLong())) &&
+                             r.value(1).toLongLong() == 1)
+                             ++checked;
+                     });
+    QCOMPARE(checked, static_cast<int>(clients.size()));
 }
 
 void MassChangeTest::clientsChangedOrGoneMeanwhileAreLeftAlone()
