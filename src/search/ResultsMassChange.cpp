@@ -204,8 +204,14 @@ void changeClients(frmResults* screen, const std::vector<int>& rows, const MassC
             return;
         }
         showChanged(screen, outcome.result.changed, rowOfClient, choice);
-        if (!reportAndAsk(screen, outcome.result, rowOfClient))
+        if (!reportAndAsk(screen, outcome.result, rowOfClient)) {
+            // Left as someone else left them: their rows show that, not what was read.
+            for (const auto& [clientId, stored] : outcome.result.changedMeanwhile) {
+                if (const int row = rowOfClient.value(clientId); row > 0)
+                    putStoredRow(screen, row);
+            }
             return;
+        }
         // Over the changes the user was told about; newer ones are asked about again.
         clients.clear();
         for (const auto& [clientId, stored] : outcome.result.changedMeanwhile)

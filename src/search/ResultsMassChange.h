@@ -18,7 +18,7 @@ void changeSelectedClients(frmResults* screen);
 // whole), each client getting the block a recorded interaction without comment
 // writes. Clients deleted meanwhile are listed; those changed by someone else since
 // they were shown are listed and changed only when the user says so. The changed
-// rows then show what was stored.
+// rows, and those left alone, then show what is stored.
 void changeClients(frmResults* screen, const std::vector<int>& rows, const MassChoice& choice);
 
 } // namespace search

@@ -181,8 +181,8 @@ void ResultsMassChangeTest::clientsChangedMeanwhileAreChangedOnlyWhenTheUserSays
     QVERIFY(question.contains(QStringLiteral("%1 Bela — sales2 changed this client").arg(m_ids[1])));
     QCOMPARE(storedStatus(m_ids[0]), QStringLiteral("Contacted"));
     QCOMPARE(storedStatus(m_ids[1]), storedAfter);
-    QCOMPARE(m_screen->grid()->textMatrix(rowOf(m_ids[1]), ResultColumn::Status),
-             answer == ui::MessageBox::Answer::Yes ? QStringLiteral("Contacted") : QStringLiteral("New Lead"));
+    // Its row shows what is stored, whichever the answer.
+    QCOMPARE(m_screen->grid()->textMatrix(rowOf(m_ids[1]), ResultColumn::Status), storedAfter);
 }
 
 QTEST_MAIN(ResultsMassChangeTest)
