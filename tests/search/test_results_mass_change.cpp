@@ -4,6 +4,7 @@
 #include "search/frmMassChange.h"
 #include "search/frmResults.h"
 #include "support/GridInput.h"
+#include "support/HeldWriteLock.h"
 #include "support/StrictAnswers.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using search::frmMassChange;
 using search::frmResults;
@@ -33,6 +35,7 @@ private slots:
     void nothingTickedCannotBeApplied();
     void clientsChangedMeanwhileAreChangedOnlyWhenTheUserSays_data();
     void clientsChangedMeanwhileAreChangedOnlyWhenTheUserSays();
+    void cancelDuringTheChangeChangesNoClient();
 
 private:
     frmMassChange* openForRows(const std::vector<int>& rows);
@@ -183,6 +186,35 @@ void ResultsMassChangeTest::clientsChangedMeanwhileAreChangedOnlyWhenTheUserSays
     QCOMPARE(storedStatus(m_ids[1]), storedAfter);
     // Its row shows what is stored, whichever the answer.
     QCOMPARE(m_screen->grid()->textMatrix(rowOf(m_ids[1]), ResultColumn::Status), storedAfter);
+}
+
+void ResultsMassChangeTest::cancelDuringTheChangeChangesNoClient()
+{
+    if (TestDatabase::onPostgreSql())
+        QSKIP("another program's hold on the file makes the change last; the data tests cancel on a server");
+    frmMassChange* box = openForRows({rowOf(m_ids[0]), rowOf(m_ids[1])});
+    QVERIFY(box);
+    box->chkStatus()->setChecked(true);
+    box->cmbStatus()->setCurrentIndex(box->cmbStatus()->findText(QStringLiteral("Contacted")));
+    // Another program holds the file a while: the progress shows, and Cancel is pressed.
+    const HeldWriteLock lock(m_db->databaseFile(), std::chrono::milliseconds(1500));
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("dlgProgress") && window->isVisible())
+                if (auto* cancel = window->findChild<QPushButton*>(QStringLiteral("cmdCancel")))
+                    cancel->click();
+        }
+    });
+    poll.start(20);
+    box->cmdOK()->click();
+    poll.stop();
+
+    QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("The change was cancelled; no client was changed."));
+    for (const qint64 id : {m_ids[0], m_ids[1]}) {
+        QCOMPARE(storedStatus(id), QStringLiteral("New Lead"));
+        QCOMPARE(m_screen->grid()->textMatrix(rowOf(id), ResultColumn::Status), QStringLiteral("New Lead"));
+    }
 }
 
 QTEST_MAIN(ResultsMassChangeTest)
