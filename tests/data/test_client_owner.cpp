@@ -472,10 +472,11 @@ void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement()
     setVisibility(team, data::ClientVisibility::Own);
     team.logInAs({});
     const auto everything = [&] {
-        return db.query("select string_agg(ClientID || ':' || coalesce(OwnerID, 0) || ':' || coalesce(Comments, ''), "
-                        "',' order by ClientID) || '|' || (select count(*) from ClientHistory) || '|' || "
-                        "(select string_agg(ClientID || ':' || coalesce(OwnerID, 0), ',') from DeletedClients) "
-                        "from ClientDetails")
+        return db
+            .query("select string_agg(ClientID || ':' || coalesce(OwnerID, 0) || ':' || coalesce(Comments, ''), "
+                   "',' order by ClientID) || '|' || (select count(*) from ClientHistory) || '|' || "
+                   "(select string_agg(ClientID || ':' || coalesce(OwnerID, 0), ',') from DeletedClients) "
+                   "from ClientDetails")
             .field(0)
             .toString();
     };

@@ -309,9 +309,10 @@ void DeskRoleTest::secondDatabaseLeavesTheAdministratorsPasswordAlone()
     QVERIFY(!run.output.contains(QStringLiteral("another-password")));
     QCOMPARE(verifier(), before);
     // ... and the login is the second database's administrator too.
-    QCOMPARE(second.count("select count(*) from logindata where Username = 'admin' and Usertype = 'Administrator'"),
-             1);
-    QVERIFY(second.query("select pg_has_role('admin', ?, 'MEMBER')", {administratorRole(QString::fromLatin1(kDefaultDeskRole))})
+    QCOMPARE(second.count("select count(*) from logindata where Username = 'admin' and Usertype = 'Administrator'"), 1);
+    QVERIFY(second
+                .query("select pg_has_role('admin', ?, 'MEMBER')",
+                       {administratorRole(QString::fromLatin1(kDefaultDeskRole))})
                 .field(0)
                 .toBool());
 }

@@ -259,8 +259,8 @@ void grantDeskRole(QSqlDatabase& db, const QString& name)
     // period (a database made before then gave desks more).
     data::runStatement(db, QStringLiteral("revoke insert, update, delete on ClientHistory from %1").arg(quoted(name)));
     data::runStatement(db, QStringLiteral("grant select on ClientHistory to %1").arg(quoted(name)));
-    data::runStatement(db,
-                       QStringLiteral("grant execute on function quorvendale_purge_deleted(text) to %1").arg(quoted(name)));
+    data::runStatement(
+        db, QStringLiteral("grant execute on function quorvendale_purge_deleted(text) to %1").arg(quoted(name)));
     grantSequences(db, name);
     createPersonFunctions(db, name);
     // Types changed outside the program since the last run take their right along.
@@ -279,7 +279,8 @@ void keepFixedLogins(QSqlDatabase& db, const QString& name)
 
 FirstLogin giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, const QString& verifier)
 {
-    const QString role = data::queryValue(db, QStringLiteral("select quorvendale_person_role(?)"), {userName}).toString();
+    const QString role =
+        data::queryValue(db, QStringLiteral("select quorvendale_person_role(?)"), {userName}).toString();
     if (role == QLatin1String("other"))
         return FirstLogin::Refused;
     if (role == QLatin1String("none"))

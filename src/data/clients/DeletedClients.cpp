@@ -91,10 +91,9 @@ std::vector<DeletedClient> readDeletedClients(const ConnectionScope&)
     limitToVisibleClients(sql, values, false, QStringLiteral("DeletedClients"));
     sql += QStringLiteral(" order by DeletedAt desc, ClientID desc");
     forEachRow(sql, values, [&](const RowReader& r) {
-                   clients.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-                                      r.value(3).toString(),
-                                      QDateTime::fromString(r.value(4).toString(), Qt::ISODate)});
-               });
+        clients.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                           QDateTime::fromString(r.value(4).toString(), Qt::ISODate)});
+    });
     return clients;
 }
 
