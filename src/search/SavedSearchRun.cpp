@@ -55,7 +55,8 @@ bool runSavedSearch(QWidget* parent, const data::SavedSearch& search)
         notes.prepend(problem);
     if (!notes.isEmpty())
         ui::MessageBox::show(parent, QStringLiteral("The saved search \"%1\": %2").arg(search.name, notes.join(u'\n')));
-    const core::SearchRequest request = core::buildSearchRequest(core::resolveCriteria(saved, core::Clock::today(), myAccountId));
+    const core::SearchRequest request =
+        core::buildSearchRequest(core::resolveCriteria(saved, core::Clock::today(), myAccountId));
     if (!request.refusal.isEmpty()) {
         ui::MessageBox::show(parent, request.refusal);
         return false;
