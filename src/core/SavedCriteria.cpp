@@ -117,6 +117,25 @@ QStringList dropRemoved(QList<PickedEntry>& entries, const QSet<int>& known)
     return removed;
 }
 
+QJsonValue ownerToJson(const SavedOwner& owner)
+{
+    if (owner.mine)
+        return QJsonObject{{QStringLiteral("mine"), true}};
+    return entriesToJson({owner.account}).first();
+}
+
+std::optional<SavedOwner> ownerFromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    if (value.toObject().value(QStringLiteral("mine")).toBool())
+        return SavedOwner{true, {}};
+    const QList<PickedEntry> account = entriesFromJson(QJsonArray{value});
+    if (account.isEmpty())
+        return std::nullopt;
+    return SavedOwner{false, account.front()};
+}
+
 } // namespace
 
 bool SavedCriteria::operator==(const SavedCriteria& other) const
@@ -126,7 +145,7 @@ bool SavedCriteria::operator==(const SavedCriteria& other) const
             return false;
     }
     return statuses == other.statuses && cities == other.cities && countries == other.countries &&
-           followUp == other.followUp && lastModified == other.lastModified;
+           followUp == other.followUp && lastModified == other.lastModified && owner == other.owner;
 }
 
 QByteArray criteriaToText(const SavedCriteria& saved)
@@ -149,6 +168,8 @@ QByteArray criteriaToText(const SavedCriteria& saved)
     const QJsonValue lastModified = rangeToJson(saved.lastModified);
     if (!lastModified.isUndefined())
         object.insert(QStringLiteral("lastModified"), lastModified);
+    if (saved.owner)
+        object.insert(QStringLiteral("owner"), ownerToJson(*saved.owner));
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -170,10 +191,11 @@ SavedCriteria criteriaFromText(const QByteArray& text, QString* problem)
     saved.countries = entriesFromJson(object.value(QStringLiteral("countries")));
     saved.followUp = rangeFromJson(object.value(QStringLiteral("followUp")));
     saved.lastModified = rangeFromJson(object.value(QStringLiteral("lastModified")));
+    saved.owner = ownerFromJson(object.value(QStringLiteral("owner")));
     return saved;
 }
 
-SearchCriteria resolveCriteria(const SavedCriteria& saved, const QDate& today)
+SearchCriteria resolveCriteria(const SavedCriteria& saved, const QDate& today, std::optional<qint64> myAccountId)
 {
     SearchCriteria criteria;
     for (const TextKey& key : kTextKeys)
@@ -183,6 +205,9 @@ SearchCriteria resolveCriteria(const SavedCriteria& saved, const QDate& today)
     criteria.countryIds = idsOf(saved.countries);
     fillRange(saved.followUp, today, criteria.followUpFrom, criteria.followUpTo);
     fillRange(saved.lastModified, today, criteria.lastModifiedFrom, criteria.lastModifiedTo);
+    if (saved.owner)
+        // No account has the number 0, as the search screen's own "Mine" has it.
+        criteria.ownerId = saved.owner->mine ? myAccountId.value_or(0) : saved.owner->account.id;
     return criteria;
 }
 
@@ -199,6 +224,15 @@ QStringList dropRemovedEntries(SavedCriteria& saved, const KnownEntries& known)
     note(dropRemoved(saved.statuses, known.statuses), QStringLiteral("status"), QStringLiteral("statuses"));
     note(dropRemoved(saved.cities, known.cities), QStringLiteral("city"), QStringLiteral("cities"));
     note(dropRemoved(saved.countries, known.countries), QStringLiteral("country"), QStringLiteral("countries"));
+    if (saved.owner && !saved.owner->mine) {
+        QList<PickedEntry> owner{saved.owner->account};
+        const QStringList removed = dropRemoved(owner, known.accounts);
+        if (!removed.isEmpty()) {
+            notes << QStringLiteral("The owner %1 no longer has an account; that part of the search was cleared.")
+                         .arg(removed.front());
+            saved.owner.reset();
+        }
+    }
     return notes;
 }
 

@@ -28,6 +28,14 @@ struct SavedRange {
     bool operator==(const SavedRange&) const = default;
 };
 
+// The owner picked: "Mine" stays the person who runs the search (so one search saved
+// for everyone shows each their own), an account stays that account.
+struct SavedOwner {
+    bool mine = false;
+    PickedEntry account; // when not mine
+    bool operator==(const SavedOwner&) const = default;
+};
+
 // What a saved search keeps: the text boxes, the picked entries and the date ranges.
 struct SavedCriteria {
     // The text boxes; its lists and dates are not used (see below).
@@ -37,6 +45,7 @@ struct SavedCriteria {
     QList<PickedEntry> countries;
     SavedRange followUp;
     SavedRange lastModified;
+    std::optional<SavedOwner> owner; // none for "<Any>"
     bool operator==(const SavedCriteria&) const;
 };
 
@@ -46,14 +55,18 @@ struct SavedCriteria {
 QByteArray criteriaToText(const SavedCriteria& saved);
 SavedCriteria criteriaFromText(const QByteArray& text, QString* problem = nullptr);
 
-// The criteria to search with on `today`: relative ranges become that day's dates.
-SearchCriteria resolveCriteria(const SavedCriteria& saved, const QDate& today);
+// The criteria to search with on `today` by the person whose account is myAccountId
+// (none when no account names them: "Mine" then finds nothing): relative ranges
+// become that day's dates.
+SearchCriteria resolveCriteria(const SavedCriteria& saved, const QDate& today,
+                               std::optional<qint64> myAccountId = std::nullopt);
 
 // The identifiers that still exist, by list.
 struct KnownEntries {
     QSet<int> statuses;
     QSet<int> cities;
     QSet<int> countries;
+    QSet<int> accounts;
 };
 
 // Takes out the picked entries that no longer exist and returns one sentence for

@@ -286,7 +286,29 @@ core::SavedCriteria frmSearch::savedCriteria() const
     saved.countries = pickedEntries(m_countries);
     saved.followUp = rangeOf(m_followUpRange, m_followUpFrom, m_followUpTo);
     saved.lastModified = rangeOf(m_lastModifiedRange, m_lastModifiedFrom, m_lastModifiedTo);
+    saved.owner = savedOwner();
     return saved;
+}
+
+// The owner list holds "<Any>", then "Mine", then the accounts.
+std::optional<core::SavedOwner> frmSearch::savedOwner() const
+{
+    const int index = m_owner->currentIndex();
+    if (index < 1)
+        return std::nullopt;
+    if (index == 1)
+        return core::SavedOwner{true, {}};
+    return core::SavedOwner{false, {m_owner->currentData().toInt(), m_owner->currentText()}};
+}
+
+void frmSearch::applySavedOwner(const std::optional<core::SavedOwner>& owner)
+{
+    int index = 0;
+    if (owner && owner->mine)
+        index = 1;
+    else if (owner)
+        index = std::max(0, m_owner->findData(static_cast<qint64>(owner->account.id)));
+    m_owner->setCurrentIndex(index < m_owner->count() ? index : 0);
 }
 
 core::KnownEntries frmSearch::knownEntries(const core::SavedCriteria& saved)
@@ -321,6 +343,7 @@ void frmSearch::applySavedCriteria(core::SavedCriteria saved)
     selectEntries(m_cities, saved.cities);
     applyRange(saved.followUp, m_followUpRange, m_followUpFrom, m_followUpTo);
     applyRange(saved.lastModified, m_lastModifiedRange, m_lastModifiedFrom, m_lastModifiedTo);
+    applySavedOwner(saved.owner);
     if (!removed.isEmpty())
         ui::MessageBox::show(this, removed.join(u'\n'));
 }

@@ -76,6 +76,8 @@ private:
     void buildWindow();
     void fillCountriesAndStatuses();
     void fillOwners(const data::ConnectionScope& connection);
+    std::optional<core::SavedOwner> savedOwner() const;
+    void applySavedOwner(const std::optional<core::SavedOwner>& owner);
     void clearPickers();
     void countryClicked(int row);
     void fillCities(const QList<int>& countryIds);

@@ -568,13 +568,15 @@ void ServerLoginsTest::upgradedServerKeepsFixedLoginDesksWorking()
 void ServerLoginsTest::newServerDatabaseGivesTheFirstAdministratorALogin()
 {
     TestDatabase db({.createFile = false});
-    // The login "admin" belongs to the whole server, which the suite's databases share,
-    // and each new database gives it the password it was made with: the fixtures' own,
-    // so that tests running meanwhile are not locked out.
+    // The login "admin" belongs to the whole server, which the suite's databases share:
+    // the first of them makes it with the fixtures' password, and the others keep it
+    // as it is (see the desk role's tests).
     const QString password = TestDatabase::adminPassword();
     const ToolRun run = runInitdb({db.serverAddress()}, password);
     QVERIFY2(run.exitCode == 0, qPrintable(run.output));
-    QVERIFY2(run.output.contains(QStringLiteral("server login \"admin\"")), qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("server login \"admin\"")) ||
+                 run.output.contains(QStringLiteral("already has the login \"admin\"")),
+             qPrintable(run.output));
     QVERIFY(!run.output.contains(password));
     QVERIFY(asSuperuser(db, QStringLiteral("select Password from logindata where Username = 'admin'")).isNull());
 

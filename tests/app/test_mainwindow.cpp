@@ -404,7 +404,9 @@ void MainWindowTest::firstActivationLooksForTodaysFollowUpsOncePerLogin()
 void MainWindowTest::failedFollowUpCountIsReported()
 {
     TestDatabase db;
-    db.execute(QStringLiteral("drop table ClientDetails"));
+    // A server's policies on the history name the clients' table.
+    db.execute(TestDatabase::onPostgreSql() ? QStringLiteral("drop table ClientDetails cascade")
+                                            : QStringLiteral("drop table ClientDetails"));
     logIn();
     QTRY_COMPARE(ui::MessageBox::shown().size(), 1);
     QVERIFY(!data::isConnectionOpen());

@@ -16,6 +16,9 @@ private slots:
     void unreadableOrForeignTextsOpenWhatTheyCan_data();
     void unreadableOrForeignTextsOpenWhatTheyCan();
     void removedEntriesAreClearedAndNamed();
+    void ownerIsKeptAndMineIsWhoeverRunsIt_data();
+    void ownerIsKeptAndMineIsWhoeverRunsIt();
+    void removedOwnerIsClearedAndNamed();
 };
 
 void SavedCriteriaTest::relativeRanges_data()
@@ -92,6 +95,7 @@ void SavedCriteriaTest::roundTripKeepsEveryCriterion()
     saved.countries = {{1, QStringLiteral("India")}};
     saved.followUp.relative = RelativeRange::ThisWeek;
     saved.lastModified.from = QDate(2026, 1, 2);
+    saved.owner = core::SavedOwner{false, {9, QStringLiteral("priya")}};
 
     QString problem;
     const SavedCriteria read = core::criteriaFromText(core::criteriaToText(saved), &problem);
@@ -159,14 +163,58 @@ void SavedCriteriaTest::removedEntriesAreClearedAndNamed()
     saved.statuses = {{3, QStringLiteral("Hot")}, {4, QStringLiteral("Warm")}, {5, QStringLiteral("Cold")}};
     saved.cities = {{7, QStringLiteral("Mumbai")}};
     saved.countries = {{1, QStringLiteral("India")}};
-    const QStringList notes = core::dropRemovedEntries(saved, {{3}, {}, {1}});
+    const QStringList notes = core::dropRemovedEntries(saved, {{3}, {}, {1}, {}});
     QCOMPARE(saved.statuses, (QList<core::PickedEntry>{{3, QStringLiteral("Hot")}}));
     QVERIFY(saved.cities.isEmpty());
     QCOMPARE(saved.countries.size(), 1);
     QCOMPARE(notes.size(), 2);
     QVERIFY2(notes[0].contains(QStringLiteral("statuses \"Warm\", \"Cold\" no longer exist")), qPrintable(notes[0]));
     QVERIFY2(notes[1].contains(QStringLiteral("city \"Mumbai\" no longer exists")), qPrintable(notes[1]));
-    QCOMPARE(core::dropRemovedEntries(saved, {{3}, {}, {1}}), QStringList());
+    QCOMPARE(core::dropRemovedEntries(saved, {{3}, {}, {1}, {}}), QStringList());
+}
+
+void SavedCriteriaTest::ownerIsKeptAndMineIsWhoeverRunsIt_data()
+{
+    QTest::addColumn<std::optional<core::SavedOwner>>("owner");
+    QTest::addColumn<std::optional<qint64>>("runBy");
+    QTest::addColumn<std::optional<qint64>>("searchedOwner");
+    const std::optional<qint64> none;
+    const core::SavedOwner mine{true, {}};
+    const core::SavedOwner priya{false, {9, QStringLiteral("priya")}};
+    QTest::newRow("any owner") << std::optional<core::SavedOwner>() << std::optional<qint64>(4) << none;
+    QTest::newRow("mine, run by 4") << std::optional(mine) << std::optional<qint64>(4) << std::optional<qint64>(4);
+    QTest::newRow("mine, run by 7") << std::optional(mine) << std::optional<qint64>(7) << std::optional<qint64>(7);
+    // Someone whom no account names owns nothing.
+    QTest::newRow("mine, no account") << std::optional(mine) << none << std::optional<qint64>(0);
+    QTest::newRow("an account") << std::optional(priya) << std::optional<qint64>(4) << std::optional<qint64>(9);
+}
+
+void SavedCriteriaTest::ownerIsKeptAndMineIsWhoeverRunsIt()
+{
+    QFETCH(std::optional<core::SavedOwner>, owner);
+    QFETCH(std::optional<qint64>, runBy);
+    QFETCH(std::optional<qint64>, searchedOwner);
+    SavedCriteria saved;
+    saved.owner = owner;
+    const SavedCriteria read = core::criteriaFromText(core::criteriaToText(saved));
+    QVERIFY(read.owner == owner);
+    QCOMPARE(core::resolveCriteria(read, QDate(2026, 12, 14), runBy).ownerId, searchedOwner);
+}
+
+void SavedCriteriaTest::removedOwnerIsClearedAndNamed()
+{
+    SavedCriteria saved;
+    saved.owner = core::SavedOwner{false, {9, QStringLiteral("priya")}};
+    QCOMPARE(core::dropRemovedEntries(saved, {{}, {}, {}, {9}}), QStringList());
+    QVERIFY(saved.owner);
+    const QStringList notes = core::dropRemovedEntries(saved, {{}, {}, {}, {4}});
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes[0].contains(QStringLiteral("owner \"priya\" no longer has an account")), qPrintable(notes[0]));
+    QVERIFY(!saved.owner);
+    // "Mine" is never removed: it is whoever runs the search.
+    saved.owner = core::SavedOwner{true, {}};
+    QCOMPARE(core::dropRemovedEntries(saved, {}), QStringList());
+    QVERIFY(saved.owner);
 }
 
 QTEST_GUILESS_MAIN(SavedCriteriaTest)

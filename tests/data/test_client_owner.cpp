@@ -1,10 +1,12 @@
 #include "DeskRole.h"
 #include "data/accounts/AccountTable.h"
 #include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientHistory.h"
 #include "data/clients/ClientImport.h"
 #include "data/clients/ClientResults.h"
 #include "data/clients/ClientUpdates.h"
 #include "data/clients/ClientVisibility.h"
+#include "data/clients/DeletedClients.h"
 #include "data/clients/NewClient.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
@@ -187,6 +189,19 @@ void setVisibility(Team& team, data::ClientVisibility visibility)
     data::writeClientVisibility(connection, visibility);
 }
 
+// A client the rep added and then deleted.
+qint64 addDeletedClient(Team& team, const QString& rep)
+{
+    team.logInAs(rep);
+    data::NewClient client;
+    client.clientName = QStringLiteral("Deleted by ") + rep;
+    client.company = QStringLiteral("Acme");
+    client.cityId = 20;
+    const qint64 id = data::addClient(client);
+    data::deleteClient(id, 0);
+    return id;
+}
+
 qint64 storedVersion(qint64 clientId)
 {
     data::ConnectionScope connection;
@@ -203,6 +218,7 @@ private slots:
     void addingAndImportingAccountOwnsTheClient();
     void ownerCriterionFindsTheirClients();
     void visibilityFollowsTheSetting();
+    void deletedClientsAndHistoryFollowTheSetting();
     void onlyAnAdministratorChangesTheSetting();
     void reassigningMovesVisibilityAtOnce();
     void reassigningAChangedClientChangesNothing();
@@ -300,6 +316,67 @@ void ClientOwnerTest::visibilityFollowsTheSetting()
         QCOMPARE(visibleThroughPlainConnection(team, team.rep1), all);
 }
 
+// What a rep may not see of a living client they may not see of a deleted one or of
+// its history either: not through the program on either engine, nor, on a server,
+// through any other program under their login.
+void ClientOwnerTest::deletedClientsAndHistoryFollowTheSetting()
+{
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    const qint64 deletedOfRep2 = addDeletedClient(team, team.rep2);
+    setVisibility(team, data::ClientVisibility::Own);
+
+    const auto deletedSeen = [] {
+        QList<qint64> seen;
+        data::ConnectionScope connection;
+        for (const data::DeletedClient& client : data::readDeletedClients(connection))
+            seen << client.clientId;
+        return seen;
+    };
+    const auto hasHistory = [](qint64 clientId) {
+        data::ConnectionScope connection;
+        return !data::readClientHistory(connection, clientId).empty();
+    };
+    const auto plainCount = [&](const QString& who, const QString& sql) {
+        qint64 rows = -1;
+        {
+            QSqlDatabase plain = team.plainConnection(who);
+            QSqlQuery q(plain);
+            if (q.exec(sql) && q.next())
+                rows = q.value(0).toLongLong();
+            plain.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain-") + who);
+        return rows;
+    };
+    const struct {
+        QString who;
+        bool seesRep2s;
+    } cases[] = {{team.admin, true}, {team.rep2, true}, {team.rep1, false}};
+    for (const auto& c : cases) {
+        team.logInAs(c.who);
+        QCOMPARE(deletedSeen(), c.seesRep2s ? QList<qint64>{deletedOfRep2} : QList<qint64>{});
+        QCOMPARE(hasHistory(ids.ofRep2), c.seesRep2s);
+        QCOMPARE(hasHistory(deletedOfRep2), c.seesRep2s);
+        QVERIFY(hasHistory(ids.unowned));
+        if (!TestDatabase::onPostgreSql())
+            continue;
+        const QString rep2s = QStringLiteral("%1, %2").arg(ids.ofRep2).arg(deletedOfRep2);
+        QCOMPARE(plainCount(c.who, QStringLiteral("select count(*) from DeletedClients")), c.seesRep2s ? 1 : 0);
+        QCOMPARE(plainCount(c.who, QStringLiteral("select count(distinct ClientID) from ClientHistory where ClientID "
+                                                  "in (%1)")
+                                       .arg(rep2s)),
+                 c.seesRep2s ? 2 : 0);
+    }
+
+    // Back to everyone, everyone sees them again.
+    setVisibility(team, data::ClientVisibility::Everyone);
+    team.logInAs(team.rep1);
+    QCOMPARE(deletedSeen(), QList<qint64>{deletedOfRep2});
+    QVERIFY(hasHistory(deletedOfRep2));
+}
+
 void ClientOwnerTest::onlyAnAdministratorChangesTheSetting()
 {
     TestDatabase db;
@@ -374,6 +451,12 @@ void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement_data()
     QTest::newRow("give own away") << "update ClientDetails set OwnerID = %4 where ClientID = %2" << true;
     QTest::newRow("claim the unowned") << "update ClientDetails set OwnerID = %5 where ClientID = %3" << true;
     QTest::newRow("switch the setting") << "update TeamSettings set Value = 'everyone'" << false;
+    // %6: a client of rep2's that rep2 deleted.
+    QTest::newRow("purge another's deleted") << "delete from DeletedClients where ClientID = %6" << false;
+    QTest::newRow("restore another's deleted") << "update DeletedClients set OwnerID = %5 where ClientID = %6" << false;
+    QTest::newRow("erase history") << "delete from ClientHistory" << true;
+    QTest::newRow("forge history") << "insert into ClientHistory (ClientID, ColumnName) values (%1, 'Email')" << true;
+    QTest::newRow("purge everything now") << "select quorvendale_purge_deleted('9999-12-31T00:00:00Z')" << false;
 }
 
 void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement()
@@ -385,32 +468,36 @@ void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement()
     TestDatabase db;
     Team team(db);
     const Clients ids = addOneEach(db, team);
+    const qint64 deletedOfRep2 = addDeletedClient(team, team.rep2);
     setVisibility(team, data::ClientVisibility::Own);
     team.logInAs({});
-    const QString before = db.query("select string_agg(ClientID || ':' || coalesce(OwnerID, 0) || ':' || "
-                                    "coalesce(Comments, ''), ',' order by ClientID) from ClientDetails")
-                               .field(0)
-                               .toString();
+    const auto everything = [&] {
+        return db
+            .query("select string_agg(ClientID || ':' || coalesce(OwnerID, 0) || ':' || coalesce(Comments, ''), "
+                   "',' order by ClientID) || '|' || (select count(*) from ClientHistory) || '|' || "
+                   "(select string_agg(ClientID || ':' || coalesce(OwnerID, 0), ',') from DeletedClients) "
+                   "from ClientDetails")
+            .field(0)
+            .toString();
+    };
+    const QString before = everything();
 
     QString sql = statement;
-    const qint64 values[] = {ids.ofRep2, ids.ofRep1, ids.unowned, team.rep2Id, team.rep1Id};
-    for (int i = 0; i < 5; ++i)
+    const qint64 values[] = {ids.ofRep2, ids.ofRep1, ids.unowned, team.rep2Id, team.rep1Id, deletedOfRep2};
+    for (int i = 0; i < 6; ++i)
         sql.replace(QStringLiteral("%") + QString::number(i + 1), QString::number(values[i]));
     {
         QSqlDatabase plain = team.plainConnection(team.rep1);
         QSqlQuery q(plain);
         const bool ran = q.exec(sql);
         QCOMPARE(!ran, refused);
-        if (ran)
+        // A function's one row of answer is no row touched: the tables below tell.
+        if (ran && !sql.startsWith(QLatin1String("select")))
             QCOMPARE(q.numRowsAffected(), 0);
         plain.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("plain-") + team.rep1);
-    QCOMPARE(db.query("select string_agg(ClientID || ':' || coalesce(OwnerID, 0) || ':' || coalesce(Comments, ''), "
-                      "',' order by ClientID) from ClientDetails")
-                 .field(0)
-                 .toString(),
-             before);
+    QCOMPARE(everything(), before);
     data::ConnectionScope connection;
     QCOMPARE(data::readClientVisibility(connection), data::ClientVisibility::Own);
 }

@@ -100,6 +100,7 @@ private slots:
     void outOfDateTablesSendTheDeskToTheOwner();
     void toolMakesTheNamedRoleOnce();
     void roleThatCanLogInIsRefusedUnchanged();
+    void secondDatabaseLeavesTheAdministratorsPasswordAlone();
 
 private:
     QTemporaryDir m_home;
@@ -184,6 +185,9 @@ void DeskRoleTest::deskMemberCannotChangeTheTables_data()
     QTest::newRow("truncate") << "truncate ClientDetails";
     QTest::newRow("change the version") << "update SchemaVersion set Version = 99";
     QTest::newRow("make a role") << "create role mallory login";
+    // The history only grows, by the database's own triggers.
+    QTest::newRow("erase history") << "delete from ClientHistory";
+    QTest::newRow("forge history") << "insert into ClientHistory (ClientID, ColumnName) values (1, 'Email')";
 }
 
 void DeskRoleTest::deskMemberCannotChangeTheTables()
@@ -265,6 +269,8 @@ void DeskRoleTest::toolMakesTheNamedRoleOnce()
     QVERIFY(may(QStringLiteral("SchemaVersion"), QStringLiteral("SELECT")));
     QVERIFY(!may(QStringLiteral("SchemaVersion"), QStringLiteral("UPDATE")));
     QVERIFY(!may(QStringLiteral("ClientDetails"), QStringLiteral("TRUNCATE")));
+    QVERIFY(may(QStringLiteral("ClientHistory"), QStringLiteral("SELECT")));
+    QVERIFY(!may(QStringLiteral("ClientHistory"), QStringLiteral("DELETE")));
     QVERIFY(
         db.query("select has_sequence_privilege(?, pg_get_serial_sequence(?, ?), ?)", {desk, "City", "cityid", "USAGE"})
             .field(0)
@@ -281,6 +287,34 @@ void DeskRoleTest::roleThatCanLogInIsRefusedUnchanged()
     QVERIFY2(run.output.contains(QStringLiteral("can log in")), qPrintable(run.output));
     QVERIFY2(run.output.contains(QStringLiteral("Nothing was changed.")), qPrintable(run.output));
     QCOMPARE(db.schemaVersion(), 0);
+}
+
+// Two team databases on one server share its logins: making the second must not
+// change the password the first one's administrator logs in with.
+void DeskRoleTest::secondDatabaseLeavesTheAdministratorsPasswordAlone()
+{
+    TestDatabase first; // its administrator "admin" is a server login already
+    // The server's own record of the password (the suite's server trusts local logins,
+    // so logging in would not tell).
+    const auto verifier = [&] {
+        return first.query("select rolpassword from pg_authid where rolname = 'admin'").field(0).toString();
+    };
+    const QString before = verifier();
+    QVERIFY(before.startsWith(QLatin1String("SCRAM-SHA-256$")));
+
+    TestDatabase second({.createFile = false});
+    const ToolRun run = runInitdb({second.serverAddress()}, QStringLiteral("another-password"));
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(run.output.contains(QStringLiteral("keeps its own password")), qPrintable(run.output));
+    QVERIFY(!run.output.contains(QStringLiteral("another-password")));
+    QCOMPARE(verifier(), before);
+    // ... and the login is the second database's administrator too.
+    QCOMPARE(second.count("select count(*) from logindata where Username = 'admin' and Usertype = 'Administrator'"), 1);
+    QVERIFY(second
+                .query("select pg_has_role('admin', ?, 'MEMBER')",
+                       {administratorRole(QString::fromLatin1(kDefaultDeskRole))})
+                .field(0)
+                .toBool());
 }
 
 QTEST_GUILESS_MAIN(DeskRoleTest)

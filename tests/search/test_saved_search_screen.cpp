@@ -100,6 +100,7 @@ void SavedSearchScreenTest::savedSearchFillsTheCriteriaBackInOneStep()
     QCOMPARE(screen->dtFUO1()->value(), std::optional<QDate>(QDate(2007, 3, 5)));
     QVERIFY(!screen->dtFUO2()->isEnabled());
     screen->dtLMO1()->setValue(QDate(2007, 1, 1));
+    screen->cmbOwner()->setCurrentIndex(entryOf(screen->cmbOwner(), QStringLiteral("Mine")));
     const core::SearchCriteria before = screen->criteria();
 
     search::SavedSearchBar* bar = screen->savedSearches();
@@ -123,6 +124,8 @@ void SavedSearchScreenTest::savedSearchFillsTheCriteriaBackInOneStep()
     QCOMPARE(after.lastModifiedFrom, std::optional<QDate>(QDate(2007, 1, 1)));
     QCOMPARE(after.lastModifiedTo, std::nullopt);
     QCOMPARE(screen->cboFollowUpRange()->currentText(), QStringLiteral("This week"));
+    QCOMPARE(screen->cmbOwner()->currentText(), QStringLiteral("Mine"));
+    QCOMPARE(after.ownerId, before.ownerId);
     QCOMPARE(ui::MessageBox::shown().size(), 0);
 
     // Another user does not see it.

@@ -33,9 +33,8 @@ struct BuildOutcome {
     int copiedFileVersion = 0;
     QStringList tablesLeftInFile; // tables of the copied file that the program does not know
     bool deskRoleGranted = false;
-    // A new server database: whether the first administrator got a server login (not
-    // when the server has a role of that name that is more than a desk's login).
-    std::optional<bool> firstAdministratorLogin;
+    // A new server database: what became of the first administrator's server login.
+    std::optional<FirstLogin> firstAdministratorLogin;
     QStringList upgradeNotes; // what the upgrade changed in the rows, printed instead of kept
     bool created() const { return failure.isEmpty() && fromVersion == 0; }
 };

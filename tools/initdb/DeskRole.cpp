@@ -254,9 +254,13 @@ void grantDeskRole(QSqlDatabase& db, const QString& name)
                                .arg(tablesWithRowRights().join(QStringLiteral(", ")), quoted(name)));
     grantAccountRights(db, name);
     data::runStatement(db, QStringLiteral("grant select on SchemaVersion to %1").arg(quoted(name)));
-    // A desk reads the history and purges it with the deleted clients it belongs to;
-    // the triggers write it as the tables' owner.
-    data::runStatement(db, QStringLiteral("grant select, delete on ClientHistory to %1").arg(quoted(name)));
+    // A desk only reads the history: the triggers write it as the tables' owner, and it
+    // leaves only with its deleted clients, through the purge that keeps to the team's
+    // period (a database made before then gave desks more).
+    data::runStatement(db, QStringLiteral("revoke insert, update, delete on ClientHistory from %1").arg(quoted(name)));
+    data::runStatement(db, QStringLiteral("grant select on ClientHistory to %1").arg(quoted(name)));
+    data::runStatement(
+        db, QStringLiteral("grant execute on function quorvendale_purge_deleted(text) to %1").arg(quoted(name)));
     grantSequences(db, name);
     createPersonFunctions(db, name);
     // Types changed outside the program since the last run take their right along.
@@ -273,12 +277,14 @@ void keepFixedLogins(QSqlDatabase& db, const QString& name)
                                .arg(name, fixedLoginRole(name)));
 }
 
-bool giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, const QString& verifier)
+FirstLogin giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, const QString& verifier)
 {
-    if (data::queryValue(db, QStringLiteral("select quorvendale_person_role(?)"), {userName}).toString() ==
-        QLatin1String("other"))
-        return false;
-    data::queryValue(db, QStringLiteral("select quorvendale_give_login(?, ?)"), {userName, verifier});
+    const QString role =
+        data::queryValue(db, QStringLiteral("select quorvendale_person_role(?)"), {userName}).toString();
+    if (role == QLatin1String("other"))
+        return FirstLogin::Refused;
+    if (role == QLatin1String("none"))
+        data::queryValue(db, QStringLiteral("select quorvendale_give_login(?, ?)"), {userName, verifier});
     data::queryValue(db, QStringLiteral("select quorvendale_keep_admin_right(?, 'Administrator')"), {userName});
-    return true;
+    return role == QLatin1String("none") ? FirstLogin::Made : FirstLogin::KeptExisting;
 }

@@ -39,10 +39,20 @@ void grantDeskRole(QSqlDatabase& db, const QString& name);
 // upgrade that brought them.
 void keepFixedLogins(QSqlDatabase& db, const QString& name);
 
-// Makes (or gives the new password to) the server login of the first administrator,
-// a member of the desk role. False, changing nothing, when the server already has a
-// role of that name that is more than a plain desk login.
-bool giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, const QString& verifier);
+// What became of the first administrator's server login.
+enum class FirstLogin {
+    Made,         // a new login of the desk role, with the new database's password
+    KeptExisting, // the server had that person's login already (another team database
+                  // on the same server): it keeps its password, and is this database's
+                  // administrator too
+    Refused,      // the server has a role of that name that is more than a desk's login:
+                  // nothing was changed
+};
+
+// Makes the server login of the first administrator, a member of the desk role. A
+// login of that name that exists already belongs to someone who logs in with it: its
+// password is never changed from here.
+FirstLogin giveFirstAdministratorLogin(QSqlDatabase& db, const QString& userName, const QString& verifier);
 
 // The first version whose desks may log in as their own person.
 constexpr int kFirstVersionWithPersonLogins = 7;

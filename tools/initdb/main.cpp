@@ -185,13 +185,17 @@ int main(int argc, char* argv[])
     reportUpgradeNotes(out, outcome);
     if (outcome.copied)
         reportCopy(out, options.copyFrom, outcome);
-    else if (outcome.created() && generated)
+    else if (outcome.created() && generated && outcome.firstAdministratorLogin != FirstLogin::KeptExisting)
         out << "First account: user name \"" << options.adminUserName << "\", password \"" << options.adminPassword
             << "\". Note it now: it is not shown again." << Qt::endl;
-    if (outcome.firstAdministratorLogin == true)
+    if (outcome.firstAdministratorLogin == FirstLogin::Made)
         out << "The first account is also the server login \"" << options.adminUserName << "\" with that password, "
             << "a member of the role " << options.deskRole << "." << Qt::endl;
-    else if (outcome.firstAdministratorLogin == false)
+    else if (outcome.firstAdministratorLogin == FirstLogin::KeptExisting)
+        out << "The server already has the login \"" << options.adminUserName << "\" (of another team database on "
+            << "this server, say); it keeps its own password, which was not changed, and is this database's first "
+            << "administrator too." << Qt::endl;
+    else if (outcome.firstAdministratorLogin == FirstLogin::Refused)
         out << "The server already has a role \"" << options.adminUserName << "\" with rights beyond a desk's; it was "
             << "left unchanged, so the first account has no server login yet (see README, Team server)." << Qt::endl;
     if (outcome.deskRoleGranted)

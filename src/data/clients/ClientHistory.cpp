@@ -1,6 +1,7 @@
 #include "data/clients/ClientHistory.h"
 
 #include "data/accounts/CurrentUser.h"
+#include "data/clients/ClientVisibility.h"
 #include "data/engine/Connection.h"
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
@@ -84,11 +85,27 @@ RecordedValue readRecordedValue(qint64 historyId)
     return recorded;
 }
 
+// Whether the account may see the client, living or deleted. A server answers that
+// itself, by its policies on the history.
+bool mayReadHistoryOf(qint64 clientId)
+{
+    for (const QString& table : {QStringLiteral("ClientDetails"), QStringLiteral("DeletedClients")}) {
+        QString sql = QStringLiteral("select count(*) from %1 where ClientID = ?").arg(table);
+        QVariantList values{clientId};
+        limitToVisibleClients(sql, values, true, table);
+        if (count(sql, values) > 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<HistoryEntry> readClientHistory(const ConnectionScope&, qint64 clientId)
 {
     std::vector<HistoryEntry> entries;
+    if (currentDialect().engine() != Engine::PostgreSQL && !mayReadHistoryOf(clientId))
+        return entries;
     forEachRow(QStringLiteral("select HistoryID, ClientID, ColumnName, OldValue, NewValue, ChangedBy, ChangedAt "
                               "from ClientHistory where ClientID = ? order by ChangedAt desc, HistoryID desc"),
                {clientId}, [&](const RowReader& r) {
@@ -109,10 +126,12 @@ ClientWrite restoreHistoryValue(qint64 historyId, qint64 shownVersion)
         const QVariant value = typedValue(column, recorded.oldValue);
         schema::checkLengths(kClients, {column.name}, {value});
         refuseRemovedReference(column.name, value);
-        const QString sql = QStringLiteral("update ClientDetails set %1 = ?, RowVersion = RowVersion + 1, "
-                                           "ChangedBy = ?, ChangedAt = ? where ClientID = ? and RowVersion = ?")
-                                .arg(column.name);
-        if (execute(sql, {value, sqlText(CurrentUser().userName), stampNow(), recorded.clientId, shownVersion}) == 0)
+        QString sql = QStringLiteral("update ClientDetails set %1 = ?, RowVersion = RowVersion + 1, "
+                                     "ChangedBy = ?, ChangedAt = ? where ClientID = ? and RowVersion = ?")
+                          .arg(column.name);
+        QVariantList values{value, sqlText(CurrentUser().userName), stampNow(), recorded.clientId, shownVersion};
+        limitToVisibleClients(sql, values);
+        if (execute(sql, values) == 0)
             refuseUnchanged(recorded.clientId);
         written.versionBefore = shownVersion;
         written.version = shownVersion + 1;

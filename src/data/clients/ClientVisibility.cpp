@@ -14,7 +14,7 @@ const QString kSetting = QStringLiteral("Visibility");
 const QString kOwn = QStringLiteral("own");
 const QString kEveryone = QStringLiteral("everyone");
 
-BoundSql visibleCondition()
+BoundSql visibleCondition(const QString& table)
 {
     if (currentDialect().engine() == Engine::PostgreSQL)
         return {};
@@ -25,10 +25,10 @@ BoundSql visibleCondition()
                               {sqlText(CurrentUser().userName)});
     // Someone whom no account names (any more) owns nothing.
     if (account.eof())
-        return {QStringLiteral("ClientDetails.OwnerID is null"), {}};
+        return {QStringLiteral("%1.OwnerID is null").arg(table), {}};
     if (account.text(QStringLiteral("Usertype")) == QLatin1String("Administrator"))
         return {};
-    return {QStringLiteral("(ClientDetails.OwnerID is null or ClientDetails.OwnerID = ?)"),
+    return {QStringLiteral("(%1.OwnerID is null or %1.OwnerID = ?)").arg(table),
             {account.field(QStringLiteral("UserId")).toLongLong()}};
 }
 
@@ -46,12 +46,12 @@ void writeClientVisibility(const ConnectionScope& open, ClientVisibility visibil
 
 BoundSql visibleClientsCondition()
 {
-    return visibleCondition();
+    return visibleCondition(QStringLiteral("ClientDetails"));
 }
 
-void limitToVisibleClients(QString& sql, QVariantList& values, bool hasWhere)
+void limitToVisibleClients(QString& sql, QVariantList& values, bool hasWhere, const QString& table)
 {
-    const BoundSql condition = visibleCondition();
+    const BoundSql condition = visibleCondition(table);
     if (condition.text.isEmpty())
         return;
     sql += (hasWhere ? QStringLiteral(" and ") : QStringLiteral(" where ")) + condition.text;

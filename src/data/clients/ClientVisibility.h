@@ -28,7 +28,9 @@ void writeClientVisibility(const ConnectionScope& open, ClientVisibility visibil
 BoundSql visibleClientsCondition();
 
 // Adds that condition to a statement's "where" (or as one, when hasWhere is false),
-// its values after the statement's own. Needs the shared connection open.
-void limitToVisibleClients(QString& sql, QVariantList& values, bool hasWhere = true);
+// its values after the statement's own. The table may be another that keeps clients'
+// rows with their owner (DeletedClients). Needs the shared connection open.
+void limitToVisibleClients(QString& sql, QVariantList& values, bool hasWhere = true,
+                           const QString& table = QStringLiteral("ClientDetails"));
 
 } // namespace data

@@ -8,6 +8,7 @@
 #include "data/engine/Values.h"
 #include "data/lists/TeamSettings.h"
 #include "data/schema/HistoryTriggers.h"
+#include "data/schema/RowSecurity.h"
 #include "data/schema/Schema.h"
 
 namespace data {
@@ -31,6 +32,10 @@ QString stampOf(const QDateTime& at)
 
 int purge(const QString& before)
 {
+    // A server keeps to the team's period itself, and purges with its owner's rights
+    // what this desk may not see.
+    if (currentDialect().engine() == Engine::PostgreSQL)
+        return static_cast<int>(count(QStringLiteral("select quorvendale_purge_deleted(?)"), {before}));
     execute(QStringLiteral("delete from ClientHistory where ClientID in "
                            "(select ClientID from DeletedClients where DeletedAt < ?)"),
             {before});
@@ -49,7 +54,7 @@ AlreadyRestoredError::AlreadyRestoredError(qint64 clientId)
 
 QString purgePeriodSetting()
 {
-    return QStringLiteral("PurgeDeletedAfterDays");
+    return schema::kPurgePeriodSetting;
 }
 
 int readPurgePeriodDays(const ConnectionScope& open)
@@ -80,13 +85,15 @@ void keepDeletedClientAside(const ConnectionScope&, qint64 clientId, qint64 show
 std::vector<DeletedClient> readDeletedClients(const ConnectionScope&)
 {
     std::vector<DeletedClient> clients;
-    forEachRow(QStringLiteral("select ClientID, ClientName, Company, DeletedBy, DeletedAt from DeletedClients "
-                              "order by DeletedAt desc, ClientID desc"),
-               {}, [&](const RowReader& r) {
-                   clients.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
-                                      r.value(3).toString(),
-                                      QDateTime::fromString(r.value(4).toString(), Qt::ISODate)});
-               });
+    // Only those the account could see before they were deleted.
+    QString sql = QStringLiteral("select ClientID, ClientName, Company, DeletedBy, DeletedAt from DeletedClients");
+    QVariantList values;
+    limitToVisibleClients(sql, values, false, QStringLiteral("DeletedClients"));
+    sql += QStringLiteral(" order by DeletedAt desc, ClientID desc");
+    forEachRow(sql, values, [&](const RowReader& r) {
+        clients.push_back({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(), r.value(3).toString(),
+                           QDateTime::fromString(r.value(4).toString(), Qt::ISODate)});
+    });
     return clients;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/engine/DbError.h"
+#include "data/schema/RowSecurity.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,7 +17,7 @@ class ConnectionScope;
 
 // The setting (TeamSettings) that holds the period, in days, and its default.
 QString purgePeriodSetting();
-constexpr int kDefaultPurgeDays = 90;
+constexpr int kDefaultPurgeDays = schema::kDefaultPurgeDays;
 int readPurgePeriodDays(const ConnectionScope& open);
 void writePurgePeriodDays(const ConnectionScope& open, int days);
 

@@ -93,27 +93,77 @@ QStringList settingsPolicies()
 // Row security on the clients follows the setting. A policy that asked the setting
 // row by row would cost every search its text indexes even with "everyone" (the
 // server then may not use an index for a comparison that could leak a hidden row's
-// text), so the switch is the table's own. Switching takes the table's exclusive lock
+// text), so the switch is the tables' own. Switching takes a table's exclusive lock
 // for a moment, hence only when the state changes. It runs with the rights of the
 // tables' owner, who made it; the settings' policies let only administrators get here.
+// The deleted clients and the history follow the clients (where a database made
+// before them does not have them yet, there is nothing to switch).
 QStringList visibilitySwitch()
 {
     return {
         function(QStringLiteral("quorvendale_apply_visibility() RETURNS trigger"), QStringLiteral("plpgsql"),
                  QStringLiteral("SECURITY DEFINER"),
                  QStringLiteral("DECLARE own boolean := EXISTS (SELECT 1 FROM TeamSettings WHERE Name = 'Visibility' "
-                                "AND Value = 'own'); "
+                                "AND Value = 'own'); t regclass; "
                                 "BEGIN "
-                                "IF own IS DISTINCT FROM (SELECT relrowsecurity FROM pg_class "
-                                "WHERE oid = 'ClientDetails'::regclass) THEN "
-                                "IF own THEN ALTER TABLE ClientDetails ENABLE ROW LEVEL SECURITY; "
-                                "ELSE ALTER TABLE ClientDetails DISABLE ROW LEVEL SECURITY; END IF; "
-                                "END IF; "
+                                "FOR t IN SELECT oid FROM pg_class WHERE oid IN (to_regclass('ClientDetails'), "
+                                "to_regclass('DeletedClients'), to_regclass('ClientHistory')) "
+                                "AND relrowsecurity IS DISTINCT FROM own LOOP "
+                                "IF own THEN EXECUTE format('ALTER TABLE %%s ENABLE ROW LEVEL SECURITY', t); "
+                                "ELSE EXECUTE format('ALTER TABLE %%s DISABLE ROW LEVEL SECURITY', t); END IF; "
+                                "END LOOP; "
                                 "RETURN NULL; "
                                 "END")),
         QStringLiteral("DROP TRIGGER IF EXISTS team_visibility ON TeamSettings"),
         QStringLiteral("CREATE TRIGGER team_visibility AFTER INSERT OR UPDATE OR DELETE ON TeamSettings "
                        "FOR EACH STATEMENT EXECUTE FUNCTION quorvendale_apply_visibility()"),
+    };
+}
+
+// A deleted client is seen by whoever saw it before; a history row by whoever sees its
+// client, living or deleted (each EXISTS is itself held to those tables' policies, and
+// looks up one client by its key). Desks only read the history: the triggers write it
+// with the owner's rights, and the purge below is the only way rows leave it.
+QStringList keptClientPolicies()
+{
+    return {
+        QStringLiteral("DROP POLICY IF EXISTS deleted_client_owner ON DeletedClients"),
+        QStringLiteral("CREATE POLICY deleted_client_owner ON DeletedClients USING %1 WITH CHECK %1")
+            .arg(clientCondition()),
+        QStringLiteral("DROP POLICY IF EXISTS history_of_seen_clients ON ClientHistory"),
+        QStringLiteral("CREATE POLICY history_of_seen_clients ON ClientHistory FOR SELECT USING ("
+                       "EXISTS (SELECT 1 FROM ClientDetails c WHERE c.ClientID = ClientHistory.ClientID) OR "
+                       "EXISTS (SELECT 1 FROM DeletedClients d WHERE d.ClientID = ClientHistory.ClientID))"),
+    };
+}
+
+// Purges what was deleted before the desk's time, but never more than the team's
+// period allows by the server's own clock: a desk cannot empty the deleted clients
+// early by claiming a later time. With the owner's rights, so that what a rep cannot
+// see is purged too.
+QStringList purgeFunction()
+{
+    const QString stampFormat = QStringLiteral("'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'");
+    return {
+        function(QStringLiteral("quorvendale_purge_deleted(p_before text) RETURNS integer"), QStringLiteral("plpgsql"),
+                 QStringLiteral("SECURITY DEFINER"),
+                 QStringLiteral("DECLARE days integer; cutoff text; purged integer; "
+                                "BEGIN "
+                                "SELECT CASE WHEN Value ~ '^[0-9]{1,6}$' THEN Value::integer END INTO days "
+                                "FROM TeamSettings WHERE Name = '%1'; "
+                                "IF days IS NULL OR days < 1 THEN days := %2; END IF; "
+                                "cutoff := least(p_before, to_char((now() - make_interval(days => days)) "
+                                "AT TIME ZONE 'UTC', %3)); "
+                                "DELETE FROM ClientHistory WHERE ClientID IN "
+                                "(SELECT ClientID FROM DeletedClients WHERE DeletedAt < cutoff); "
+                                "DELETE FROM DeletedClients WHERE DeletedAt < cutoff; "
+                                "GET DIAGNOSTICS purged = ROW_COUNT; "
+                                "RETURN purged; "
+                                "END")
+                     .arg(kPurgePeriodSetting)
+                     .arg(kDefaultPurgeDays)
+                     .arg(stampFormat)),
+        QStringLiteral("REVOKE ALL ON FUNCTION quorvendale_purge_deleted(text) FROM PUBLIC"),
     };
 }
 
@@ -124,6 +174,16 @@ QStringList rowSecurityStatements(const Dialect& dialect)
     if (dialect.engine() != Engine::PostgreSQL)
         return {};
     return accountFunctions() + clientPolicy() + ownerGuard() + settingsPolicies() + visibilitySwitch();
+}
+
+QStringList keptClientSecurityStatements(const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::PostgreSQL)
+        return {};
+    // Redone so that a database upgraded from before the deleted clients switches them
+    // too; the update, which changes nothing, switches them now by the setting.
+    return visibilitySwitch() + keptClientPolicies() + purgeFunction() +
+           QStringList{QStringLiteral("UPDATE TeamSettings SET Value = Value WHERE Name = 'Visibility'")};
 }
 
 } // namespace data::schema

@@ -24,4 +24,14 @@ namespace data::schema {
 // layer filters there, see data/clients/ClientVisibility.h).
 QStringList rowSecurityStatements(const Dialect& dialect);
 
+// The team setting that holds, in days, how long deleted clients are kept, and its
+// default.
+inline const QString kPurgePeriodSetting = QStringLiteral("PurgeDeletedAfterDays");
+constexpr int kDefaultPurgeDays = 90;
+
+// The same rule for the deleted clients and the clients' history, once those tables
+// exist: a rep reads neither of a client they may not see, and no desk erases history
+// except through quorvendale_purge_deleted(before), which keeps to the team's period.
+QStringList keptClientSecurityStatements(const Dialect& dialect);
+
 } // namespace data::schema

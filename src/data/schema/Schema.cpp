@@ -390,6 +390,7 @@ QStringList createStatements(const Dialect& dialect)
     statements << rowSecurityStatements(dialect);
     statements << accountGuardStatements(dialect);
     statements << historyTriggerStatements(dialect);
+    statements << keptClientSecurityStatements(dialect);
     statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
     return statements;
 }

@@ -158,6 +158,14 @@ void keepSavedSearches(QSqlDatabase& db, const Dialect& dialect, QStringList& /*
     createIndex(db, dialect, QStringLiteral("ix_savedsearch_owner"));
 }
 
+// Version 9: on a server, the deleted clients and the clients' history keep to who
+// sees which clients, as the clients do, and desks no longer erase history themselves.
+void guardKeptClients(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const QString& statement : schema::keptClientSecurityStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -169,7 +177,7 @@ struct UpgradeStep {
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
     {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts}, {5, keepClientOwners},
-    {6, keepClientHistory},          {7, guardAccounts},      {8, keepSavedSearches},
+    {6, keepClientHistory},          {7, guardAccounts},      {8, keepSavedSearches},       {9, guardKeptClients},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
