@@ -13,11 +13,10 @@
 
 namespace {
 
-void skipOnFile()
-{
-    if (!TestDatabase::onPostgreSql())
-        QSKIP("A local copy is made of a team server's data; run with QV_TEST_ENGINE=postgresql.");
-}
+// QSKIP leaves the function it is written in, hence a macro.
+#define SKIP_ON_FILE()                                                                                                 \
+    if (!TestDatabase::onPostgreSql())                                                                                 \
+    QSKIP("A local copy is made of a team server's data; run with QV_TEST_ENGINE=postgresql.")
 
 data::offline::PullOutcome pullAs(OfflineTeam& team, const QString& person)
 {
@@ -96,7 +95,7 @@ void OfflineCopyTest::offlineLoginChecksTheLastServerLogin()
 
 void OfflineCopyTest::firstPullCopiesWhatThePersonSees()
 {
-    skipOnFile();
+    SKIP_ON_FILE();
     RolesToDrop roles;
     TestDatabase db;
     OfflineTeam team(db, roles);
@@ -152,7 +151,7 @@ void OfflineCopyTest::firstPullCopiesWhatThePersonSees()
 
 void OfflineCopyTest::cancelledFirstFillKeepsNothing()
 {
-    skipOnFile();
+    SKIP_ON_FILE();
     RolesToDrop roles;
     TestDatabase db;
     OfflineTeam team(db, roles);
@@ -194,7 +193,7 @@ void OfflineCopyTest::laterPullTakesTheServersChanges()
     QFETCH(QString, phoneInCopy);
     QFETCH(qint64, changed);
     QFETCH(qint64, removed);
-    skipOnFile();
+    SKIP_ON_FILE();
     RolesToDrop roles;
     TestDatabase db;
     OfflineTeam team(db, roles);
@@ -232,7 +231,7 @@ void OfflineCopyTest::laterPullTakesTheServersChanges()
 
 void OfflineCopyTest::changesMadeOfflineAreRecordedInOrder()
 {
-    skipOnFile();
+    SKIP_ON_FILE();
     RolesToDrop roles;
     TestDatabase db;
     OfflineTeam team(db, roles);
