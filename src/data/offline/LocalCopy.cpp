@@ -179,7 +179,9 @@ QString localCopyPath(const ServerLogin& login, const QString& person)
     return folder + QStringLiteral("/offline/copy-") + QString::fromLatin1(key) + QStringLiteral(".sqlite");
 }
 
-PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress)
+namespace {
+
+PullOutcome pull(const QString& copyPath, const SyncProgress& progress)
 {
     CopyDatabase copy(copyPath);
     ConnectionScope server;
@@ -213,6 +215,21 @@ PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress
     copy.setState(kLastPullAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     transaction.commit();
     return outcome;
+}
+
+} // namespace
+
+PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress)
+{
+    try {
+        return pull(copyPath, progress);
+    } catch (const DbError& error) {
+        // The copy takes the whole pull in one transaction: cut off, it keeps what it had.
+        throw DbError(error.failure(),
+                      QStringLiteral("The local copy could not be brought up to date from the server: %1\nIt keeps "
+                                     "what it held before.")
+                          .arg(error.message()));
+    }
 }
 
 bool hasLocalCopy(const QString& copyPath)

@@ -549,7 +549,9 @@ QString deletedColumn()
     return QStringLiteral("(deleted)");
 }
 
-SyncOutcome synchronise(const QString& copyPath, const SyncDecisions& decisions, const SyncProgress& progress)
+namespace {
+
+SyncOutcome sendAndPull(const QString& copyPath, const SyncDecisions& decisions, const SyncProgress& progress)
 {
     SyncOutcome outcome;
     {
@@ -572,6 +574,21 @@ SyncOutcome synchronise(const QString& copyPath, const SyncDecisions& decisions,
     outcome.pulled = pullFromServer(copyPath, progress);
     outcome.cancelled = outcome.pulled.cancelled;
     return outcome;
+}
+
+} // namespace
+
+SyncOutcome synchronise(const QString& copyPath, const SyncDecisions& decisions, const SyncProgress& progress)
+{
+    try {
+        return sendAndPull(copyPath, decisions, progress);
+    } catch (const DbError& error) {
+        // Each client's changes reach the server in one transaction and leave the copy
+        // in another: whatever was cut off is sent, once, by the next synchronisation.
+        throw DbError(error.failure(), QStringLiteral("The synchronisation with the server stopped: %1\nThe changes "
+                                                      "sent so far are kept; the next synchronisation sends the rest.")
+                                           .arg(error.message()));
+    }
 }
 
 } // namespace data::offline
