@@ -68,8 +68,9 @@ void copyLookup(CopyDatabase& copy, const LookupTable& table)
     QStringList marks;
     for (int i = 0; i < count; ++i)
         marks << QStringLiteral("?");
-    const QString insert =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table.name), columns, marks.join(u','));
+    CopyStatement insert(
+        copy,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table.name), columns, marks.join(u',')));
     forEachServerRow(QStringLiteral("select %1 from %2").arg(columns, QLatin1String(table.name)), {}, count,
                      [&](const Utf8Row& row) {
                          QVariantList values;
@@ -77,7 +78,7 @@ void copyLookup(CopyDatabase& copy, const LookupTable& table)
                              const QByteArrayView cell = row.cells[i];
                              values << (cell.data() ? QVariant(QString::fromUtf8(cell)) : QVariant());
                          }
-                         copy.run(insert, values);
+                         insert.run(values);
                      });
 }
 
@@ -109,10 +110,9 @@ qint64 removeNoLongerVisible(CopyDatabase& copy)
 {
     copy.run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS VisibleOnServer (ClientID INTEGER PRIMARY KEY)"));
     copy.run(QStringLiteral("DELETE FROM temp.VisibleOnServer"));
-    forEachServerRow(QStringLiteral("select ClientID from ClientDetails"), {}, 1, [&](const Utf8Row& row) {
-        copy.run(QStringLiteral("INSERT INTO temp.VisibleOnServer (ClientID) VALUES (?)"),
-                 {QString::fromUtf8(row.cells[0]).toLongLong()});
-    });
+    CopyStatement note(copy, QStringLiteral("INSERT INTO temp.VisibleOnServer (ClientID) VALUES (?)"));
+    forEachServerRow(QStringLiteral("select ClientID from ClientDetails"), {}, 1,
+                     [&](const Utf8Row& row) { note.run({QString::fromUtf8(row.cells[0]).toLongLong()}); });
     copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID < ? AND ClientID NOT IN (SELECT ClientID FROM "
                             "temp.VisibleOnServer) AND ClientID NOT IN (SELECT ClientID FROM SyncOutbox)"),
              {kFirstProvisionalClientId});
@@ -214,6 +214,11 @@ PullOutcome pull(const QString& copyPath, const SyncProgress& progress)
     copy.setState(kPullHorizon, QString::number(nextHorizon));
     copy.setState(kLastPullAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     transaction.commit();
+    if (firstFill) {
+        // The whole fill sits in the write-ahead log; moved into the file now, it does
+        // not weigh on the next write.
+        copy.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     return outcome;
 }
 
