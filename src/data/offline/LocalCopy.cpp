@@ -136,25 +136,53 @@ void rebuildTextIndex(CopyDatabase& copy)
     copy.run(QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
 }
 
-bool pullClients(CopyDatabase& copy, qint64 horizon, const SyncProgress& progress, PullOutcome& outcome)
+// Which clients a pull reads, page by page in the order of an index: every one for a
+// first fill (by number), else those stamped since the horizon (by stamp and number).
+struct ClientPages {
+    bool everyClient = false;
+    qint64 horizon = 0;
+
+    QString condition(bool afterKey) const
+    {
+        if (everyClient)
+            return afterKey ? QStringLiteral("where ClientID > ?") : QString();
+        return afterKey ? QStringLiteral("where SyncStamp >= ? and (SyncStamp, ClientID) > (?, ?)")
+                        : QStringLiteral("where SyncStamp >= ?");
+    }
+    QString order() const { return everyClient ? QStringLiteral("ClientID") : QStringLiteral("SyncStamp, ClientID"); }
+    QVariantList values(const std::optional<std::pair<qint64, qint64>>& after) const
+    {
+        QVariantList values;
+        if (!everyClient)
+            values << horizon;
+        if (after && !everyClient)
+            values << after->first;
+        if (after)
+            values << after->second;
+        return values;
+    }
+};
+
+bool pullClients(CopyDatabase& copy, const ClientPages& pages, const SyncProgress& progress, PullOutcome& outcome)
 {
-    const qint64 total = count(QStringLiteral("select count(*) from ClientDetails where SyncStamp >= ?"), {horizon});
-    const QString select = QStringLiteral("select %1 from ClientDetails where SyncStamp >= ? %2 "
-                                          "order by SyncStamp, ClientID limit %3")
-                               .arg(serverClientColumns());
+    if (!pages.everyClient) {
+        // The stamps since the last pull pick out few rows; a table whose statistics
+        // are stale (after a bulk copy, say) would otherwise be read whole for them.
+        execute(QStringLiteral("SET LOCAL enable_seqscan = off"));
+    }
+    const qint64 total =
+        count(QStringLiteral("select count(*) from ClientDetails %1").arg(pages.condition(false)), pages.values({}));
     const int columns = static_cast<int>(clientColumns().size());
     const int stampAt = clientColumnIndex(QStringLiteral("SyncStamp"));
     CopyClientWriter writer(copy.handle());
     qint64 done = 0;
     std::optional<std::pair<qint64, qint64>> after;
     for (;;) {
-        QVariantList params{horizon};
-        QString page =
-            select.arg(after ? QStringLiteral("and (SyncStamp, ClientID) > (?, ?)") : QString()).arg(kPageRows);
-        if (after)
-            params << after->first << after->second;
+        const QString page = QStringLiteral("select %1 from ClientDetails %2 order by %3 limit %4")
+                                 .arg(serverClientColumns(), pages.condition(after.has_value()), pages.order())
+                                 .arg(kPageRows);
         int rows = 0;
-        forEachServerRow(page, params, columns, [&](const Utf8Row& row) {
+        forEachServerRow(page, pages.values(after), columns, [&](const Utf8Row& row) {
             ++rows;
             if (writer.write(row))
                 ++outcome.clientsChanged;
@@ -198,7 +226,7 @@ PullOutcome pull(const QString& copyPath, const SyncProgress& progress)
     CopyTransaction transaction(copy);
     if (firstFill)
         layTextIndexAside(copy);
-    if (!pullClients(copy, horizon, progress, outcome)) {
+    if (!pullClients(copy, ClientPages{firstFill, horizon}, progress, outcome)) {
         outcome = {};
         outcome.cancelled = true;
         return outcome;
