@@ -121,17 +121,27 @@ qint64 removeNoLongerVisible(CopyDatabase& copy)
     return removed;
 }
 
-// A first fill adds every client at once: the text index is made from the table at the
-// end, far faster than row by row.
-void layTextIndexAside(CopyDatabase& copy)
+// A first fill adds every client at once: the clients' indexes and the text index are
+// made from the table at the end, far faster than row by row.
+void layIndexesAside(CopyDatabase& copy)
 {
     for (const QString& trigger : schema::textIndexTriggerNames())
         copy.run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.table == QLatin1String("ClientDetails"))
+            copy.run(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
+    }
 }
 
-void rebuildTextIndex(CopyDatabase& copy)
+void rebuildIndexes(CopyDatabase& copy)
 {
-    for (const QString& statement : schema::createTextIndexStatements(Dialect(Engine::SQLite)))
+    const Dialect sqlite(Engine::SQLite);
+    for (const schema::Index& index : schema::indexes()) {
+        const QString statement = schema::createIndexStatement(index, sqlite);
+        if (index.table == QLatin1String("ClientDetails") && !statement.isEmpty())
+            copy.run(statement);
+    }
+    for (const QString& statement : schema::createTextIndexStatements(sqlite))
         copy.run(statement);
     copy.run(QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
 }
@@ -225,7 +235,7 @@ PullOutcome pull(const QString& copyPath, const SyncProgress& progress)
 
     CopyTransaction transaction(copy);
     if (firstFill)
-        layTextIndexAside(copy);
+        layIndexesAside(copy);
     if (!pullClients(copy, ClientPages{firstFill, horizon}, progress, outcome)) {
         outcome = {};
         outcome.cancelled = true;
@@ -238,7 +248,7 @@ PullOutcome pull(const QString& copyPath, const SyncProgress& progress)
     for (const LookupTable& table : kLookups)
         copyLookup(copy, table);
     if (firstFill)
-        rebuildTextIndex(copy);
+        rebuildIndexes(copy);
     copy.setState(kPullHorizon, QString::number(nextHorizon));
     copy.setState(kLastPullAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     transaction.commit();
