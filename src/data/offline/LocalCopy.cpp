@@ -144,6 +144,9 @@ void rebuildIndexes(CopyDatabase& copy)
     for (const QString& statement : schema::createTextIndexStatements(sqlite))
         copy.run(statement);
     copy.run(QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
+    // One part instead of the many a rebuild leaves: merged later, they would be merged
+    // bit by bit by the next pulls' writes, each paying for it.
+    copy.run(QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(schema::clientTextIndex().name));
 }
 
 // Which clients a pull reads, page by page in the order of an index: every one for a
