@@ -313,14 +313,17 @@ void OfflineSyncTest::clientAddedOfflineGetsTheServersNumber()
 void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce_data()
 {
     QTest::addColumn<int>("exitAt");
+    QTest::addColumn<bool>("editedAgain"); // the first client, changed again here before the next synchronisation
     // Two points per client: after the server's commit, before the copy's. Four clients.
     for (int point = 1; point <= 8; ++point)
-        QTest::addRow("cut off at point %d", point) << point;
+        QTest::addRow("cut off at point %d", point) << point << false;
+    QTest::newRow("cut off after the first commit, changed again") << 1 << true;
 }
 
 void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
 {
     QFETCH(int, exitAt);
+    QFETCH(bool, editedAgain);
     SKIP_ON_FILE();
     RolesToDrop roles;
     TestDatabase db;
@@ -339,12 +342,18 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     act(shared, QStringLiteral("phone=there;log=CALL FROM B"));
 
     QCOMPARE(syncA(team, QStringLiteral("mine"), QStringLiteral("restore"), exitAt).exitCode, 9);
+    if (editedAgain) {
+        team.onCopyOf(team.a);
+        act(edited, QStringLiteral("company=Again Co"));
+    }
     const DeskRun clean = syncA(team);
     QCOMPARE(clean.exitCode, 0);
 
     team.onFixture();
     QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Met at the fair'")), 1);
     QCOMPARE(desk::read(edited, QStringLiteral("Phone")), QStringLiteral("here"));
+    QCOMPARE(desk::read(edited, QStringLiteral("Company")),
+             editedAgain ? QStringLiteral("Again Co") : QStringLiteral("Acme"));
     QCOMPARE(blocks(desk::read(edited, QStringLiteral("Comments"))),
              (QStringList{QStringLiteral("CALL FROM A"), QStringLiteral("first block")}));
     QCOMPARE(desk::read(removed, QStringLiteral("Phone")), QStringLiteral("(none)"));
@@ -354,7 +363,7 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     QCOMPARE(blocks(desk::read(shared, QStringLiteral("Comments"))),
              (QStringList{QStringLiteral("CALL FROM B"), QStringLiteral("first block")}));
     // Each change made offline was applied exactly once.
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes);
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes + (editedAgain ? 1 : 0));
     QCOMPARE(data::offline::pendingChangeCount(team.copyOf(team.a)), 0);
     team.onCopyOf(team.a);
     QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientID >= ?"),

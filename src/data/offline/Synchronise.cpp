@@ -131,8 +131,16 @@ public:
     void send(const PendingClient& client)
     {
         if (const std::optional<qint64> serverId = alreadyApplied(client)) {
-            settle(m_copy, client, serverRow(*serverId, false));
-            return;
+            const QStringList later = notApplied(client);
+            const std::optional<RowTexts> server = serverRow(*serverId, false);
+            if (later.isEmpty() || client.added || client.deleted || !server)
+                return settle(m_copy, client, server);
+            // Cut off after the server kept the first changes, and changed here again
+            // since: the rest is merged over the server's row as it kept them.
+            PendingClient rest = client;
+            rest.changeIds = later;
+            settleApplied(client, *server);
+            return update(rest);
         }
         if (client.added && client.deleted) {
             CopyTransaction transaction(m_copy);
@@ -149,6 +157,36 @@ public:
     }
 
 private:
+    QStringList notApplied(const PendingClient& client) const
+    {
+        QStringList later;
+        for (const QString& changeId : client.changeIds) {
+            if (!m_applied.contains(changeId))
+                later << changeId;
+        }
+        return later;
+    }
+
+    void settleApplied(const PendingClient& client, const RowTexts& server)
+    {
+        passSyncPoint();
+        CopyTransaction transaction(m_copy);
+        for (const QString& changeId : client.changeIds) {
+            if (m_applied.contains(changeId))
+                m_copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ChangeID = ?"), {changeId});
+        }
+        QStringList marks;
+        QVariantList values;
+        for (std::size_t i = 0; i < clientColumns().size(); ++i) {
+            marks << QStringLiteral("?");
+            values << typedValue(clientColumns()[i], server[i]);
+        }
+        m_copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {client.clientId});
+        m_copy.run(QStringLiteral("INSERT INTO SyncBase (%1) VALUES (%2)").arg(plainClientColumns(), marks.join(u',')),
+                   values);
+        transaction.commit();
+    }
+
     void add(const PendingClient& client)
     {
         const std::optional<RowTexts> mine = copyRow(m_copy, QStringLiteral("ClientDetails"), client.clientId);
