@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace data::offline {
+
+// Whether the program works on the person's local copy because the server cannot be
+// reached. While it does, every connection of the program (the window's and long
+// work's) opens the copy instead of the server.
+//
+// A desk on a server data source names its copy once the person has logged in; from
+// then on, an open that finds the server unreachable switches to the copy and tells
+// the window (once) through the handler, instead of failing.
+void setLocalCopyForFallback(const QString& copyPath); // empty: no fallback
+QString localCopyForFallback();
+
+bool isWorkingOffline();
+QDateTime offlineSince(); // UTC; invalid while online
+// Goes offline now (the open failed with the server unreachable), or back online
+// (after a successful synchronisation).
+void enterOfflineMode(const QDateTime& since);
+void leaveOfflineMode();
+
+using OfflineHandler = std::function<void(bool offline)>;
+// Called on the thread that noticed the change; the window's handler posts to itself.
+void setOfflineHandler(OfflineHandler handler);
+
+} // namespace data::offline
