@@ -27,4 +27,22 @@ using OfflineHandler = std::function<void(bool offline)>;
 // Called on the thread that noticed the change; the window's handler posts to itself.
 void setOfflineHandler(OfflineHandler handler);
 
+// While one lives, the calling thread's opens reach the server even while the program
+// works offline, and a server that cannot be reached is a failure as on any other
+// desk: the work that brings the copy and the server together (a pull, a
+// synchronisation) must never take the copy for the server.
+class ServerOnlyScope {
+public:
+    ServerOnlyScope();
+    ~ServerOnlyScope();
+    ServerOnlyScope(const ServerOnlyScope&) = delete;
+    ServerOnlyScope& operator=(const ServerOnlyScope&) = delete;
+};
+bool threadWantsServerOnly();
+
+// Whether the data source's server takes connections again, given up on after the
+// timeout; nothing is logged in. Slow when the server is gone: call it off the
+// window's thread.
+bool serverAcceptsConnections(int connectTimeoutSeconds);
+
 } // namespace data::offline
