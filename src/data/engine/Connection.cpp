@@ -582,7 +582,8 @@ void OpenDBConnection()
         throw DbError(QStringLiteral("The database connection is already open."));
     const QString copy = offline::threadWantsServerOnly() ? QString() : offline::localCopyForFallback();
     const bool offlineNow = !copy.isEmpty() && offline::isWorkingOffline();
-    const DriverChoice choice = offlineNow ? nativeSqlite(connectionSettings(), copy) : chooseDriver(connectionSettings());
+    const DriverChoice choice =
+        offlineNow ? nativeSqlite(connectionSettings(), copy) : chooseDriver(connectionSettings());
     if (isPhysicallyOpen()) {
         if (choice.keepOpen && choice.sameTarget(s.opened)) {
             s.inUse = true;

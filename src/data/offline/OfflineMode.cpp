@@ -115,8 +115,8 @@ bool serverAcceptsConnections(int connectTimeoutSeconds)
     const ConnectionSettings& settings = connectionSettings();
     // A ping asks whether the server takes connections without logging in: it needs
     // no password, and a refused password would otherwise look like a server that is up.
-    const QString address = serverConnectionString(*login, ServerRole::Primary, connectTimeoutSeconds,
-                                                   serverStatementTimeoutMs(settings));
+    const QString address =
+        serverConnectionString(*login, ServerRole::Primary, connectTimeoutSeconds, serverStatementTimeoutMs(settings));
     return PQping(address.toUtf8().constData()) == PQPING_OK;
 }
 
