@@ -1,0 +1,25 @@
+#include "app/SyncWording.h"
+
+#include "core/Formats.h"
+#include "data/offline/LocalCopy.h"
+
+namespace app {
+
+QString changedByAt(const QString& who, const QDateTime& at)
+{
+    const QString name = who.isEmpty() ? QStringLiteral("someone") : who;
+    if (!at.isValid())
+        return name;
+    const QDateTime local = at.toLocalTime();
+    return QStringLiteral("%1, %2 %3")
+        .arg(name, core::formatDayMonthName(local.date()), core::formatShortTime(local.time()));
+}
+
+QString clientCaption(qint64 clientId, const QString& name)
+{
+    const QString number = data::offline::isProvisionalClientId(clientId) ? QStringLiteral("new, not yet sent")
+                                                                          : QString::number(clientId);
+    return QStringLiteral("%1 (%2)").arg(name, number);
+}
+
+} // namespace app
