@@ -143,6 +143,9 @@ private:
             return column.kind == Kind::Integer || column.kind == Kind::AutoId ? QVariant(QMetaType::fromType<int>())
                                                                                : data::nullText();
         switch (column.kind) {
+        case Kind::BigInteger:
+            // The server stamps its rows itself; a file's stamp is 0.
+            return value.toLongLong();
         case Kind::AutoId:
         case Kind::Integer:
             return integerValue(value, column, row);

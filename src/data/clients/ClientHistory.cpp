@@ -37,6 +37,7 @@ QVariant typedValue(const schema::Column& column, const std::optional<QString>& 
     switch (column.kind) {
     case schema::Kind::AutoId:
     case schema::Kind::Integer:
+    case schema::Kind::BigInteger:
         return text ? QVariant(text->toLongLong()) : QVariant(QMetaType(QMetaType::LongLong));
     case schema::Kind::Date:
         return sqlDate(text ? toDate(*text) : std::nullopt);

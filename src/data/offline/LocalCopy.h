@@ -2,6 +2,7 @@
 
 #include "data/engine/ServerLogin.h"
 
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -41,6 +42,11 @@ struct PullOutcome {
 // must be open on the server as the person; the copy is opened on a connection of its
 // own. The first fill of a large team's data is long work: call it through LongWork.
 PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress);
+
+// Whether the copy exists and a pull has completed into it at least once.
+bool hasLocalCopy(const QString& copyPath);
+// When the last pull completed (UTC); invalid when none has.
+QDateTime lastPullAt(const QString& copyPath);
 
 // Removes the copy and everything it kept, changes not yet sent included (the caller
 // asks the user first when pendingChangeCount() is not 0).

@@ -44,10 +44,10 @@ struct SyncDecisions {
 };
 
 struct SyncOutcome {
-    qint64 changesSent = 0;      // clients whose offline changes reached the server
-    qint64 clientsAdded = 0;     // provisional clients that got their own number
+    qint64 changesSent = 0;  // clients whose offline changes reached the server
+    qint64 clientsAdded = 0; // provisional clients that got their own number
     qint64 conflictsResolved = 0;
-    PullOutcome pulled;          // what the pull that follows the sending brought
+    PullOutcome pulled; // what the pull that follows the sending brought
     bool cancelled = false;
 };
 

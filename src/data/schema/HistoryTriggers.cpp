@@ -14,7 +14,7 @@ const QString kInsertInto =
 
 bool isFollowed(const QString& name)
 {
-    for (const char* skipped : {"Comments", "RowVersion", "ChangedBy", "ChangedAt", "LastModifiedOn"}) {
+    for (const char* skipped : {"Comments", "RowVersion", "ChangedBy", "ChangedAt", "LastModifiedOn", "SyncStamp"}) {
         if (name.compare(QLatin1String(skipped), Qt::CaseInsensitive) == 0)
             return false;
     }
@@ -114,6 +114,11 @@ QStringList historyColumns()
             names << c->name;
     }
     return names;
+}
+
+QStringList historyTriggerNames()
+{
+    return {kAdded, kChanged};
 }
 
 QStringList historyTriggerStatements(const Dialect& dialect)

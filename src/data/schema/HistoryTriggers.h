@@ -14,13 +14,18 @@ namespace data::schema {
 // The columns of ClientDetails the history follows: every column of the schema's
 // list but the key, the interaction log (Comments, which keeps its own stamped
 // blocks and only grows) and the bookkeeping of the last change (RowVersion,
-// ChangedBy, ChangedAt, LastModifiedOn). A column added to the list later is
+// ChangedBy, ChangedAt, LastModifiedOn, and SyncStamp, which the server sets). A column added to the list later is
 // followed as soon as the triggers are made again.
 QStringList historyColumns();
 
 // Drops and makes the triggers (and, on a server, their function) from the list
 // above. A later upgrade step that adds a column to ClientDetails runs them again.
 QStringList historyTriggerStatements(const Dialect& dialect);
+
+// The names of the triggers above, for a database file that lays them aside while it
+// takes in rows that are no change of its own (a local copy's pull), and makes them
+// again with historyTriggerStatements() before it commits.
+QStringList historyTriggerNames();
 
 // Who made a change, as a SQL expression with one "?" for the name the program logged
 // in with: on a server, the person's own login when it names an account (a desk that

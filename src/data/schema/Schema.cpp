@@ -3,6 +3,7 @@
 #include "data/engine/WriteErrors.h"
 #include "data/schema/HistoryTriggers.h"
 #include "data/schema/RowSecurity.h"
+#include "data/schema/SyncStamps.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -35,6 +36,14 @@ Column integer(const QString& name, bool notNull = false)
 Column changeCount(const QString& name)
 {
     return {name, Kind::Integer, 0, true, {}, QStringLiteral("0")};
+}
+
+// On a server, the number of the transaction that last wrote the row, set by the
+// server itself (see syncStampStatements); a desk's local copy asks for the rows
+// written since its last pull by it. Stays 0 in a database file.
+Column syncStamp(const QString& name)
+{
+    return {name, Kind::BigInteger, 0, true, {}, QStringLiteral("0")};
 }
 
 // The account (logindata.UserId) a row belongs to; null for nobody.
@@ -134,11 +143,20 @@ std::vector<Table> makeProgramTables()
           changeCount(QStringLiteral("RowVersion")),
           text(QStringLiteral("ChangedBy"), kNameLength, QStringLiteral("user name")),
           text(QStringLiteral("ChangedAt"), kStampLength, QStringLiteral("time of change")),
-          ownerAccount(QStringLiteral("OwnerID"))}},
+          ownerAccount(QStringLiteral("OwnerID")),
+          syncStamp(QStringLiteral("SyncStamp"))}},
         {QStringLiteral("TeamSettings"),
          {{QStringLiteral("Name"), Kind::Text, kSettingNameLength, true, QStringLiteral("setting name")},
           text(QStringLiteral("Value"), kNameLength, QStringLiteral("setting value"))}},
         {QStringLiteral("SchemaVersion"), {integer(QStringLiteral("Version"), true)}},
+        // The changes that desks working offline brought to the server, by the number
+        // each desk gave the change, so that a synchronisation cut off and run again
+        // applies none of them twice. Each desk reads and adds only its own rows.
+        {QStringLiteral("SyncApplied"),
+         {{QStringLiteral("ChangeID"), Kind::Text, 36, true, QStringLiteral("change number")},
+          integer(QStringLiteral("ClientID"), true),
+          text(QStringLiteral("AppliedBy"), kNameLength, QStringLiteral("user name")),
+          text(QStringLiteral("AppliedAt"), kStampLength, QStringLiteral("time of synchronisation"))}},
         // Search criteria kept under a name, for one user (OwnerName) or for everyone
         // (no owner); Criteria is a small versioned JSON text (core/SavedCriteria.h).
         {QStringLiteral("SavedSearch"),
@@ -200,6 +218,19 @@ std::vector<Index> makeIndexes()
          QStringLiteral("DeletedClients"),
          {QStringLiteral("DeletedAt")},
          IndexKind::Plain},
+        // A local copy's pull reads the rows written since its last one, in pages.
+        {QStringLiteral("ix_client_syncstamp"),
+         client,
+         {QStringLiteral("SyncStamp"), QStringLiteral("ClientID")},
+         IndexKind::Plain},
+        {QStringLiteral("ix_deleted_syncstamp"),
+         QStringLiteral("DeletedClients"),
+         {QStringLiteral("SyncStamp")},
+         IndexKind::Plain},
+        {QStringLiteral("ux_sync_applied"),
+         QStringLiteral("SyncApplied"),
+         {QStringLiteral("ChangeID")},
+         IndexKind::UniqueKey},
         {QStringLiteral("ix_savedsearch_owner"),
          QStringLiteral("SavedSearch"),
          {QStringLiteral("OwnerName")},
@@ -215,6 +246,9 @@ QString columnDefinition(const Column& column, const Dialect& dialect)
         return column.name + u' ' + dialect.autoIdColumn();
     case Kind::Integer:
         type = QStringLiteral("INTEGER");
+        break;
+    case Kind::BigInteger:
+        type = QStringLiteral("BIGINT");
         break;
     case Kind::Text:
         type = column.maxLength > 0 ? QStringLiteral("VARCHAR(%1)").arg(column.maxLength) : QStringLiteral("TEXT");
@@ -298,6 +332,12 @@ QStringList createTextIndexStatements(const Dialect& dialect)
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_changed AFTER UPDATE OF %2 ON %3 BEGIN %4 %5 END")
             .arg(index.name, columns, index.table, forgetOld, insertNew),
     };
+}
+
+QStringList textIndexTriggerNames()
+{
+    const QString name = clientTextIndex().name;
+    return {name + QStringLiteral("_added"), name + QStringLiteral("_removed"), name + QStringLiteral("_changed")};
 }
 
 const std::vector<Table>& tables()
@@ -390,6 +430,7 @@ QStringList createStatements(const Dialect& dialect)
     statements << rowSecurityStatements(dialect);
     statements << accountGuardStatements(dialect);
     statements << historyTriggerStatements(dialect);
+    statements << syncStampStatements(dialect);
     statements << QStringLiteral("INSERT INTO SchemaVersion (Version) VALUES (%1)").arg(kCurrentVersion);
     return statements;
 }

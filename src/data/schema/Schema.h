@@ -15,9 +15,10 @@ namespace data::schema {
 
 // The version of the tables described below. A database records the version it was
 // made or last upgraded to; version 1 is a file made before versions were recorded.
-constexpr int kCurrentVersion = 8;
+constexpr int kCurrentVersion = 9;
 
-enum class Kind { AutoId, Integer, Text, Date, Time };
+// BigInteger holds what an INTEGER of a server cannot: a transaction's number.
+enum class Kind { AutoId, Integer, BigInteger, Text, Date, Time };
 
 struct Column {
     QString name;
@@ -72,6 +73,9 @@ struct TextIndex {
 const TextIndex& clientTextIndex();
 // Empty where the engine indexes the columns themselves (see createIndexStatement).
 QStringList createTextIndexStatements(const Dialect& dialect);
+// The triggers that keep that index in step, for a bulk load that lays them aside
+// and has the index rebuilt from the table afterwards.
+QStringList textIndexTriggerNames();
 
 // The keys of the likely-duplicate check as the database computes them, applied to
 // a column or to a "?": its indexes are made of these expressions and its query

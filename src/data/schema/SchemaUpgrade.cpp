@@ -6,6 +6,7 @@
 #include "data/schema/RepeatedNames.h"
 #include "data/schema/RowSecurity.h"
 #include "data/schema/Schema.h"
+#include "data/schema/SyncStamps.h"
 #include "data/schema/UpgradeNotes.h"
 
 #include <QSet>
@@ -158,6 +159,27 @@ void keepSavedSearches(QSqlDatabase& db, const Dialect& dialect, QStringList& /*
     createIndex(db, dialect, QStringLiteral("ix_savedsearch_owner"));
 }
 
+// Version 9: desks keep a local copy of the team's data to work on while the server
+// cannot be reached. Each client row (and each deleted client's kept row) carries the
+// number of the server transaction that last wrote it, so that a copy asks only for
+// what changed since its last pull; SyncApplied records the changes desks brought
+// back, so none is applied twice. Existing rows start at 0: a desk's first pull takes
+// them all anyway.
+void stampRowsForLocalCopies(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const char* table : {"ClientDetails", "DeletedClients"}) {
+        if (queryValue(db, dialect.columnCountQuery(), {QLatin1String(table), QStringLiteral("SyncStamp")})
+                .toLongLong() == 0)
+            runStatement(db, schema::addColumnStatement(QLatin1String(table), QStringLiteral("SyncStamp"), dialect));
+    }
+    if (!hasTable(db, dialect, QStringLiteral("SyncApplied")))
+        runStatement(db, schema::createTableStatement(schema::table(QStringLiteral("SyncApplied")), dialect));
+    for (const char* name : {"ix_client_syncstamp", "ix_deleted_syncstamp", "ux_sync_applied"})
+        createIndex(db, dialect, QLatin1String(name));
+    for (const QString& statement : schema::syncStampStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -168,8 +190,9 @@ struct UpgradeStep {
 // order, each exactly once. A step is never changed once released: a later change to
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
-    {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts}, {5, keepClientOwners},
-    {6, keepClientHistory},          {7, guardAccounts},      {8, keepSavedSearches},
+    {2, recordVersionAndGuardNames}, {3, trackClientChanges},      {4, indexClientKeysAndTexts},
+    {5, keepClientOwners},           {6, keepClientHistory},       {7, guardAccounts},
+    {8, keepSavedSearches},          {9, stampRowsForLocalCopies},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
