@@ -10,6 +10,14 @@ class QWidget;
 
 namespace app {
 
+// How often the server is looked for while offline, how long one look may take, and
+// how often the copy is brought up to date while online.
+struct OfflineDeskTiming {
+    int reconnectCheckMs = 30 * 1000;
+    int connectTimeoutSeconds = 3;
+    int pullEveryMs = 15 * 60 * 1000;
+};
+
 // The window's side of a desk that keeps a local copy of a team server: it hears when
 // the program goes offline or back, watches quietly for the server while offline and
 // synchronises as soon as it answers, synchronises on demand, and keeps the copy up
@@ -17,13 +25,7 @@ namespace app {
 class OfflineDesk : public QObject {
     Q_OBJECT
 public:
-    // How often the server is looked for while offline, how long one look may take, and
-    // how often the copy is brought up to date while online.
-    struct Timing {
-        int reconnectCheckMs = 30 * 1000;
-        int connectTimeoutSeconds = 3;
-        int pullEveryMs = 15 * 60 * 1000;
-    };
+    using Timing = OfflineDeskTiming;
 
     explicit OfflineDesk(QWidget* window, const Timing& timing = Timing());
     ~OfflineDesk() override;

@@ -2,6 +2,7 @@
 
 #include "core/Formats.h"
 #include "data/offline/LocalCopy.h"
+#include "search/ResultsGrid.h"
 
 namespace app {
 
@@ -17,8 +18,8 @@ QString changedByAt(const QString& who, const QDateTime& at)
 
 QString clientCaption(qint64 clientId, const QString& name)
 {
-    const QString number = data::offline::isProvisionalClientId(clientId) ? QStringLiteral("new, not yet sent")
-                                                                          : QString::number(clientId);
+    const QString number =
+        data::offline::isProvisionalClientId(clientId) ? search::provisionalClientCaption() : QString::number(clientId);
     return QStringLiteral("%1 (%2)").arg(name, number);
 }
 
