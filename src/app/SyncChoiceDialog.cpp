@@ -55,7 +55,8 @@ SyncChoiceDialog::SyncChoiceDialog(const Wording& wording, const QList<QStringLi
     }
     m_table->resizeColumnsToContents();
     m_table->horizontalHeader()->setStretchLastSection(true);
-    ui::nameControl(m_table, introduction);
+    ui::nameControl(m_table, wording.title);
+    m_table->setAccessibleDescription(wording.introduction);
     if (!rows.isEmpty())
         m_table->selectRow(0);
 
