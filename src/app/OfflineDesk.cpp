@@ -151,6 +151,7 @@ void OfflineDesk::stop()
 
 void OfflineDesk::followMode(bool offline)
 {
+    m_toldAutomaticFailure = false;
     if (offline) {
         m_pull.stop();
         m_reconnect.start();
@@ -226,8 +227,11 @@ bool OfflineDesk::synchronise(bool automatic)
             ran = true;
         } catch (const data::DbError& error) {
             data::discardConnection();
-            if (!isServerUnreachable(error))
+            // Told once while offline: the look runs again and again meanwhile.
+            if (!isServerUnreachable(error) && !m_toldAutomaticFailure) {
+                m_toldAutomaticFailure = true;
                 ui::showDatabaseFailure(m_window, error);
+            }
         }
     } else {
         ran = ui::runReportingFailures(m_window, work);

@@ -65,6 +65,7 @@ private:
     std::thread m_look;
     std::atomic<bool> m_looking{false};
     bool m_busy = false;
+    bool m_toldAutomaticFailure = false;
 };
 
 } // namespace app

@@ -1,4 +1,5 @@
 #include "app/MDIForm1.h"
+#include "app/OfflineDesk.h"
 #include "app/ScreenCatalog.h"
 #include "app/frmDeletedWhileEdited.h"
 #include "app/frmSyncConflicts.h"
@@ -11,12 +12,12 @@
 #include "data/offline/OfflineMode.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
+#include "support/FakeServer.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
-#include <QAbstractItemDelegate>
 #include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
 #include <arpa/inet.h>
@@ -48,6 +50,8 @@ private slots:
     void administrationIsRefusedOfflineWithTheReason_data();
     void administrationIsRefusedOfflineWithTheReason();
     void synchroniseNowIsOfferedWhereACopyIsKept();
+    void serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers_data();
+    void serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers();
     void loginWithTheServerOutOfReach_data();
     void loginWithTheServerOutOfReach();
     void conflictsTakeOneAnswerPerField_data();
@@ -110,8 +114,9 @@ quint16 closedPort()
     return ntohs(address.sin_port);
 }
 
-// The desk's data source names a team server that does not answer.
-void useUnreachableServer(const TestDatabase& db)
+// The desk's data source names a team server on the port (one nothing answers on unless
+// given).
+void useServer(const TestDatabase& db, quint16 port)
 {
     writeFile(QFileInfo(db.systemIniFile()).absolutePath() + QStringLiteral("/odbcinst.ini"),
               QStringLiteral("\n[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"),
@@ -119,7 +124,7 @@ void useUnreachableServer(const TestDatabase& db)
     writeFile(db.systemIniFile(),
               QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\n"
                              "Database=sales\nUsername=sales\n")
-                  .arg(closedPort()),
+                  .arg(port),
               QIODevice::WriteOnly | QIODevice::Truncate);
     TestDatabase::reloadOdbcConfiguration();
     data::ConnectionSettings settings;
@@ -309,12 +314,57 @@ void OfflineDeskTest::synchroniseNowIsOfferedWhereACopyIsKept()
     // A desk on a database file keeps no copy.
     emit client->aboutToShow();
     QVERIFY(!synchronise->isEnabled());
-    synchronise->trigger();
+    // Reached all the same (a shortcut of the desktop's, say), it says why it does nothing.
+    window->synchroniseCommand();
     QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("keeps no copy")));
 
     data::offline::setLocalCopyForFallback(db.folder() + QStringLiteral("/copy.sqlite"));
     emit client->aboutToShow();
     QVERIFY(synchronise->isEnabled());
+}
+
+void OfflineDeskTest::serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("server still gone") << false;
+    QTest::newRow("server back") << true;
+}
+
+void OfflineDeskTest::serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers()
+{
+    QFETCH(bool, answers);
+    TestDatabase db;
+    app::MDIForm1* window = logIn(QStringLiteral("admin"), TestDatabase::adminPassword());
+    QVERIFY(window);
+    // The server that comes back refuses this desk's login: the synchronisation it
+    // starts fails there and says why, which shows it was tried.
+    FakeServer refusing(FakeServer::Behaviour::AsksForPassword, QStringLiteral("not-this-one"));
+    useServer(db, answers ? refusing.port() : closedPort());
+    const std::optional<data::ServerLogin> server = data::serverLoginInUse();
+    QVERIFY(server);
+    const QString copy = data::offline::localCopyPath(*server, QStringLiteral("admin"));
+    data::offline::rememberServerLogin(copy, QStringLiteral("admin"), TestDatabase::adminPassword(),
+                                       QStringLiteral("Administrator"));
+    data::offline::setLocalCopyForFallback(copy);
+    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
+    QCoreApplication::processEvents();
+    QVERIFY(window->offlineDesk()->reconnectTimer()->isActive());
+    ui::MessageBox::clearShown();
+
+    window->offlineDesk()->reconnectTimer()->setInterval(50);
+    if (answers) {
+        QTRY_COMPARE_WITH_TIMEOUT(ui::MessageBox::shown().size(), 1, 10000);
+        QCOMPARE(ui::MessageBox::lastText(), data::failureMessage(data::DbFailure::AccessDenied));
+        // The looks go on, but the user hears of the fault once.
+        QTest::qWait(500);
+        QCOMPARE(ui::MessageBox::shown().size(), 1);
+    } else {
+        // Several looks, none of them heard of: the desk just stays offline.
+        QTest::qWait(1500);
+        QVERIFY(ui::MessageBox::shown().isEmpty());
+    }
+    QVERIFY(data::offline::isWorkingOffline());
+    QVERIFY(window->lblOfflineStatus()->isVisibleTo(window));
 }
 
 void OfflineDeskTest::loginWithTheServerOutOfReach_data()
@@ -334,7 +384,7 @@ void OfflineDeskTest::loginWithTheServerOutOfReach()
     QFETCH(QString, password);
     QFETCH(QString, outcome);
     TestDatabase db;
-    useUnreachableServer(db);
+    useServer(db, closedPort());
     const std::optional<data::ServerLogin> server = data::serverLoginInUse();
     QVERIFY(server);
     const QString copy = data::offline::localCopyPath(*server, kSeller);
@@ -482,7 +532,9 @@ void OfflineDeskTest::provisionalNumbersReadAsNew()
     QCOMPARE(grid.textMatrix(1, search::ResultColumn::ClientId), number);
     const QModelIndex cell = grid.model()->index(0, search::ResultColumn::ClientId);
     QCOMPARE(cell.data().toString(), number);
-    QCOMPARE(grid.itemDelegateForIndex(cell)->displayText(cell.data(), grid.locale()), shown);
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(grid.itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(cell.data(), grid.locale()), shown);
 }
 
 QTEST_MAIN(OfflineDeskTest)
