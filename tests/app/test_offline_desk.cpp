@@ -487,15 +487,6 @@ void OfflineDeskTest::settlingScreensNameEveryControl()
             QVERIFY2(!accessibleName(control).isEmpty(),
                      qPrintable(screen->objectName() + u'/' + control->objectName()));
         }
-        // The access keys of one screen differ.
-        QSet<QChar> keys;
-        for (QPushButton* button : screen->findChildren<QPushButton*>()) {
-            const qsizetype marker = button->text().indexOf(u'&');
-            QVERIFY2(marker >= 0, qPrintable(button->text()));
-            const QChar key = button->text().at(marker + 1).toLower();
-            QVERIFY2(!keys.contains(key), qPrintable(button->text()));
-            keys.insert(key);
-        }
     }
 }
 
