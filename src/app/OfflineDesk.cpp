@@ -138,7 +138,9 @@ void OfflineDesk::startAfterLogin()
     if (data::offline::isWorkingOffline())
         return;
     m_pull.start();
-    pull(false);
+    // Quiet: a fault of the server's shows in the user's own work soon enough, and
+    // the copy stays as the last pull left it.
+    pull(true);
 }
 
 void OfflineDesk::stop()

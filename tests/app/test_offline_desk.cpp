@@ -311,7 +311,10 @@ void OfflineDeskTest::synchroniseNowIsOfferedWhereACopyIsKept()
     QVERIFY(client->actions().contains(synchronise));
     QCOMPARE(synchronise->text(), QStringLiteral("Sy&nchronise Now"));
 
-    // A desk on a database file keeps no copy.
+    // A login on a server names the person's copy; a database file keeps none.
+    emit client->aboutToShow();
+    QCOMPARE(synchronise->isEnabled(), TestDatabase::onPostgreSql());
+    data::offline::setLocalCopyForFallback(QString());
     emit client->aboutToShow();
     QVERIFY(!synchronise->isEnabled());
     // Reached all the same (a shortcut of the desktop's, say), it says why it does nothing.
