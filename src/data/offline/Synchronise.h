@@ -26,6 +26,11 @@ struct FieldConflict {
 };
 enum class Resolution { KeepMine, KeepTheirs };
 
+// The column of a conflict that is no field: the client was deleted here while it was
+// changed on the server. KeepMine deletes it there too; KeepTheirs brings it back here
+// as the server has it.
+QString deletedColumn();
+
 // A client deleted on the server (by theirsBy, at theirsAt) that was changed in the copy.
 struct DeletedWhileEdited {
     qint64 clientId = 0;
