@@ -13,6 +13,8 @@
 #include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
 #include "support/FakeServer.h"
+#include "support/OfflineTeam.h"
+#include "support/RolesToDrop.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
@@ -51,6 +53,8 @@ private slots:
     void administrationIsRefusedOfflineWithTheReason();
     void synchroniseNowIsOfferedWhereACopyIsKept();
     void serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers_data();
+    void synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers_data();
+    void synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers();
     void serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers();
     void loginWithTheServerOutOfReach_data();
     void loginWithTheServerOutOfReach();
@@ -368,6 +372,81 @@ void OfflineDeskTest::serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnsw
     }
     QVERIFY(data::offline::isWorkingOffline());
     QVERIFY(window->lblOfflineStatus()->isVisibleTo(window));
+}
+
+void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<bool>("keepMine");
+    QTest::addColumn<QString>("company");
+    QTest::newRow("Synchronise Now, keep mine") << false << true << QStringLiteral("Mine Co");
+    QTest::newRow("Synchronise Now, keep theirs") << false << false << QStringLiteral("Their Co");
+    QTest::newRow("server back, keep theirs") << true << false << QStringLiteral("Their Co");
+}
+
+void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
+{
+    if (!TestDatabase::onPostgreSql())
+        QSKIP("A local copy is made of a team server's data; run with QV_TEST_ENGINE=postgresql.");
+    QFETCH(bool, automatic);
+    QFETCH(bool, keepMine);
+    QFETCH(QString, company);
+    TestDatabase db;
+    RolesToDrop roles;
+    OfflineTeam team(db, roles);
+    const qint64 client = db.addClient(QStringLiteral("Asha Rao"), QStringLiteral("Acme"));
+    team.onServerAs(team.a);
+    const QString copy = team.copyOf(team.a);
+    data::offline::pullFromServer(copy, [](qint64, qint64) { return true; });
+
+    auto* window = qobject_cast<app::MDIForm1*>(Screens::show(ui::Screen::MainWindow));
+    QVERIFY(window);
+    data::offline::setLocalCopyForFallback(copy);
+    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
+    QCoreApplication::processEvents();
+    // Desk A changes the client on its copy, desk B the same field on the server.
+    desk::setField(client, QStringLiteral("Company"), QStringLiteral("Mine Co"));
+    {
+        const data::offline::ServerOnlyScope server;
+        team.onServerAs(team.b);
+        desk::setField(client, QStringLiteral("Company"), QStringLiteral("Their Co"));
+        team.onServerAs(team.a);
+    }
+
+    QList<QStringList> asked;
+    Screens::setModalRunner([&asked, keepMine](QWidget* screen) {
+        auto* conflicts = qobject_cast<app::frmSyncConflicts*>(screen);
+        if (!conflicts) {
+            screen->show();
+            return;
+        }
+        asked << tableRow(conflicts->grdCases(), 0);
+        (keepMine ? conflicts->cmdFirstForAll() : conflicts->cmdSecondForAll())->click();
+        conflicts->cmdGoOn()->click();
+    });
+    ui::MessageBox::clearShown();
+    if (automatic) {
+        window->offlineDesk()->reconnectTimer()->setInterval(50);
+        QTRY_VERIFY_WITH_TIMEOUT(!data::offline::isWorkingOffline(), 20000);
+        QVERIFY(ui::MessageBox::shown().isEmpty());
+    } else {
+        window->synchroniseCommand();
+        QVERIFY(!data::offline::isWorkingOffline());
+        QVERIFY2(ui::MessageBox::lastText().contains(QStringLiteral("in step with the server")),
+                 qPrintable(ui::MessageBox::lastText()));
+    }
+    Screens::setModalRunner([](QWidget* screen) { screen->show(); });
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().mid(0, 3), (QStringList{QStringLiteral("Asha Rao (%1)").arg(client),
+                                                   QStringLiteral("Company"), QStringLiteral("Mine Co")}));
+    QCOMPARE(asked.first().at(4), QStringLiteral("Their Co"));
+    QCoreApplication::processEvents();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quorvendale"));
+    // Online again: the server has the answer, and the copy follows it.
+    QCOMPARE(desk::read(client, QStringLiteral("Company")), company);
+    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
+    QCOMPARE(desk::read(client, QStringLiteral("Company")), company);
 }
 
 void OfflineDeskTest::loginWithTheServerOutOfReach_data()
