@@ -377,11 +377,12 @@ void OfflineDeskTest::serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnsw
 void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers_data()
 {
     QTest::addColumn<bool>("automatic");
-    QTest::addColumn<bool>("keepMine");
-    QTest::addColumn<QString>("company");
-    QTest::newRow("Synchronise Now, keep mine") << false << true << QStringLiteral("Mine Co");
-    QTest::newRow("Synchronise Now, keep theirs") << false << false << QStringLiteral("Their Co");
-    QTest::newRow("server back, keep theirs") << true << false << QStringLiteral("Their Co");
+    QTest::addColumn<QString>("answer");  // mine, theirs, or stop
+    QTest::addColumn<QString>("company"); // on the server afterwards
+    QTest::newRow("Synchronise Now, keep mine") << false << "mine" << QStringLiteral("Mine Co");
+    QTest::newRow("Synchronise Now, keep theirs") << false << "theirs" << QStringLiteral("Their Co");
+    QTest::newRow("server back, keep theirs") << true << "theirs" << QStringLiteral("Their Co");
+    QTest::newRow("Synchronise Now, stopped") << false << "stop" << QStringLiteral("Their Co");
 }
 
 void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
@@ -389,7 +390,7 @@ void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
     if (!TestDatabase::onPostgreSql())
         QSKIP("A local copy is made of a team server's data; run with QV_TEST_ENGINE=postgresql.");
     QFETCH(bool, automatic);
-    QFETCH(bool, keepMine);
+    QFETCH(QString, answer);
     QFETCH(QString, company);
     TestDatabase db;
     RolesToDrop roles;
@@ -414,14 +415,18 @@ void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
     }
 
     QList<QStringList> asked;
-    Screens::setModalRunner([&asked, keepMine](QWidget* screen) {
+    Screens::setModalRunner([&asked, answer](QWidget* screen) {
         auto* conflicts = qobject_cast<app::frmSyncConflicts*>(screen);
         if (!conflicts) {
             screen->show();
             return;
         }
         asked << tableRow(conflicts->grdCases(), 0);
-        (keepMine ? conflicts->cmdFirstForAll() : conflicts->cmdSecondForAll())->click();
+        if (answer == QLatin1String("stop")) {
+            conflicts->cmdStop()->click();
+            return;
+        }
+        (answer == QLatin1String("mine") ? conflicts->cmdFirstForAll() : conflicts->cmdSecondForAll())->click();
         conflicts->cmdGoOn()->click();
     });
     ui::MessageBox::clearShown();
@@ -431,11 +436,21 @@ void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
         QVERIFY(ui::MessageBox::shown().isEmpty());
     } else {
         window->synchroniseCommand();
-        QVERIFY(!data::offline::isWorkingOffline());
-        QVERIFY2(ui::MessageBox::lastText().contains(QStringLiteral("in step with the server")),
-                 qPrintable(ui::MessageBox::lastText()));
     }
     Screens::setModalRunner([](QWidget* screen) { screen->show(); });
+    if (answer == QLatin1String("stop")) {
+        // Still offline, the change kept on the desk for the next synchronisation.
+        QVERIFY(data::offline::isWorkingOffline());
+        QVERIFY(ui::MessageBox::lastText().contains(QStringLiteral("synchronisation was stopped")));
+        QCOMPARE(desk::read(client, QStringLiteral("Company")), QStringLiteral("Mine Co"));
+        const data::offline::ServerOnlyScope server;
+        QCOMPARE(desk::read(client, QStringLiteral("Company")), company);
+        return;
+    }
+    QVERIFY(!data::offline::isWorkingOffline());
+    if (!automatic)
+        QVERIFY2(ui::MessageBox::lastText().contains(QStringLiteral("in step with the server")),
+                 qPrintable(ui::MessageBox::lastText()));
 
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().mid(0, 3), (QStringList{QStringLiteral("Asha Rao (%1)").arg(client),
