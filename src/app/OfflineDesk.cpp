@@ -103,7 +103,7 @@ OfflineDesk::OfflineDesk(QWidget* window, const Timing& timing) : QObject(window
     m_pull.setInterval(m_timing.pullEveryMs);
     connect(&m_pull, &QTimer::timeout, this, [this] {
         if (mayRunLongWorkNow() && !data::offline::isWorkingOffline())
-            pull(true);
+            refresh();
     });
     // Any thread may find the server gone; the window hears of it on its own.
     QPointer<OfflineDesk> self(this);
@@ -138,8 +138,25 @@ void OfflineDesk::startAfterLogin()
     if (data::offline::isWorkingOffline())
         return;
     m_pull.start();
-    // Quiet: a fault of the server's shows in the user's own work soon enough, and
-    // the copy stays as the last pull left it.
+    refresh();
+}
+
+void OfflineDesk::refresh()
+{
+    // Changes the desk kept from an earlier offline spell (the program was closed, or
+    // the person logged out, before the server answered) go first.
+    qint64 pending = 0;
+    try {
+        pending = data::offline::pendingChangeCount(data::offline::localCopyForFallback());
+    } catch (const data::DbError&) {
+        // A copy that cannot be read is left to the pull, which makes it afresh when it can.
+    }
+    if (pending != 0) {
+        synchronise(true);
+        return;
+    }
+    // Quiet: a fault of the server's shows in the user's own work soon enough, and the
+    // copy stays as the last pull left it.
     pull(true);
 }
 

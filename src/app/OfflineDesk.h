@@ -38,6 +38,8 @@ public:
     // After an online login: brings the copy up to date (its first fill is long work,
     // with Cancel) and keeps doing so now and then.
     void startAfterLogin();
+    // Sends what the copy kept from an earlier offline spell, or else pulls.
+    void refresh();
     // At logout: the copy is no longer the next person's, and nothing runs meanwhile.
     void stop();
     // The "Synchronise now" command; an automatic synchronisation says less. True when

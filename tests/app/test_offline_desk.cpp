@@ -376,20 +376,26 @@ void OfflineDeskTest::serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnsw
 
 void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers_data()
 {
-    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QString>("how");     // the command, the server answering again, the next login
     QTest::addColumn<QString>("answer");  // mine, theirs, or stop
     QTest::addColumn<QString>("company"); // on the server afterwards
-    QTest::newRow("Synchronise Now, keep mine") << false << "mine" << QStringLiteral("Mine Co");
-    QTest::newRow("Synchronise Now, keep theirs") << false << "theirs" << QStringLiteral("Their Co");
-    QTest::newRow("server back, keep theirs") << true << "theirs" << QStringLiteral("Their Co");
-    QTest::newRow("Synchronise Now, stopped") << false << "stop" << QStringLiteral("Their Co");
+    QTest::newRow("Synchronise Now, keep mine") << "command"
+                                                << "mine" << QStringLiteral("Mine Co");
+    QTest::newRow("Synchronise Now, keep theirs") << "command"
+                                                  << "theirs" << QStringLiteral("Their Co");
+    QTest::newRow("Synchronise Now, stopped") << "command"
+                                              << "stop" << QStringLiteral("Their Co");
+    QTest::newRow("server back, keep theirs") << "server back"
+                                              << "theirs" << QStringLiteral("Their Co");
+    QTest::newRow("next login online, keep mine") << "next login"
+                                                  << "mine" << QStringLiteral("Mine Co");
 }
 
 void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
 {
     if (!TestDatabase::onPostgreSql())
         QSKIP("A local copy is made of a team server's data; run with QV_TEST_ENGINE=postgresql.");
-    QFETCH(bool, automatic);
+    QFETCH(QString, how);
     QFETCH(QString, answer);
     QFETCH(QString, company);
     TestDatabase db;
@@ -430,9 +436,16 @@ void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
         conflicts->cmdGoOn()->click();
     });
     ui::MessageBox::clearShown();
-    if (automatic) {
+    if (how == QLatin1String("server back")) {
         window->offlineDesk()->reconnectTimer()->setInterval(50);
         QTRY_VERIFY_WITH_TIMEOUT(!data::offline::isWorkingOffline(), 20000);
+        QVERIFY(ui::MessageBox::shown().isEmpty());
+    } else if (how == QLatin1String("next login")) {
+        // The program was closed offline and starts again with the server there.
+        data::offline::leaveOfflineMode();
+        QCoreApplication::processEvents();
+        ui::MessageBox::clearShown();
+        window->offlineDesk()->startAfterLogin();
         QVERIFY(ui::MessageBox::shown().isEmpty());
     } else {
         window->synchroniseCommand();
@@ -448,7 +461,7 @@ void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
         return;
     }
     QVERIFY(!data::offline::isWorkingOffline());
-    if (!automatic)
+    if (how == QLatin1String("command"))
         QVERIFY2(ui::MessageBox::lastText().contains(QStringLiteral("in step with the server")),
                  qPrintable(ui::MessageBox::lastText()));
 
