@@ -30,14 +30,7 @@ std::optional<QString> copyFor(const QString& userName, const QString& password)
 
 bool isServerUnreachable(const data::DbError& error)
 {
-    switch (error.failure()) {
-    case data::DbFailure::ServerUnreachable:
-    case data::DbFailure::ConnectionLost:
-    case data::DbFailure::Timeout:
-        return true;
-    default:
-        return false;
-    }
+    return data::offline::meansServerOutOfReach(error.failure());
 }
 
 void keepLoginForOffline(const QString& userName, const QString& password, bool administrator)

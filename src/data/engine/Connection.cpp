@@ -489,16 +489,8 @@ void openPhysically(const DriverChoice& choice)
 // login or a fault of the server's own must be seen as what it is.
 bool canFallBackToCopy(const DriverChoice& choice, const DbError& error, const QString& copy)
 {
-    if (copy.isEmpty() || choice.engine != Engine::PostgreSQL || !QFileInfo::exists(copy))
-        return false;
-    switch (error.failure()) {
-    case DbFailure::ServerUnreachable:
-    case DbFailure::ConnectionLost:
-    case DbFailure::Timeout:
-        return true;
-    default:
-        return false;
-    }
+    return !copy.isEmpty() && choice.engine == Engine::PostgreSQL && QFileInfo::exists(copy) &&
+           offline::meansServerOutOfReach(error.failure());
 }
 
 bool usesSqlite()

@@ -41,6 +41,18 @@ void setLocalCopyForFallback(const QString& copyPath)
     mode().copyPath = copyPath;
 }
 
+bool meansServerOutOfReach(DbFailure failure)
+{
+    switch (failure) {
+    case DbFailure::ServerUnreachable:
+    case DbFailure::ConnectionLost:
+    case DbFailure::Timeout:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString localCopyForFallback()
 {
     std::lock_guard lock(mode().mutex);

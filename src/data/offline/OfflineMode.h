@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/engine/DbFailure.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -14,6 +16,9 @@ namespace data::offline {
 // then on, an open that finds the server unreachable switches to the copy and tells
 // the window (once) through the handler, instead of failing.
 void setLocalCopyForFallback(const QString& copyPath); // empty: no fallback
+// The failures that mean the server is out of reach (rather than refusing or failing
+// on its own): only these send the work to the copy.
+bool meansServerOutOfReach(DbFailure failure);
 QString localCopyForFallback();
 
 bool isWorkingOffline();
