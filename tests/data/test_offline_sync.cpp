@@ -2,6 +2,7 @@
 // synchronises as a program of its own (qv_other_desk, with fixed answers to every
 // question); desk B works on the server meanwhile, in this process.
 #include "data/engine/Connection.h"
+#include "data/offline/FieldMerge.h"
 #include "data/offline/LocalCopy.h"
 #include "support/OfflineTeam.h"
 
@@ -104,12 +105,54 @@ class OfflineSyncTest : public QObject {
 private slots:
     void initTestCase() { prepareWidgetTests(); }
 
+    void logsGrowOnBothSides_data();
+    void logsGrowOnBothSides();
     void outcomesFollowTheRules_data();
     void outcomesFollowTheRules();
     void clientAddedOfflineGetsTheServersNumber();
     void cutOffSyncCompletesEveryChangeOnce_data();
     void cutOffSyncCompletesEveryChangeOnce();
 };
+
+void OfflineSyncTest::logsGrowOnBothSides_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("merged"); // "(conflict)" when the log cannot be merged
+
+    const QString sep = QStringLiteral("\r\n\r\n");
+    const QString old = QStringLiteral("OLD") + sep;
+    QTest::newRow("blocks on both sides")
+        << old << QStringLiteral("A2") + sep + QStringLiteral("A1") + sep + old << QStringLiteral("B1") + sep + old
+        << QStringLiteral("A2") + sep + QStringLiteral("A1") + sep + QStringLiteral("B1") + sep + old;
+    QTest::newRow("blocks here only") << old << QStringLiteral("A1") + sep + old << old
+                                      << QStringLiteral("A1") + sep + old;
+    QTest::newRow("empty log before") << QString() << QStringLiteral("A1") + sep << QStringLiteral("B1") + sep
+                                      << QStringLiteral("A1") + sep + QStringLiteral("B1") + sep;
+    QTest::newRow("log rewritten here") << old << QStringLiteral("REWRITTEN") << QStringLiteral("B1") + sep + old
+                                        << QStringLiteral("(conflict)");
+}
+
+void OfflineSyncTest::logsGrowOnBothSides()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, mine);
+    QFETCH(QString, theirs);
+    QFETCH(QString, merged);
+    QCOMPARE(data::offline::mergeLog(base, mine, theirs).value_or(QStringLiteral("(conflict)")), merged);
+    // Through the whole row: a log that cannot be merged is a conflict like any field.
+    const int at = data::offline::clientColumnIndex(QStringLiteral("Comments"));
+    data::offline::RowTexts baseRow(data::offline::clientColumns().size());
+    data::offline::RowTexts mineRow = baseRow, theirsRow = baseRow;
+    baseRow[static_cast<std::size_t>(at)] = base;
+    mineRow[static_cast<std::size_t>(at)] = mine;
+    theirsRow[static_cast<std::size_t>(at)] = theirs;
+    const data::offline::RowMerge row = data::offline::mergeClientRow(baseRow, mineRow, theirsRow);
+    QCOMPARE(row.conflicts.empty(), merged != QLatin1String("(conflict)"));
+    if (row.conflicts.empty())
+        QCOMPARE(row.merged[static_cast<std::size_t>(at)].value_or(QString()), merged);
+}
 
 void OfflineSyncTest::outcomesFollowTheRules_data()
 {

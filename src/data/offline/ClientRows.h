@@ -37,8 +37,9 @@ QVariant typedValue(const schema::Column& column, const std::optional<QString>& 
 void forEachServerRow(const QString& sql, const QVariantList& params, int columns,
                       const std::function<void(const Utf8Row&)>& visit);
 
-// Writes the server's client rows into the copy, added or replacing the stored one,
-// except a client with changes made here not yet sent, which stays as it is.
+// Writes the server's client rows into the copy: a new one is added; a stored one has
+// only the fields that differ written, so that only their indexes change; a client
+// with changes made here not yet sent stays as it is.
 class CopyClientWriter {
 public:
     explicit CopyClientWriter(sqlite3* copy);
@@ -49,8 +50,18 @@ public:
     bool write(const Utf8Row& row);
 
 private:
+    sqlite3_stmt* prepare(const QString& sql);
+    void bind(sqlite3_stmt* statement, int index, int column, const Utf8Row& row);
+    void step(sqlite3_stmt* statement);
+    // Bit i set: column i differs. Nothing when the client is not stored.
+    std::optional<quint64> differences(const Utf8Row& row);
+    sqlite3_stmt* updateOf(quint64 columns);
+
     sqlite3* m_copy;
-    sqlite3_stmt* m_statement = nullptr;
+    sqlite3_stmt* m_pending = nullptr;
+    sqlite3_stmt* m_stored = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    std::vector<std::pair<quint64, sqlite3_stmt*>> m_updates;
 };
 
 } // namespace data::offline

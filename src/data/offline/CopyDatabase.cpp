@@ -22,7 +22,8 @@ namespace {
 std::atomic<int> copyConnections{0};
 
 const QString kApplying = QStringLiteral("Applying");
-const QString kNotApplying = QStringLiteral("NOT EXISTS (SELECT 1 FROM SyncState WHERE Name = 'Applying')");
+const QString kApplyingNow = QStringLiteral("EXISTS (SELECT 1 FROM SyncState WHERE Name = 'Applying')");
+const QString kNotApplying = QStringLiteral("NOT ") + kApplyingNow;
 
 QString clientColumnList(const QString& prefix)
 {
@@ -69,6 +70,9 @@ QString baseTrigger(const QString& name, const QString& event)
              clientColumnList(QStringLiteral("old.")));
 }
 
+// The copy's own triggers: two keep the server's row, three record the changes.
+constexpr qsizetype bookkeepingTriggers = 5;
+
 QStringList bookkeepingStatements()
 {
     const QString provisional = QString::number(kFirstProvisionalClientId);
@@ -97,6 +101,22 @@ QStringList bookkeepingStatements()
         QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, %1 - 1) WHERE name = 'ClientDetails'")
             .arg(provisional),
     };
+}
+
+// The history's triggers of a database file, made to stand still while the copy takes
+// in the server's rows; made again only when they are not so yet (a schema change
+// makes every connection to the file read its tables anew).
+void pauseHistoryWhileApplying(QSqlDatabase& db)
+{
+    const qint64 paused =
+        queryValue(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND sql LIKE ?"),
+                   {QStringLiteral("%SyncState%Applying%")})
+            .toLongLong();
+    const qsizetype triggers = 2;
+    if (paused >= triggers + bookkeepingTriggers)
+        return;
+    for (const QString& statement : schema::historyTriggerStatements(Dialect(Engine::SQLite), kApplyingNow))
+        runStatement(db, statement);
 }
 
 [[noreturn]] void failToOpen(const QString& path, const QString& why)
@@ -135,6 +155,7 @@ CopyDatabase::CopyDatabase(const QString& path)
             [](QSqlDatabase& current) {
                 for (const QString& statement : bookkeepingStatements())
                     runStatement(current, statement);
+                pauseHistoryWhileApplying(current);
             });
     } catch (const DbError& error) {
         QSqlDatabase::database(m_connectionName, false).close();
@@ -213,6 +234,21 @@ void CopyDatabase::setState(const QString& name, const QString& value)
         {name, value});
 }
 
+CopyStatement::CopyStatement(CopyDatabase& copy, const QString& sql) : m_query(copy.database())
+{
+    if (!m_query.prepare(sql))
+        throw DbError(QStringLiteral("The local copy could not be written: %1").arg(m_query.lastError().text()));
+}
+
+qint64 CopyStatement::run(const QVariantList& values)
+{
+    for (qsizetype i = 0; i < values.size(); ++i)
+        m_query.bindValue(static_cast<int>(i), values.at(i));
+    if (!m_query.exec())
+        throw DbError(QStringLiteral("The local copy could not be written: %1").arg(m_query.lastError().text()));
+    return m_query.numRowsAffected();
+}
+
 CopyTransaction::CopyTransaction(CopyDatabase& copy, Mode mode) : m_copy(copy), m_mode(mode)
 {
     m_copy.run(QStringLiteral("BEGIN IMMEDIATE"));
@@ -220,8 +256,6 @@ CopyTransaction::CopyTransaction(CopyDatabase& copy, Mode mode) : m_copy(copy), 
         return;
     try {
         m_copy.setState(kApplying, QStringLiteral("1"));
-        for (const QString& trigger : schema::historyTriggerNames())
-            m_copy.run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
     } catch (...) {
         m_copy.run(QStringLiteral("ROLLBACK"));
         throw;
@@ -238,11 +272,8 @@ CopyTransaction::~CopyTransaction()
 
 void CopyTransaction::commit()
 {
-    if (m_mode == Mode::Applying) {
-        for (const QString& statement : schema::historyTriggerStatements(Dialect(Engine::SQLite)))
-            m_copy.run(statement);
+    if (m_mode == Mode::Applying)
         m_copy.run(QStringLiteral("DELETE FROM SyncState WHERE Name = ?"), {kApplying});
-    }
     m_copy.run(QStringLiteral("COMMIT"));
     m_done = true;
 }

@@ -3,6 +3,7 @@
 #include "data/engine/NativeSqlite.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -42,6 +43,17 @@ public:
 
 private:
     QString m_connectionName;
+};
+
+// One statement of the copy prepared once and run for many rows.
+class CopyStatement {
+public:
+    CopyStatement(CopyDatabase& copy, const QString& sql);
+    // Returns how many rows it changed.
+    qint64 run(const QVariantList& values);
+
+private:
+    QSqlQuery m_query;
 };
 
 // All writes of one step of the copy in one transaction, which waits for another

@@ -68,8 +68,9 @@ void copyLookup(CopyDatabase& copy, const LookupTable& table)
     QStringList marks;
     for (int i = 0; i < count; ++i)
         marks << QStringLiteral("?");
-    const QString insert =
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table.name), columns, marks.join(u','));
+    CopyStatement insert(
+        copy,
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table.name), columns, marks.join(u',')));
     forEachServerRow(QStringLiteral("select %1 from %2").arg(columns, QLatin1String(table.name)), {}, count,
                      [&](const Utf8Row& row) {
                          QVariantList values;
@@ -77,7 +78,7 @@ void copyLookup(CopyDatabase& copy, const LookupTable& table)
                              const QByteArrayView cell = row.cells[i];
                              values << (cell.data() ? QVariant(QString::fromUtf8(cell)) : QVariant());
                          }
-                         copy.run(insert, values);
+                         insert.run(values);
                      });
 }
 
@@ -109,10 +110,9 @@ qint64 removeNoLongerVisible(CopyDatabase& copy)
 {
     copy.run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS VisibleOnServer (ClientID INTEGER PRIMARY KEY)"));
     copy.run(QStringLiteral("DELETE FROM temp.VisibleOnServer"));
-    forEachServerRow(QStringLiteral("select ClientID from ClientDetails"), {}, 1, [&](const Utf8Row& row) {
-        copy.run(QStringLiteral("INSERT INTO temp.VisibleOnServer (ClientID) VALUES (?)"),
-                 {QString::fromUtf8(row.cells[0]).toLongLong()});
-    });
+    CopyStatement note(copy, QStringLiteral("INSERT INTO temp.VisibleOnServer (ClientID) VALUES (?)"));
+    forEachServerRow(QStringLiteral("select ClientID from ClientDetails"), {}, 1,
+                     [&](const Utf8Row& row) { note.run({QString::fromUtf8(row.cells[0]).toLongLong()}); });
     copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID < ? AND ClientID NOT IN (SELECT ClientID FROM "
                             "temp.VisibleOnServer) AND ClientID NOT IN (SELECT ClientID FROM SyncOutbox)"),
              {kFirstProvisionalClientId});
@@ -121,40 +121,81 @@ qint64 removeNoLongerVisible(CopyDatabase& copy)
     return removed;
 }
 
-// A first fill adds every client at once: the text index is made from the table at the
-// end, far faster than row by row.
-void layTextIndexAside(CopyDatabase& copy)
+// A first fill adds every client at once: the clients' indexes and the text index are
+// made from the table at the end, far faster than row by row.
+void layIndexesAside(CopyDatabase& copy)
 {
     for (const QString& trigger : schema::textIndexTriggerNames())
         copy.run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    for (const schema::Index& index : schema::indexes()) {
+        if (index.table == QLatin1String("ClientDetails"))
+            copy.run(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
+    }
 }
 
-void rebuildTextIndex(CopyDatabase& copy)
+void rebuildIndexes(CopyDatabase& copy)
 {
-    for (const QString& statement : schema::createTextIndexStatements(Dialect(Engine::SQLite)))
+    const Dialect sqlite(Engine::SQLite);
+    for (const schema::Index& index : schema::indexes()) {
+        const QString statement = schema::createIndexStatement(index, sqlite);
+        if (index.table == QLatin1String("ClientDetails") && !statement.isEmpty())
+            copy.run(statement);
+    }
+    for (const QString& statement : schema::createTextIndexStatements(sqlite))
         copy.run(statement);
     copy.run(QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
+    // One part instead of the many a rebuild leaves: merged later, they would be merged
+    // bit by bit by the next pulls' writes, each paying for it.
+    copy.run(QStringLiteral("INSERT INTO %1 (%1) VALUES ('optimize')").arg(schema::clientTextIndex().name));
 }
 
-bool pullClients(CopyDatabase& copy, qint64 horizon, const SyncProgress& progress, PullOutcome& outcome)
+// Which clients a pull reads, page by page in the order of an index: every one for a
+// first fill (by number), else those stamped since the horizon (by stamp and number).
+struct ClientPages {
+    bool everyClient = false;
+    qint64 horizon = 0;
+
+    QString condition(bool afterKey) const
+    {
+        if (everyClient)
+            return afterKey ? QStringLiteral("where ClientID > ?") : QString();
+        return afterKey ? QStringLiteral("where SyncStamp >= ? and (SyncStamp, ClientID) > (?, ?)")
+                        : QStringLiteral("where SyncStamp >= ?");
+    }
+    QString order() const { return everyClient ? QStringLiteral("ClientID") : QStringLiteral("SyncStamp, ClientID"); }
+    QVariantList values(const std::optional<std::pair<qint64, qint64>>& after) const
+    {
+        QVariantList values;
+        if (!everyClient)
+            values << horizon;
+        if (after && !everyClient)
+            values << after->first;
+        if (after)
+            values << after->second;
+        return values;
+    }
+};
+
+bool pullClients(CopyDatabase& copy, const ClientPages& pages, const SyncProgress& progress, PullOutcome& outcome)
 {
-    const qint64 total = count(QStringLiteral("select count(*) from ClientDetails where SyncStamp >= ?"), {horizon});
-    const QString select = QStringLiteral("select %1 from ClientDetails where SyncStamp >= ? %2 "
-                                          "order by SyncStamp, ClientID limit %3")
-                               .arg(serverClientColumns());
+    if (!pages.everyClient) {
+        // The stamps since the last pull pick out few rows; a table whose statistics
+        // are stale (after a bulk copy, say) would otherwise be read whole for them.
+        execute(QStringLiteral("SET LOCAL enable_seqscan = off"));
+    }
+    const qint64 total =
+        count(QStringLiteral("select count(*) from ClientDetails %1").arg(pages.condition(false)), pages.values({}));
     const int columns = static_cast<int>(clientColumns().size());
     const int stampAt = clientColumnIndex(QStringLiteral("SyncStamp"));
     CopyClientWriter writer(copy.handle());
     qint64 done = 0;
     std::optional<std::pair<qint64, qint64>> after;
     for (;;) {
-        QVariantList params{horizon};
-        QString page =
-            select.arg(after ? QStringLiteral("and (SyncStamp, ClientID) > (?, ?)") : QString()).arg(kPageRows);
-        if (after)
-            params << after->first << after->second;
+        const QString page = QStringLiteral("select %1 from ClientDetails %2 order by %3 limit %4")
+                                 .arg(serverClientColumns(), pages.condition(after.has_value()), pages.order())
+                                 .arg(kPageRows);
         int rows = 0;
-        forEachServerRow(page, params, columns, [&](const Utf8Row& row) {
+        forEachServerRow(page, pages.values(after), columns, [&](const Utf8Row& row) {
             ++rows;
             if (writer.write(row))
                 ++outcome.clientsChanged;
@@ -179,7 +220,9 @@ QString localCopyPath(const ServerLogin& login, const QString& person)
     return folder + QStringLiteral("/offline/copy-") + QString::fromLatin1(key) + QStringLiteral(".sqlite");
 }
 
-PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress)
+namespace {
+
+PullOutcome pull(const QString& copyPath, const SyncProgress& progress)
 {
     CopyDatabase copy(copyPath);
     ConnectionScope server;
@@ -195,8 +238,8 @@ PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress
 
     CopyTransaction transaction(copy);
     if (firstFill)
-        layTextIndexAside(copy);
-    if (!pullClients(copy, horizon, progress, outcome)) {
+        layIndexesAside(copy);
+    if (!pullClients(copy, ClientPages{firstFill, horizon}, progress, outcome)) {
         outcome = {};
         outcome.cancelled = true;
         return outcome;
@@ -208,11 +251,31 @@ PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress
     for (const LookupTable& table : kLookups)
         copyLookup(copy, table);
     if (firstFill)
-        rebuildTextIndex(copy);
+        rebuildIndexes(copy);
     copy.setState(kPullHorizon, QString::number(nextHorizon));
     copy.setState(kLastPullAt, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     transaction.commit();
+    if (firstFill) {
+        // The whole fill sits in the write-ahead log; moved into the file now, it does
+        // not weigh on the next write.
+        copy.run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     return outcome;
+}
+
+} // namespace
+
+PullOutcome pullFromServer(const QString& copyPath, const SyncProgress& progress)
+{
+    try {
+        return pull(copyPath, progress);
+    } catch (const DbError& error) {
+        // The copy takes the whole pull in one transaction: cut off, it keeps what it had.
+        throw DbError(error.failure(),
+                      QStringLiteral("The local copy could not be brought up to date from the server: %1\nIt keeps "
+                                     "what it held before.")
+                          .arg(error.message()));
+    }
 }
 
 bool hasLocalCopy(const QString& copyPath)

@@ -118,28 +118,64 @@ void settle(CopyDatabase& copy, const PendingClient& client, const std::optional
 
 void recordApplied(const PendingClient& client, qint64 serverId)
 {
+    QStringList rows;
+    QVariantList values;
+    const QString now = stampNow();
     for (const QString& changeId : client.changeIds) {
-        execute(QStringLiteral("insert into SyncApplied (ChangeID, ClientID, AppliedBy, AppliedAt) values "
-                               "(?, ?, current_user, ?)"),
-                {changeId, serverId, stampNow()});
+        rows << QStringLiteral("(?, ?, current_user, ?)");
+        values << changeId << serverId << now;
+    }
+    execute(QStringLiteral("insert into SyncApplied (ChangeID, ClientID, AppliedBy, AppliedAt) values %1")
+                .arg(rows.join(QStringLiteral(", "))),
+            values);
+}
+
+// Statements with a list of values, in parts the server takes comfortably.
+constexpr qsizetype kListPart = 500;
+
+template <typename Value>
+void inParts(const QList<Value>& all, const std::function<void(const QString& marks, const QVariantList&)>& run)
+{
+    for (qsizetype from = 0; from < all.size(); from += kListPart) {
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = from; i < std::min(all.size(), from + kListPart); ++i) {
+            marks << QStringLiteral("?");
+            values << all.at(i);
+        }
+        run(marks.join(u','), values);
     }
 }
 
-// The server's number of a client whose changes it already kept (a synchronisation
-// cut off after the server's commit): nothing when it kept none of them.
-std::optional<qint64> alreadyApplied(const PendingClient& client)
+// The changes of this copy the server already kept (a synchronisation cut off after
+// the server's commit), by change number, with the server's number of their client.
+QHash<QString, qint64> appliedChanges(const std::vector<PendingClient>& clients)
 {
-    QStringList marks;
-    for (qsizetype i = 0; i < client.changeIds.size(); ++i)
-        marks << QStringLiteral("?");
-    QVariantList ids;
-    for (const QString& id : client.changeIds)
-        ids << id;
-    const RecordSet rs =
-        query(QStringLiteral("select ClientID from SyncApplied where ChangeID in (%1)").arg(marks.join(u',')), ids);
-    if (rs.eof())
-        return std::nullopt;
-    return rs.field(0).toLongLong();
+    QStringList ids;
+    for (const PendingClient& client : clients)
+        ids << client.changeIds;
+    QHash<QString, qint64> applied;
+    inParts<QString>(ids, [&](const QString& marks, const QVariantList& values) {
+        forEachRow(QStringLiteral("select ChangeID, ClientID from SyncApplied where ChangeID in (%1)").arg(marks),
+                   values, [&](const RowReader& r) { applied.insert(r.value(0).toString(), r.value(1).toLongLong()); });
+    });
+    return applied;
+}
+
+// The server's rows of the clients, as they stand, by number.
+QHash<qint64, RowTexts> serverRows(const QList<qint64>& ids)
+{
+    QHash<qint64, RowTexts> rows;
+    inParts<qint64>(ids, [&](const QString& marks, const QVariantList& values) {
+        forEachServerRow(
+            QStringLiteral("select %1 from ClientDetails where ClientID in (%2)").arg(serverClientColumns(), marks),
+            values, static_cast<int>(clientColumns().size()), [&](const Utf8Row& row) {
+                RowTexts texts = rowTexts(row);
+                const qint64 id = texts[0]->toLongLong();
+                rows.insert(id, std::move(texts));
+            });
+    });
+    return rows;
 }
 
 QString captionOf(const QString& column)
@@ -350,18 +386,36 @@ public:
     // Every conflict the clients' changes meet on the server as it stands, asked at once.
     void askUpFront(const std::vector<PendingClient>& clients)
     {
+        m_applied = appliedChanges(clients);
+        QList<qint64> changed;
+        for (const PendingClient& client : clients) {
+            if (!client.added && !client.deleted)
+                changed << client.clientId;
+        }
+        const QHash<qint64, RowTexts> server = serverRows(changed);
         std::vector<Answers::Question> questions;
         for (const PendingClient& client : clients) {
-            if (client.added || client.deleted)
+            const auto theirs = server.constFind(client.clientId);
+            if (client.added || client.deleted || theirs == server.constEnd())
                 continue;
             const std::optional<RowTexts> mine = copyRow(m_copy, QStringLiteral("ClientDetails"), client.clientId);
-            const std::optional<RowTexts> theirs = serverRow(client.clientId, false);
-            if (!mine || !theirs)
+            if (!mine)
                 continue;
             const RowTexts base = copyRow(m_copy, QStringLiteral("SyncBase"), client.clientId).value_or(*theirs);
             mergeWithAnswers(m_answers, client, base, *mine, *theirs, questions);
         }
         m_answers.ask(questions);
+    }
+
+    // The server's number of the client when it already kept some of its changes.
+    std::optional<qint64> alreadyApplied(const PendingClient& client) const
+    {
+        for (const QString& changeId : client.changeIds) {
+            const auto found = m_applied.constFind(changeId);
+            if (found != m_applied.constEnd())
+                return *found;
+        }
+        return std::nullopt;
     }
 
     void send(const PendingClient& client)
@@ -540,6 +594,7 @@ private:
     const ConnectionScope& m_server;
     Answers m_answers;
     SyncOutcome& m_outcome;
+    QHash<QString, qint64> m_applied;
 };
 
 } // namespace
@@ -549,7 +604,9 @@ QString deletedColumn()
     return QStringLiteral("(deleted)");
 }
 
-SyncOutcome synchronise(const QString& copyPath, const SyncDecisions& decisions, const SyncProgress& progress)
+namespace {
+
+SyncOutcome sendAndPull(const QString& copyPath, const SyncDecisions& decisions, const SyncProgress& progress)
 {
     SyncOutcome outcome;
     {
@@ -572,6 +629,21 @@ SyncOutcome synchronise(const QString& copyPath, const SyncDecisions& decisions,
     outcome.pulled = pullFromServer(copyPath, progress);
     outcome.cancelled = outcome.pulled.cancelled;
     return outcome;
+}
+
+} // namespace
+
+SyncOutcome synchronise(const QString& copyPath, const SyncDecisions& decisions, const SyncProgress& progress)
+{
+    try {
+        return sendAndPull(copyPath, decisions, progress);
+    } catch (const DbError& error) {
+        // Each client's changes reach the server in one transaction and leave the copy
+        // in another: whatever was cut off is sent, once, by the next synchronisation.
+        throw DbError(error.failure(), QStringLiteral("The synchronisation with the server stopped: %1\nThe changes "
+                                                      "sent so far are kept; the next synchronisation sends the rest.")
+                                           .arg(error.message()));
+    }
 }
 
 } // namespace data::offline

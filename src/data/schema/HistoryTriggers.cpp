@@ -22,8 +22,10 @@ bool isFollowed(const QString& name)
 }
 
 // A new client's empty texts are no change worth a row.
-QStringList sqliteStatements()
+QStringList sqliteStatements(const QString& pausedWhile)
 {
+    const QString running = pausedWhile.isEmpty() ? QString() : QStringLiteral(" AND NOT (%1)").arg(pausedWhile);
+    const QString whenRunning = pausedWhile.isEmpty() ? QString() : QStringLiteral(" WHEN NOT (%1)").arg(pausedWhile);
     const QString stamp = nowStampExpression(Dialect(Engine::SQLite));
     QStringList added;
     QStringList changed;
@@ -40,10 +42,10 @@ QStringList sqliteStatements()
         QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(kAdded),
         QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(kChanged),
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 "
-                       "WHEN NOT EXISTS (SELECT 1 FROM DeletedClients WHERE ClientID = new.ClientID) BEGIN %3 END")
-            .arg(kAdded, kClients, added.join(u' ')),
-        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 BEGIN %4 END")
-            .arg(kChanged, historyColumns().join(QStringLiteral(", ")), kClients, changed.join(u' ')),
+                       "WHEN NOT EXISTS (SELECT 1 FROM DeletedClients WHERE ClientID = new.ClientID)%3 BEGIN %4 END")
+            .arg(kAdded, kClients, running, added.join(u' ')),
+        QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3%4 BEGIN %5 END")
+            .arg(kChanged, historyColumns().join(QStringLiteral(", ")), kClients, whenRunning, changed.join(u' ')),
     };
 }
 
@@ -116,14 +118,9 @@ QStringList historyColumns()
     return names;
 }
 
-QStringList historyTriggerNames()
+QStringList historyTriggerStatements(const Dialect& dialect, const QString& pausedWhile)
 {
-    return {kAdded, kChanged};
-}
-
-QStringList historyTriggerStatements(const Dialect& dialect)
-{
-    return dialect.engine() == Engine::PostgreSQL ? serverStatements() : sqliteStatements();
+    return dialect.engine() == Engine::PostgreSQL ? serverStatements() : sqliteStatements(pausedWhile);
 }
 
 QString personExpression(const Dialect& dialect)

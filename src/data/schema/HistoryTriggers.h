@@ -20,12 +20,10 @@ QStringList historyColumns();
 
 // Drops and makes the triggers (and, on a server, their function) from the list
 // above. A later upgrade step that adds a column to ClientDetails runs them again.
-QStringList historyTriggerStatements(const Dialect& dialect);
-
-// The names of the triggers above, for a database file that lays them aside while it
-// takes in rows that are no change of its own (a local copy's pull), and makes them
-// again with historyTriggerStatements() before it commits.
-QStringList historyTriggerNames();
+// On a database file, the triggers stand still while pausedWhile (a condition, when
+// given) holds: a desk's local copy takes in the server's rows so, which are no
+// change made there.
+QStringList historyTriggerStatements(const Dialect& dialect, const QString& pausedWhile = {});
 
 // Who made a change, as a SQL expression with one "?" for the name the program logged
 // in with: on a server, the person's own login when it names an account (a desk that

@@ -1,0 +1,222 @@
+// Measures a desk's local copy of a team server's data against psql and sqlite3:
+//
+//   PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... quorvendale-bench-offline CLIENTS WORK_FOLDER
+//
+// The server database is filled once from the generated file, as the server benchmark
+// fills it. Then, each against a reference run in the same process beside it:
+//   - the first copy of every client into a new local copy, against psql's \copy of the
+//     same columns to a CSV file plus sqlite3 importing that file into a bare table;
+//   - a pull of 1,000 clients changed on the server, against the same pair for those
+//     1,000 rows;
+//   - a synchronisation of 1,000 clients changed in the copy (and the pull after it),
+//     against psql running the 1,000 single-row updates, each in its own transaction.
+// Each line gives the program's time, the reference's and their ratio.
+
+#include "BenchSupport.h"
+#include "DatabaseBuilder.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
+#include "data/offline/LocalCopy.h"
+#include "data/offline/Synchronise.h"
+#include "data/schema/SchemaUpgrade.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+#include <functional>
+
+namespace {
+
+constexpr int kChanges = 1000;
+
+QString connectionString()
+{
+    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+        .arg(bench::serverSetting("PGHOST", QStringLiteral("127.0.0.1")),
+             bench::serverSetting("PGPORT", QStringLiteral("5432")),
+             bench::serverSetting("PGUSER", QStringLiteral("postgres")),
+             bench::serverSetting("PGDATABASE", QStringLiteral("quorvendale_bench")));
+}
+
+qint64 storedClients()
+{
+    try {
+        data::ConnectionScope connection;
+        return data::count(QStringLiteral("select count(*) from ClientDetails"));
+    } catch (const data::DbError&) {
+        return -1; // no tables yet
+    }
+}
+
+void fillServer(const QDir& work, int clients)
+{
+    const qint64 stored = storedClients();
+    if (stored == clients)
+        return;
+    if (stored > 0)
+        qFatal("the database holds %lld clients, not %d: give an empty one", stored, clients);
+    BuildOptions copy;
+    copy.connectionString = connectionString();
+    copy.copyFrom = bench::generatedDatabase(work, clients);
+    copy.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
+    const BuildOutcome outcome = buildDatabase(copy);
+    if (!outcome.failure.isEmpty())
+        qFatal("%s", qPrintable(outcome.failure));
+    data::configureConnection({});
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+void runTool(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!input.isEmpty()) {
+        tool.write(input);
+        tool.closeWriteChannel();
+    }
+    tool.waitForFinished(-1);
+    if (tool.exitCode() != 0)
+        qFatal("%s: %s", qPrintable(program), tool.readAllStandardError().constData());
+}
+
+// psql's \copy of the rows to a CSV file, then sqlite3 taking that file into a table.
+double copyReference(const QDir& work, const QString& where)
+{
+    const QString csv = work.filePath(QStringLiteral("offline-reference.csv"));
+    const QString file = work.filePath(QStringLiteral("offline-reference.sqlite"));
+    QFile::remove(file);
+    return seconds([&] {
+        runTool(QStringLiteral("psql"),
+                {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-c"),
+                 QStringLiteral("\\copy (select * from ClientDetails %1) to '%2' csv").arg(where, csv)});
+        runTool(QStringLiteral("sqlite3"), {file},
+                QStringLiteral(".mode csv\n.import '%1' ClientDetails\n").arg(csv).toUtf8());
+    });
+}
+
+// The 1,000 single-row updates as psql runs them, each its own transaction.
+double updateReference(const QList<qint64>& ids)
+{
+    QByteArray script;
+    for (const qint64 id : ids)
+        script += QStringLiteral("update ClientDetails set Designation = Designation || '.' where ClientID = %1;\n")
+                      .arg(id)
+                      .toUtf8();
+    return seconds([&] { runTool(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q")}, script); });
+}
+
+QList<qint64> someClients(int offset)
+{
+    QList<qint64> ids;
+    data::ConnectionScope connection;
+    data::forEachRow(QStringLiteral("select ClientID from ClientDetails order by ClientID limit %1 offset %2")
+                         .arg(kChanges)
+                         .arg(offset),
+                     {}, [&](const data::RowReader& r) { ids << r.value(0).toLongLong(); });
+    return ids;
+}
+
+QString idList(const QList<qint64>& ids)
+{
+    QStringList texts;
+    for (const qint64 id : ids)
+        texts << QString::number(id);
+    return texts.join(u',');
+}
+
+// Changes made in the copy the way the program's writes make them: the copy's own
+// triggers record each one.
+void changeInCopy(const QString& copyPath, const QList<qint64>& ids)
+{
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-copy"));
+        copy.setDatabaseName(copyPath);
+        if (!copy.open())
+            qFatal("cannot open the copy");
+        QSqlQuery q(copy);
+        if (!q.exec(QStringLiteral("update ClientDetails set Phone = Phone || '-9', RowVersion = RowVersion + 1 "
+                                   "where ClientID in (%1)")
+                        .arg(idList(ids))))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        copy.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-copy"));
+}
+
+QString line(const QString& what, double program, double reference)
+{
+    return QStringLiteral("| %1 | %2 s | %3 s | %4× |\n")
+        .arg(what)
+        .arg(program, 0, 'f', 3)
+        .arg(reference, 0, 'f', 3)
+        .arg(program / reference, 0, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    data::useProgramSchema();
+    QTextStream out(stdout);
+    const QStringList args = application.arguments();
+    if (args.size() != 3) {
+        QTextStream(stderr) << "usage: PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... "
+                               "quorvendale-bench-offline CLIENTS WORK_FOLDER\n";
+        return 2;
+    }
+    const int clients = args.at(1).toInt();
+    QDir work(args.at(2));
+    work.mkpath(QStringLiteral("."));
+    bench::pointDataSourceAtServer(work);
+    fillServer(work, clients);
+    const QString copy = work.filePath(QStringLiteral("offline-copy-%1.sqlite").arg(clients));
+    data::offline::resetLocalCopy(copy);
+
+    out << "| " << clients << " clients | Program | Reference | Ratio |\n|---|---:|---:|---:|\n";
+    const double first = seconds([&] { data::offline::pullFromServer(copy, {}); });
+    out << line(QStringLiteral("first copy (reference: psql \\copy + sqlite3 .import)"), first,
+                copyReference(work, {}));
+    out.flush();
+
+    const QList<qint64> changedThere = someClients(0);
+    {
+        data::ConnectionScope connection;
+        data::execute(QStringLiteral("update ClientDetails set Email = Email || '.' where ClientID in (%1)")
+                          .arg(idList(changedThere)));
+    }
+    const double pull = seconds([&] { data::offline::pullFromServer(copy, {}); });
+    out << line(QStringLiteral("pull of %1 changed clients (same reference, those rows)").arg(kChanges), pull,
+                copyReference(work, QStringLiteral("where ClientID in (%1)").arg(idList(changedThere))));
+    out.flush();
+
+    const QList<qint64> changedHere = someClients(kChanges);
+    changeInCopy(copy, changedHere);
+    data::offline::SyncDecisions decisions;
+    decisions.resolveConflicts = [](const std::vector<data::offline::FieldConflict>& asked) {
+        return std::vector<data::offline::Resolution>(asked.size(), data::offline::Resolution::KeepMine);
+    };
+    data::offline::SyncOutcome outcome;
+    const double sync = seconds([&] { outcome = data::offline::synchronise(copy, decisions, {}); });
+    if (outcome.changesSent != kChanges)
+        qFatal("sent %lld changes, not %d", outcome.changesSent, kChanges);
+    out << line(
+        QStringLiteral("synchronisation of %1 clients changed offline (reference: psql, %1 updates)").arg(kChanges),
+        sync, updateReference(changedHere));
+    return 0;
+}
