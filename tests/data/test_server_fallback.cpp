@@ -184,6 +184,8 @@ void ServerFallbackTest::unreachableServerSendsEveryThreadToTheCopyAndIsToldOnce
     worker.join();
     QCOMPARE(onWorker, QStringLiteral("copy"));
     QCOMPARE(data::currentDialect().engine(), data::Engine::SQLite);
+    // Another thread that found the server gone at the same moment changes nothing.
+    data::offline::enterOfflineMode(since.addSecs(60));
     QCOMPARE(m_told, QList<bool>{true});
     QCOMPARE(data::offline::offlineSince(), since);
     // Searches read the copy too, not the server through a connection of their own.
