@@ -8,311 +8,14 @@
 #include "data/offline/ClientRows.h"
 #include "data/offline/CopyDatabase.h"
 #include "data/offline/FieldMerge.h"
+#include "data/offline/SyncAnswers.h"
 #include "data/offline/SyncHook.h"
-#include "data/schema/HistoryTriggers.h"
+#include "data/offline/SyncRows.h"
 
 #include <QHash>
-#include <QSet>
-#include <map>
 
 namespace data::offline {
 namespace {
-
-// The changes made here to one client, as the outbox lists them.
-struct PendingClient {
-    qint64 clientId = 0;
-    qint64 lastSeq = 0;
-    QStringList changeIds;
-    bool added = false;   // added here: the server has never seen it
-    bool deleted = false; // the last change here deleted it
-    QString madeBy;       // who made the last change, and when
-    QDateTime madeAt;
-};
-
-std::vector<PendingClient> readPending(CopyDatabase& copy)
-{
-    std::vector<PendingClient> clients;
-    QHash<qint64, std::size_t> at;
-    copy.forEachRow(QStringLiteral("SELECT ClientID, Seq, ChangeID, Kind, MadeBy, MadeAt FROM SyncOutbox ORDER BY Seq"),
-                    {}, [&](const Utf8Row& row) {
-                        const RowTexts t = rowTexts(row);
-                        const qint64 id = t[0]->toLongLong();
-                        if (!at.contains(id)) {
-                            at.insert(id, clients.size());
-                            clients.push_back({id, 0, {}, false, false, {}, {}});
-                        }
-                        PendingClient& client = clients[at.value(id)];
-                        client.lastSeq = t[1]->toLongLong();
-                        client.changeIds << *t[2];
-                        client.added = client.added || *t[3] == QLatin1String("add");
-                        client.deleted = *t[3] == QLatin1String("delete");
-                        client.madeBy = t[4].value_or(QString());
-                        client.madeAt = QDateTime::fromString(t[5].value_or(QString()), Qt::ISODate);
-                    });
-    return clients;
-}
-
-std::optional<RowTexts> copyRow(CopyDatabase& copy, const QString& table, qint64 clientId)
-{
-    std::optional<RowTexts> found;
-    copy.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE ClientID = ?").arg(plainClientColumns(), table), {clientId},
-                    [&](const Utf8Row& row) { found = rowTexts(row); });
-    return found;
-}
-
-std::optional<RowTexts> serverRow(qint64 clientId, bool lock)
-{
-    std::optional<RowTexts> found;
-    forEachServerRow(QStringLiteral("select %1 from ClientDetails where ClientID = ?%2")
-                         .arg(serverClientColumns(), lock ? QStringLiteral(" for update") : QString()),
-                     {clientId}, static_cast<int>(clientColumns().size()),
-                     [&](const Utf8Row& row) { found = rowTexts(row); });
-    return found;
-}
-
-QString field(const RowTexts& row, const char* column)
-{
-    return row[static_cast<std::size_t>(clientColumnIndex(QLatin1String(column)))].value_or(QString());
-}
-
-// The server's row into the copy, in place of the copy's.
-void storeServerRow(CopyDatabase& copy, const RowTexts& row)
-{
-    std::vector<QByteArray> texts(row.size());
-    std::vector<QByteArrayView> cells(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        if (!row[i])
-            continue;
-        texts[i] = row[i]->toUtf8();
-        cells[i] = QByteArrayView(texts[i].constData(), texts[i].size());
-    }
-    CopyClientWriter(copy.handle()).write(Utf8Row{cells.data(), static_cast<int>(cells.size())});
-}
-
-void forgetChanges(CopyDatabase& copy, const PendingClient& client)
-{
-    copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ClientID = ? AND Seq <= ?"),
-             {client.clientId, client.lastSeq});
-    copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {client.clientId});
-}
-
-// After the server kept the client's changes: the copy forgets them and takes the
-// server's row (under the server's number, for a client added here).
-void settle(CopyDatabase& copy, const PendingClient& client, const std::optional<RowTexts>& server)
-{
-    passSyncPoint();
-    CopyTransaction transaction(copy);
-    forgetChanges(copy, client);
-    const qint64 serverId = server ? field(*server, "ClientID").toLongLong() : client.clientId;
-    if (!server || serverId != client.clientId) {
-        copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID = ?"), {client.clientId});
-        for (const char* table : {"ClientHistory", "DeletedClients", "SyncOutbox"}) {
-            copy.run(QStringLiteral("UPDATE %1 SET ClientID = ? WHERE ClientID = ?").arg(QLatin1String(table)),
-                     {serverId, client.clientId});
-        }
-    }
-    if (server)
-        storeServerRow(copy, *server);
-    transaction.commit();
-}
-
-void recordApplied(const PendingClient& client, qint64 serverId)
-{
-    QStringList rows;
-    QVariantList values;
-    const QString now = stampNow();
-    for (const QString& changeId : client.changeIds) {
-        rows << QStringLiteral("(?, ?, current_user, ?)");
-        values << changeId << serverId << now;
-    }
-    execute(QStringLiteral("insert into SyncApplied (ChangeID, ClientID, AppliedBy, AppliedAt) values %1")
-                .arg(rows.join(QStringLiteral(", "))),
-            values);
-}
-
-// Statements with a list of values, in parts the server takes comfortably.
-constexpr qsizetype kListPart = 500;
-
-template <typename Value>
-void inParts(const QList<Value>& all, const std::function<void(const QString& marks, const QVariantList&)>& run)
-{
-    for (qsizetype from = 0; from < all.size(); from += kListPart) {
-        QStringList marks;
-        QVariantList values;
-        for (qsizetype i = from; i < std::min(all.size(), from + kListPart); ++i) {
-            marks << QStringLiteral("?");
-            values << all.at(i);
-        }
-        run(marks.join(u','), values);
-    }
-}
-
-// The changes of this copy the server already kept (a synchronisation cut off after
-// the server's commit), by change number, with the server's number of their client.
-QHash<QString, qint64> appliedChanges(const std::vector<PendingClient>& clients)
-{
-    QStringList ids;
-    for (const PendingClient& client : clients)
-        ids << client.changeIds;
-    QHash<QString, qint64> applied;
-    inParts<QString>(ids, [&](const QString& marks, const QVariantList& values) {
-        forEachRow(QStringLiteral("select ChangeID, ClientID from SyncApplied where ChangeID in (%1)").arg(marks),
-                   values, [&](const RowReader& r) { applied.insert(r.value(0).toString(), r.value(1).toLongLong()); });
-    });
-    return applied;
-}
-
-// The server's rows of the clients, as they stand, by number.
-QHash<qint64, RowTexts> serverRows(const QList<qint64>& ids)
-{
-    QHash<qint64, RowTexts> rows;
-    inParts<qint64>(ids, [&](const QString& marks, const QVariantList& values) {
-        forEachServerRow(
-            QStringLiteral("select %1 from ClientDetails where ClientID in (%2)").arg(serverClientColumns(), marks),
-            values, static_cast<int>(clientColumns().size()), [&](const Utf8Row& row) {
-                RowTexts texts = rowTexts(row);
-                const qint64 id = texts[0]->toLongLong();
-                rows.insert(id, std::move(texts));
-            });
-    });
-    return rows;
-}
-
-QString captionOf(const QString& column)
-{
-    static const QHash<QString, QString> captions{
-        {QStringLiteral("ClientName"), QStringLiteral("Client name")},
-        {QStringLiteral("Company"), QStringLiteral("Company")},
-        {QStringLiteral("Designation"), QStringLiteral("Designation")},
-        {QStringLiteral("Email"), QStringLiteral("Email")},
-        {QStringLiteral("Phone"), QStringLiteral("Phone")},
-        {QStringLiteral("CompanyType"), QStringLiteral("Company type")},
-        {QStringLiteral("CompanySize"), QStringLiteral("Company size")},
-        {QStringLiteral("CompanyDescription"), QStringLiteral("Company description")},
-        {QStringLiteral("Comments"), QStringLiteral("Interaction log")},
-        {QStringLiteral("StatusID"), QStringLiteral("Status")},
-        {QStringLiteral("City"), QStringLiteral("City")},
-        {QStringLiteral("FollowUpOn"), QStringLiteral("Follow-up date")},
-        {QStringLiteral("FollowUpTime"), QStringLiteral("Follow-up time")},
-        {QStringLiteral("DemoScheduledon"), QStringLiteral("Demo scheduled on")},
-        {QStringLiteral("DemoGivenOn"), QStringLiteral("Demo given on")},
-        {QStringLiteral("ProposalSentOn"), QStringLiteral("Proposal sent on")},
-        {QStringLiteral("OwnerID"), QStringLiteral("Owner")},
-        {QStringLiteral("Slno"), QStringLiteral("Serial number")},
-        {deletedColumn(), QStringLiteral("Deleted")},
-    };
-    return captions.value(column, column);
-}
-
-// A value as the user reads it: a status's or city's name rather than its number.
-QString readable(CopyDatabase& copy, const QString& column, const std::optional<QString>& value)
-{
-    if (!value)
-        return {};
-    const std::pair<const char*, const char*> lookups[] = {
-        {"StatusID", "SELECT Status FROM Status WHERE StatusID = ?"},
-        {"City", "SELECT CityName FROM City WHERE CityID = ?"},
-        {"OwnerID", "SELECT Username FROM logindata WHERE UserId = ?"},
-    };
-    for (const auto& [name, sql] : lookups) {
-        if (column == QLatin1String(name)) {
-            const QString text = copy.value(QLatin1String(sql), {value->toLongLong()}).toString();
-            return text.isEmpty() ? *value : text;
-        }
-    }
-    return *value;
-}
-
-QString answerKey(qint64 clientId, const QString& column, const std::optional<QString>& mine,
-                  const std::optional<QString>& theirs)
-{
-    return QStringLiteral("%1\x1f%2\x1f%3\x1f%4")
-        .arg(clientId)
-        .arg(column, mine.value_or(QStringLiteral("\x1e")), theirs.value_or(QStringLiteral("\x1e")));
-}
-
-// What the user answered, by client, field and the two values they were shown; a
-// field whose server value changed again meanwhile is asked anew.
-class Answers {
-public:
-    Answers(CopyDatabase& copy, const SyncDecisions& decisions, SyncOutcome& outcome)
-        : m_copy(copy), m_decisions(decisions), m_outcome(outcome)
-    {
-    }
-
-    struct Question {
-        QString key;
-        FieldConflict conflict;
-    };
-
-    Question question(const PendingClient& client, const RowTexts& mine, const RowTexts& theirs, int index)
-    {
-        const QString column = clientColumns()[static_cast<std::size_t>(index)].name;
-        return question(client, mine, theirs, column, mine[static_cast<std::size_t>(index)],
-                        theirs[static_cast<std::size_t>(index)]);
-    }
-
-    Question question(const PendingClient& client, const RowTexts& mine, const RowTexts& theirs, const QString& column,
-                      const std::optional<QString>& mineValue, const std::optional<QString>& theirsValue)
-    {
-        FieldConflict c;
-        c.clientId = client.clientId;
-        c.clientName = field(mine, "ClientName");
-        c.column = column;
-        c.caption = captionOf(column);
-        c.mine = readable(m_copy, column, mineValue);
-        c.theirs = readable(m_copy, column, theirsValue);
-        c.mineBy = client.madeBy;
-        c.mineAt = client.madeAt;
-        c.theirsBy = field(theirs, "ChangedBy");
-        c.theirsAt = QDateTime::fromString(field(theirs, "ChangedAt"), Qt::ISODate);
-        return {answerKey(client.clientId, column, mineValue, theirsValue), c};
-    }
-
-    // Asks the user about every question not answered yet, all at once.
-    void ask(const std::vector<Question>& questions)
-    {
-        std::vector<FieldConflict> open;
-        std::vector<QString> keys;
-        for (const Question& q : questions) {
-            if (!m_answers.count(q.key) && std::find(keys.begin(), keys.end(), q.key) == keys.end()) {
-                open.push_back(q.conflict);
-                keys.push_back(q.key);
-            }
-        }
-        if (open.empty())
-            return;
-        if (!m_decisions.resolveConflicts)
-            throw DbError(QStringLiteral("Fields changed both here and on the server need your decision, but "
-                                         "nobody can be asked. Nothing of them was sent."));
-        const std::vector<Resolution> resolutions = m_decisions.resolveConflicts(open);
-        if (resolutions.size() != open.size())
-            throw DbError(QStringLiteral("The synchronisation was stopped before every conflict was decided."));
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            m_answers[keys[i]] = resolutions[i];
-        m_outcome.conflictsResolved += static_cast<qint64>(keys.size());
-    }
-
-    std::optional<Resolution> answer(const QString& key) const
-    {
-        const auto found = m_answers.find(key);
-        return found == m_answers.end() ? std::nullopt : std::optional<Resolution>(found->second);
-    }
-
-    bool restore(const DeletedWhileEdited& deleted)
-    {
-        if (!m_decisions.restoreDeleted)
-            return false;
-        const std::vector<bool> answers = m_decisions.restoreDeleted({deleted});
-        return !answers.empty() && answers.front();
-    }
-
-private:
-    CopyDatabase& m_copy;
-    const SyncDecisions& m_decisions;
-    SyncOutcome& m_outcome;
-    std::map<QString, Resolution> m_answers;
-};
 
 QString deletedOnServerBy(qint64 clientId, QDateTime& at)
 {
@@ -394,16 +97,23 @@ public:
         }
         const QHash<qint64, RowTexts> server = serverRows(changed);
         std::vector<Answers::Question> questions;
+        std::vector<DeletedWhileEdited> deleted;
         for (const PendingClient& client : clients) {
-            const auto theirs = server.constFind(client.clientId);
-            if (client.added || client.deleted || theirs == server.constEnd())
+            if (client.added || client.deleted)
                 continue;
             const std::optional<RowTexts> mine = copyRow(m_copy, QStringLiteral("ClientDetails"), client.clientId);
+            const auto theirs = server.constFind(client.clientId);
             if (!mine)
                 continue;
+            if (theirs == server.constEnd()) {
+                deleted.push_back({client.clientId, field(*mine, "ClientName"), {}, {}});
+                deleted.back().deletedBy = deletedOnServerBy(client.clientId, deleted.back().deletedAt);
+                continue;
+            }
             const RowTexts base = copyRow(m_copy, QStringLiteral("SyncBase"), client.clientId).value_or(*theirs);
             mergeWithAnswers(m_answers, client, base, *mine, *theirs, questions);
         }
+        m_answers.askDeleted(deleted);
         m_answers.ask(questions);
     }
 

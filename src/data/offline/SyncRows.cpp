@@ -1,0 +1,165 @@
+#include "data/offline/SyncRows.h"
+
+#include "data/clients/ClientUpdates.h"
+#include "data/engine/Sql.h"
+#include "data/offline/CopyDatabase.h"
+#include "data/offline/SyncHook.h"
+
+#include <functional>
+
+namespace data::offline {
+
+std::vector<PendingClient> readPending(CopyDatabase& copy)
+{
+    std::vector<PendingClient> clients;
+    QHash<qint64, std::size_t> at;
+    copy.forEachRow(QStringLiteral("SELECT ClientID, Seq, ChangeID, Kind, MadeBy, MadeAt FROM SyncOutbox ORDER BY Seq"),
+                    {}, [&](const Utf8Row& row) {
+                        const RowTexts t = rowTexts(row);
+                        const qint64 id = t[0]->toLongLong();
+                        if (!at.contains(id)) {
+                            at.insert(id, clients.size());
+                            clients.push_back({id, 0, {}, false, false, {}, {}});
+                        }
+                        PendingClient& client = clients[at.value(id)];
+                        client.lastSeq = t[1]->toLongLong();
+                        client.changeIds << *t[2];
+                        client.added = client.added || *t[3] == QLatin1String("add");
+                        client.deleted = *t[3] == QLatin1String("delete");
+                        client.madeBy = t[4].value_or(QString());
+                        client.madeAt = QDateTime::fromString(t[5].value_or(QString()), Qt::ISODate);
+                    });
+    return clients;
+}
+
+std::optional<RowTexts> copyRow(CopyDatabase& copy, const QString& table, qint64 clientId)
+{
+    std::optional<RowTexts> found;
+    copy.forEachRow(QStringLiteral("SELECT %1 FROM %2 WHERE ClientID = ?").arg(plainClientColumns(), table), {clientId},
+                    [&](const Utf8Row& row) { found = rowTexts(row); });
+    return found;
+}
+
+std::optional<RowTexts> serverRow(qint64 clientId, bool lock)
+{
+    std::optional<RowTexts> found;
+    forEachServerRow(QStringLiteral("select %1 from ClientDetails where ClientID = ?%2")
+                         .arg(serverClientColumns(), lock ? QStringLiteral(" for update") : QString()),
+                     {clientId}, static_cast<int>(clientColumns().size()),
+                     [&](const Utf8Row& row) { found = rowTexts(row); });
+    return found;
+}
+
+QString field(const RowTexts& row, const char* column)
+{
+    return row[static_cast<std::size_t>(clientColumnIndex(QLatin1String(column)))].value_or(QString());
+}
+
+// The server's row into the copy, in place of the copy's.
+void storeServerRow(CopyDatabase& copy, const RowTexts& row)
+{
+    std::vector<QByteArray> texts(row.size());
+    std::vector<QByteArrayView> cells(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (!row[i])
+            continue;
+        texts[i] = row[i]->toUtf8();
+        cells[i] = QByteArrayView(texts[i].constData(), texts[i].size());
+    }
+    CopyClientWriter(copy.handle()).write(Utf8Row{cells.data(), static_cast<int>(cells.size())});
+}
+
+void forgetChanges(CopyDatabase& copy, const PendingClient& client)
+{
+    copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ClientID = ? AND Seq <= ?"),
+             {client.clientId, client.lastSeq});
+    copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {client.clientId});
+}
+
+// After the server kept the client's changes: the copy forgets them and takes the
+// server's row (under the server's number, for a client added here).
+void settle(CopyDatabase& copy, const PendingClient& client, const std::optional<RowTexts>& server)
+{
+    passSyncPoint();
+    CopyTransaction transaction(copy);
+    forgetChanges(copy, client);
+    const qint64 serverId = server ? field(*server, "ClientID").toLongLong() : client.clientId;
+    if (!server || serverId != client.clientId) {
+        copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID = ?"), {client.clientId});
+        for (const char* table : {"ClientHistory", "DeletedClients", "SyncOutbox"}) {
+            copy.run(QStringLiteral("UPDATE %1 SET ClientID = ? WHERE ClientID = ?").arg(QLatin1String(table)),
+                     {serverId, client.clientId});
+        }
+    }
+    if (server)
+        storeServerRow(copy, *server);
+    transaction.commit();
+}
+
+void recordApplied(const PendingClient& client, qint64 serverId)
+{
+    QStringList rows;
+    QVariantList values;
+    const QString now = stampNow();
+    for (const QString& changeId : client.changeIds) {
+        rows << QStringLiteral("(?, ?, current_user, ?)");
+        values << changeId << serverId << now;
+    }
+    execute(QStringLiteral("insert into SyncApplied (ChangeID, ClientID, AppliedBy, AppliedAt) values %1")
+                .arg(rows.join(QStringLiteral(", "))),
+            values);
+}
+
+namespace {
+
+// Statements with a list of values, in parts the server takes comfortably.
+constexpr qsizetype kListPart = 500;
+
+template <typename Value>
+void inParts(const QList<Value>& all, const std::function<void(const QString& marks, const QVariantList&)>& run)
+{
+    for (qsizetype from = 0; from < all.size(); from += kListPart) {
+        QStringList marks;
+        QVariantList values;
+        for (qsizetype i = from; i < std::min(all.size(), from + kListPart); ++i) {
+            marks << QStringLiteral("?");
+            values << all.at(i);
+        }
+        run(marks.join(u','), values);
+    }
+}
+
+} // namespace
+
+// The changes of this copy the server already kept (a synchronisation cut off after
+// the server's commit), by change number, with the server's number of their client.
+QHash<QString, qint64> appliedChanges(const std::vector<PendingClient>& clients)
+{
+    QStringList ids;
+    for (const PendingClient& client : clients)
+        ids << client.changeIds;
+    QHash<QString, qint64> applied;
+    inParts<QString>(ids, [&](const QString& marks, const QVariantList& values) {
+        forEachRow(QStringLiteral("select ChangeID, ClientID from SyncApplied where ChangeID in (%1)").arg(marks),
+                   values, [&](const RowReader& r) { applied.insert(r.value(0).toString(), r.value(1).toLongLong()); });
+    });
+    return applied;
+}
+
+// The server's rows of the clients, as they stand, by number.
+QHash<qint64, RowTexts> serverRows(const QList<qint64>& ids)
+{
+    QHash<qint64, RowTexts> rows;
+    inParts<qint64>(ids, [&](const QString& marks, const QVariantList& values) {
+        forEachServerRow(
+            QStringLiteral("select %1 from ClientDetails where ClientID in (%2)").arg(serverClientColumns(), marks),
+            values, static_cast<int>(clientColumns().size()), [&](const Utf8Row& row) {
+                RowTexts texts = rowTexts(row);
+                const qint64 id = texts[0]->toLongLong();
+                rows.insert(id, std::move(texts));
+            });
+    });
+    return rows;
+}
+
+} // namespace data::offline
