@@ -4,13 +4,16 @@
 #include "app/Artwork.h"
 #include "app/CalendarFeed.h"
 #include "app/FollowUpReminders.h"
+#include "app/OfflineDesk.h"
 #include "app/ProgramEnd.h"
 #include "clients/frmImport.h"
 #include "core/Clock.h"
+#include "core/Formats.h"
 #include "data/accounts/CurrentUser.h"
 #include "data/clients/SavedSearches.h"
 #include "data/engine/Connection.h"
 #include "data/followups/FollowUps.h"
+#include "data/offline/OfflineMode.h"
 #include "search/CalendarCommands.h"
 #include "search/SavedSearchBar.h"
 #include "search/SavedSearchRun.h"
@@ -24,11 +27,13 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -43,6 +48,18 @@ constexpr ui::Screen kResults = ui::Screen::Results;
 constexpr ui::Screen kFollowUps = ui::Screen::TodaysEvents;
 
 constexpr quint32 kWorkspaceColour = 0x00404040;
+
+const QString kTitle = QStringLiteral("Quorvendale");
+
+// When the desk went offline, in the user's own time: the day too when it was not today.
+QString offlineSinceText()
+{
+    const QDateTime since = data::offline::offlineSince().toLocalTime();
+    const QString time = core::formatShortTime(since.time());
+    if (since.date() == QDate::currentDate())
+        return time;
+    return QStringLiteral("%1, %2").arg(core::formatDayMonthName(since.date()), time);
+}
 
 // The workspace shows the program's picture at its top left, under the screens.
 class Workspace : public QMdiArea {
@@ -143,7 +160,7 @@ QMenu* namedMenu(QMenuBar* bar, const QString& caption, const QString& name)
 MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDIForm1"));
-    setWindowTitle(QStringLiteral("Quorvendale"));
+    setWindowTitle(kTitle);
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_workspace = new Workspace(this);
@@ -153,6 +170,13 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
 
     buildMenus();
     buildToolbar();
+
+    m_offlineStatus = new QLabel(this);
+    m_offlineStatus->setObjectName(QStringLiteral("lblOfflineStatus"));
+    m_offlineStatus->hide();
+    statusBar()->addPermanentWidget(m_offlineStatus);
+    m_offline = new OfflineDesk(this);
+    connect(m_offline, &OfflineDesk::offlineChanged, this, &MDIForm1::showOfflineState);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(screen->geometry().size());
@@ -182,7 +206,10 @@ void MDIForm1::buildMenus()
         namedAction(client, QStringLiteral("&Keep Calendar File Up to Date…"), QStringLiteral("submnuCalendarFeed"));
     m_calendarFeed->setCheckable(true);
     connect(m_calendarFeed, &QAction::triggered, this, &MDIForm1::calendarFeedCommand);
+    m_synchronise = namedAction(client, QStringLiteral("Sy&nchronise Now"), QStringLiteral("submnuSynchronise"));
+    connect(m_synchronise, &QAction::triggered, this, &MDIForm1::synchroniseCommand);
     connect(client, &QMenu::aboutToShow, this, [this] {
+        m_synchronise->setEnabled(OfflineDesk::keepsCopy());
         const CalendarFeed* feed = programCalendarFeed();
         m_calendarFeed->setEnabled(feed != nullptr);
         m_calendarFeed->setChecked(feed && !feed->folder().isEmpty());
@@ -198,15 +225,21 @@ void MDIForm1::buildMenus()
 
     m_tools = namedMenu(bar, QStringLiteral("&Tools"), QStringLiteral("mnuTools"));
     connect(namedAction(m_tools, QStringLiteral("&Options"), QStringLiteral("submnuOptions")), &QAction::triggered,
-            this, [] { Screens::show(ui::Screen::Options); });
+            this, [this] { showAdministration(ui::Screen::Options); });
     connect(namedAction(m_tools, QStringLiteral("&User Accounts"), QStringLiteral("submnuUseraccounts")),
-            &QAction::triggered, this, [] { Screens::show(ui::Screen::UserAccounts); });
+            &QAction::triggered, this, [this] { showAdministration(ui::Screen::UserAccounts); });
     connect(namedAction(m_tools, QStringLiteral("&Deleted Clients…"), QStringLiteral("submnuDeletedClients")),
-            &QAction::triggered, this, [] { Screens::show(ui::Screen::DeletedClients); });
+            &QAction::triggered, this, [this] { showAdministration(ui::Screen::DeletedClients); });
     connect(namedAction(m_tools, QStringLiteral("&Back Up Database…"), QStringLiteral("submnuBackup")),
-            &QAction::triggered, this, [this] { admin::backUpDatabaseCommand(this); });
+            &QAction::triggered, this, [this] {
+                if (!refusedOffline(QStringLiteral("Backing up the database")))
+                    admin::backUpDatabaseCommand(this);
+            });
     connect(namedAction(m_tools, QStringLiteral("&Restore…"), QStringLiteral("submnuRestore")), &QAction::triggered,
-            this, [this] { admin::restoreDatabaseCommand(this); });
+            this, [this] {
+                if (!refusedOffline(QStringLiteral("Restoring the database")))
+                    admin::restoreDatabaseCommand(this);
+            });
 
     QMenu* help = namedMenu(bar, QStringLiteral("&Help"), QStringLiteral("mnuHelp"));
     connect(namedAction(help, QStringLiteral("&About"), QStringLiteral("submnuAbout")), &QAction::triggered, this,
@@ -392,11 +425,84 @@ void MDIForm1::calendarFeedCommand(bool on)
                                    .arg(QDir::toNativeSeparators(feed->filePath())));
 }
 
+void MDIForm1::synchroniseCommand()
+{
+    m_offline->synchronise(false);
+}
+
+namespace {
+
+// The screens that change what the whole team shares: they write to the server only.
+const QList<ui::Screen> kAdministration{ui::Screen::Options, ui::Screen::UserAccounts, ui::Screen::DeletedClients};
+
+QString administrationName(ui::Screen screen)
+{
+    switch (screen) {
+    case ui::Screen::Options:
+        return QStringLiteral("Options (statuses, cities and the team's settings)");
+    case ui::Screen::UserAccounts:
+        return QStringLiteral("User Accounts");
+    case ui::Screen::DeletedClients:
+        return QStringLiteral("Deleted Clients");
+    default:
+        return ui::screenName(screen);
+    }
+}
+
+} // namespace
+
+void MDIForm1::showAdministration(ui::Screen screen)
+{
+    if (!refusedOffline(administrationName(screen)))
+        Screens::show(screen);
+}
+
+bool MDIForm1::refusedOffline(const QString& what)
+{
+    if (!data::offline::isWorkingOffline())
+        return false;
+    ui::MessageBox::show(this, QStringLiteral("%1 is not available while this desk works offline (since %2): it "
+                                              "changes what the whole team shares, which lives on the server. It "
+                                              "is available again once the server answers and this desk has "
+                                              "synchronised.")
+                                   .arg(what, offlineSinceText()));
+    return true;
+}
+
+void MDIForm1::showOfflineState(bool offline)
+{
+    if (!offline) {
+        setWindowTitle(kTitle);
+        m_offlineStatus->hide();
+        m_offlineStatus->clear();
+        statusBar()->showMessage(QStringLiteral("Back online: this desk is in step with the server."), 10 * 1000);
+        return;
+    }
+    const QString since = offlineSinceText();
+    setWindowTitle(QStringLiteral("%1 (offline since %2)").arg(kTitle, since));
+    m_offlineStatus->setText(QStringLiteral("Working offline since %1").arg(since));
+    m_offlineStatus->show();
+    // Nothing open may write the team's lists to the copy, where they would never reach the server.
+    bool closedAny = false;
+    for (ui::Screen screen : kAdministration) {
+        closedAny = closedAny || Screens::isOpen(screen);
+        Screens::close(screen);
+    }
+    ui::MessageBox::show(this, QStringLiteral("The server cannot be reached, so Quorvendale works offline since %1, "
+                                              "on this desk's own copy of your clients. You can search, edit, add "
+                                              "clients and interactions and see your follow-ups as usual; the "
+                                              "changes are sent to the server as soon as it answers again.%2")
+                                   .arg(since, closedAny ? QStringLiteral("\n\nThe administration screens were "
+                                                                          "closed: they are not available offline.")
+                                                         : QString()));
+}
+
 void MDIForm1::logoutCommand()
 {
     for (ui::Screen screen :
          {kSearch, kResults, kAdd, kFollowUps, ui::Screen::Options, ui::Screen::UserAccounts, ui::Screen::Pipeline})
         Screens::close(screen);
+    m_offline->stop();
     hide();
     Screens::close(ui::Screen::Login);
     Screens::show(ui::Screen::Login);
@@ -421,6 +527,8 @@ void MDIForm1::changeEvent(QEvent* event)
 
 void MDIForm1::firstActivationCheck()
 {
+    // Today's follow-ups are counted on a copy brought up to date first.
+    m_offline->startAfterLogin();
     qint64 dueToday = 0;
     const bool counted = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "ui/ScreenId.h"
+
 #include <QMainWindow>
 
 class QAction;
 class QFrame;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
 class QToolButton;
 
 namespace app {
+
+class OfflineDesk;
 
 // The main window: menus and toolbar icons open the working screens inside its
 // workspace. The first time it becomes active after a login it looks for today's
@@ -30,6 +35,8 @@ public:
     QFrame* Picture3() const { return m_icons[2]; }
     QMenu* mnuTools() const { return m_tools; }
     QMenu* mnuSavedSearches() const { return m_savedSearches; }
+    QLabel* lblOfflineStatus() const { return m_offlineStatus; }
+    OfflineDesk* offlineDesk() const { return m_offline; }
 
     // The menu and icon commands.
     void addClientCommand();
@@ -43,6 +50,10 @@ public:
     void exportFollowUpsCommand();
     // Turns keeping the calendar file up to date on (asking for the folder) or off.
     void calendarFeedCommand(bool on);
+    void synchroniseCommand();
+    // Opens an administration screen, unless the desk works offline: the team's lists
+    // live on the server, and the user is told why the screen stays closed.
+    void showAdministration(ui::Screen screen);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -53,6 +64,8 @@ private:
     void buildToolbar();
     void firstActivationCheck();
     void fillSavedSearches();
+    void showOfflineState(bool offline);
+    bool refusedOffline(const QString& what);
 
     QMdiArea* m_workspace = nullptr;
     QToolBar* m_toolbar = nullptr;
@@ -61,6 +74,9 @@ private:
     QMenu* m_tools = nullptr;
     QMenu* m_savedSearches = nullptr;
     QAction* m_calendarFeed = nullptr;
+    QAction* m_synchronise = nullptr;
+    QLabel* m_offlineStatus = nullptr;
+    OfflineDesk* m_offline = nullptr;
 };
 
 } // namespace app

@@ -1,9 +1,13 @@
 #include "app/frmUser.h"
 
 #include "app/MDIForm1.h"
+#include "app/OfflineLogin.h"
 #include "app/ProgramEnd.h"
 #include "core/LoginCheck.h"
 #include "data/accounts/CurrentUser.h"
+#include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/offline/OfflineMode.h"
 #include "data/schema/UpgradeNotes.h"
 #include "ui/Failures.h"
 #include "ui/Look.h"
@@ -11,6 +15,7 @@
 #include "ui/Screens.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -154,11 +159,27 @@ void frmUser::closeEvent(QCloseEvent* event)
 void frmUser::login()
 {
     core::LoginResult result;
+    bool offline = false;
     const QString userName = m_user->text();
+    const QString password = m_password->text();
+    // A copy named for whoever logged in before is not this person's.
+    data::offline::setLocalCopyForFallback(QString());
     const bool checked = ui::runReportingFailures(this, [&] {
         // Checking a password is deliberately slow; the wait cursor is gone before any message.
         const WaitCursor wait;
-        result = core::checkLogin(userName, m_password->text());
+        try {
+            result = core::checkLogin(userName, password);
+        } catch (const data::DbError& error) {
+            // A server out of reach lets the person in on what this desk kept of them.
+            if (!isServerUnreachable(error))
+                throw;
+            data::discardConnection();
+            const std::optional<core::LoginResult> kept = checkLoginOffline(userName, password);
+            if (!kept)
+                throw;
+            result = *kept;
+            offline = result.matched;
+        }
     });
     if (!checked)
         return;
@@ -166,15 +187,21 @@ void frmUser::login()
         showLoginFailed();
         return;
     }
+    // Without it the person cannot log in offline later; they are told, and go on.
+    if (!offline)
+        ui::runReportingFailures(this, [&] { keepLoginForOffline(userName, password, result.toolsEnabled); });
     auto* mainWindow = qobject_cast<MDIForm1*>(ui::Screens::load(ui::Screen::MainWindow));
     if (mainWindow)
         mainWindow->setToolsEnabled(result.toolsEnabled);
     data::CurrentUser().userName = userName;
     data::CurrentUser().firstActivation = true;
     data::CurrentUser().administrator = result.toolsEnabled;
+    // Told now that the window listens.
+    if (offline)
+        data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
     hide();
     ui::Screens::show(ui::Screen::MainWindow);
-    if (result.toolsEnabled)
+    if (result.toolsEnabled && !offline)
         tellUpgradeNotes(mainWindow);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Formats.h"
+#include "data/offline/LocalCopy.h"
 #include "search/ResultsGrid.h"
 #include "ui/Grid.h"
 #include "ui/ListEntries.h"
@@ -90,6 +91,17 @@ DetailsPanel::DetailsPanel(QWidget* parent) : QGroupBox(QStringLiteral("Details"
     idRow->setContentsMargins(0, 0, 0, 0);
     idRow->addWidget(clientIdLabel);
     idRow->addWidget(m_clientId);
+    // A client added offline has only the desk's provisional number until the server
+    // gives it its own: the box keeps the number (the panel's key), the user reads this.
+    m_provisionalId = new QLabel(provisionalClientCaption(), m_frameClientId);
+    m_provisionalId->setObjectName(QStringLiteral("lblProvisionalId"));
+    m_provisionalId->hide();
+    idRow->addWidget(m_provisionalId);
+    connect(m_clientId, &QLineEdit::textChanged, this, [this](const QString& id) {
+        const bool provisional = data::offline::isProvisionalClientId(id.toLongLong());
+        m_clientId->setVisible(!provisional);
+        m_provisionalId->setVisible(provisional);
+    });
     m_owner = new QLabel(m_frameClientId);
     m_owner->setObjectName(QStringLiteral("lblOwner"));
     idRow->addWidget(m_owner);

@@ -38,6 +38,8 @@ public:
 
     QFrame* frameClientId() const { return m_frameClientId; }
     QLineEdit* txtEditClientid() const { return m_clientId; }
+    // Shown instead of the number while the client's is the desk's provisional one.
+    QLabel* lblProvisionalId() const { return m_provisionalId; }
     QLineEdit* txtEditClientname() const { return m_clientName; }
     QLineEdit* txtEditDesignation() const { return m_designation; }
     QLineEdit* txtEditCompany() const { return m_company; }
@@ -84,6 +86,7 @@ private:
     QLineEdit* m_status;
     QLineEdit* m_lastModified;
     QLabel* m_owner = nullptr;
+    QLabel* m_provisionalId = nullptr;
     QLineEdit* m_followUp;
     QLineEdit* m_followUpTime;
     QPlainTextEdit* m_description;

@@ -2,10 +2,12 @@
 
 #include "core/Formats.h"
 #include "data/engine/Values.h"
+#include "data/offline/LocalCopy.h"
 #include "ui/Grid.h"
 #include "ui/PackedRows.h"
 
 #include <QFontMetrics>
+#include <QStyledItemDelegate>
 
 namespace search {
 ResultsScreenState& resultsScreenState()
@@ -61,8 +63,31 @@ bool isRealIsoDate(QByteArrayView v)
 
 } // namespace
 
+namespace {
+
+// A client added offline keeps the desk's provisional number (the row's key) until the
+// server gives it its own; the user reads that it is new instead.
+class ClientNumberDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (data::offline::isProvisionalClientId(value.toString().toLongLong()))
+            return provisionalClientCaption();
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+};
+
+} // namespace
+
+QString provisionalClientCaption()
+{
+    return QStringLiteral("new, not yet sent");
+}
+
 void setUpResultsGrid(ui::Grid* grid)
 {
+    grid->setItemDelegateForColumn(ResultColumn::ClientId, new ClientNumberDelegate(grid));
     grid->setCols(data::kGridColumnCount);
     grid->gridModel()->setRowNoteCount(ResultColumn::Count - data::kGridColumnCount);
     grid->setRows(1);

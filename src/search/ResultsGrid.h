@@ -35,6 +35,9 @@ struct ResultsScreenState {
 };
 ResultsScreenState& resultsScreenState();
 
+// How a client added offline is numbered to the user until the server gives it its own.
+QString provisionalClientCaption();
+
 // Column count, widths, sort kinds and the headers a freshly loaded grid shows; the
 // row's version goes with each row as a note of the model.
 void setUpResultsGrid(ui::Grid* grid);

@@ -1,6 +1,8 @@
 #include "admin/frmOptions.h"
 #include "app/MDIForm1.h"
 #include "app/ScreenCatalog.h"
+#include "app/frmDeletedWhileEdited.h"
+#include "app/frmSyncConflicts.h"
 #include "clients/frmImport.h"
 #include "data/accounts/CurrentUser.h"
 #include "data/clients/SearchFilter.h"
@@ -155,6 +157,26 @@ Scope scopeOf(const QString& which)
         QWidget* screen = Screens::show(*ui::screenNamed(which));
         return {controlsOf(screen, {}, Labels::Left), controlsOf(screen), nullptr};
     }
+    if (which == QLatin1String("frmSyncConflicts") || which == QLatin1String("frmDeletedWhileEdited")) {
+        QWidget* settling = nullptr;
+        if (which == QLatin1String("frmSyncConflicts"))
+            settling = new app::frmSyncConflicts({{17,
+                                                   QStringLiteral("Asha Rao"),
+                                                   QStringLiteral("Phone"),
+                                                   QStringLiteral("Phone"),
+                                                   QStringLiteral("1"),
+                                                   QStringLiteral("2"),
+                                                   {},
+                                                   {},
+                                                   {},
+                                                   {}}},
+                                                 mainWindow());
+        else
+            settling = new app::frmDeletedWhileEdited({{17, QStringLiteral("Asha Rao"), {}, {}}}, mainWindow());
+        settling->setAttribute(Qt::WA_DeleteOnClose);
+        settling->show();
+        return {controlsOf(settling, {}, Labels::Left), controlsOf(settling), settling};
+    }
     if (which == QLatin1String("status editor")) {
         auto* options = qobject_cast<admin::frmOptions*>(Screens::show(ui::Screen::Options));
         options->cmdAddNew()->click();
@@ -213,7 +235,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<int>("entries");
     QTest::newRow("menu bar") << QStringLiteral("menu bar") << 6;
-    QTest::newRow("Client menu") << QStringLiteral("mnuclient") << 6;
+    QTest::newRow("Client menu") << QStringLiteral("mnuclient") << 7;
     QTest::newRow("Tools menu") << QStringLiteral("mnuTools") << 5;
     QTest::newRow("Help menu") << QStringLiteral("mnuHelp") << 1;
     QTest::newRow("Exit menu") << QStringLiteral("mnuExit") << 2;
@@ -233,6 +255,8 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("reload or overwrite question") << QStringLiteral("reload or overwrite") << 2;
     QTest::newRow("save anyway question") << QStringLiteral("save anyway") << 1;
     QTest::newRow("server password") << QStringLiteral("server password") << 1;
+    QTest::newRow("changed on both sides") << QStringLiteral("frmSyncConflicts") << 6;
+    QTest::newRow("deleted on the server") << QStringLiteral("frmDeletedWhileEdited") << 6;
 }
 
 void AccessKeysTest::everyEntryHasAKeyOfItsOwn()

@@ -174,7 +174,8 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
                           QStringLiteral("mnuclient=Client submnuAddclient=Add Client submnusearch=Search Client "
                                          "submnuImport=Import Clients… = mnuSavedSearches=Saved Searches "
                                          "submnuExportFollowUps=Export Follow-ups… "
-                                         "submnuCalendarFeed=Keep Calendar File Up to Date…"),
+                                         "submnuCalendarFeed=Keep Calendar File Up to Date… "
+                                         "submnuSynchronise=Synchronise Now"),
                           QStringLiteral("mnuevents=Today's Followups"),
                           QStringLiteral("mnuPipeline=Pipeline"),
                           QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts "

@@ -17,6 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <odbcinst.h>
 #include <stdexcept>
@@ -320,4 +321,8 @@ void prepareWidgetTests()
     ui::Screens::setModalRunner([](QWidget* screen) { screen->show(); });
     // A results screen is complete once built; the tests of arriving rows say otherwise.
     search::ResultsLoad::waitForWholeLoads(true);
+    // A login on a server keeps the person's copy for working offline in the user's data
+    // folder: the tests' copies go to a folder of their own, never the user's.
+    static QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
 }

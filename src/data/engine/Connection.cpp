@@ -6,8 +6,10 @@
 #include "data/engine/ServerLogin.h"
 #include "data/engine/StatementWatch.h"
 #include "data/engine/WriteErrors.h"
+#include "data/offline/OfflineMode.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -483,6 +485,14 @@ void openPhysically(const DriverChoice& choice)
     s.readOnly = choice.readOnly;
 }
 
+// Only a server that cannot be reached sends the work to the person's copy: a refused
+// login or a fault of the server's own must be seen as what it is.
+bool canFallBackToCopy(const DriverChoice& choice, const DbError& error, const QString& copy)
+{
+    return !copy.isEmpty() && choice.engine == Engine::PostgreSQL && QFileInfo::exists(copy) &&
+           offline::meansServerOutOfReach(error.failure());
+}
+
 bool usesSqlite()
 {
     return state().dialect.engine() == Engine::SQLite;
@@ -562,7 +572,10 @@ void OpenDBConnection()
     ConnectionState& s = state();
     if (s.inUse)
         throw DbError(QStringLiteral("The database connection is already open."));
-    const DriverChoice choice = chooseDriver(connectionSettings());
+    const QString copy = offline::threadWantsServerOnly() ? QString() : offline::localCopyForFallback();
+    const bool offlineNow = !copy.isEmpty() && offline::isWorkingOffline();
+    const DriverChoice choice =
+        offlineNow ? nativeSqlite(connectionSettings(), copy) : chooseDriver(connectionSettings());
     if (isPhysicallyOpen()) {
         if (choice.keepOpen && choice.sameTarget(s.opened)) {
             s.inUse = true;
@@ -577,7 +590,16 @@ void OpenDBConnection()
         }
         closePhysically();
     }
-    openPhysically(choice);
+    try {
+        openPhysically(choice);
+    } catch (const DbError& error) {
+        if (offlineNow || !canFallBackToCopy(choice, error, copy))
+            throw;
+        openPhysically(nativeSqlite(connectionSettings(), copy));
+        s.inUse = true;
+        offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
+        return;
+    }
     s.inUse = true;
 }
 
@@ -631,7 +653,8 @@ void forgetServerPassword()
 std::optional<QString> serverReadConnectionString(ServerRole role)
 {
     const ConnectionSettings& settings = connectionSettings();
-    if (settings.forceOdbc)
+    // While offline, searches read the copy through the thread's own connection.
+    if (settings.forceOdbc || (offline::isWorkingOffline() && !offline::threadWantsServerOnly()))
         return std::nullopt;
     const std::optional<ServerLogin> login = serverLoginInUse();
     if (!login)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/engine/DbFailure.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -14,6 +16,9 @@ namespace data::offline {
 // then on, an open that finds the server unreachable switches to the copy and tells
 // the window (once) through the handler, instead of failing.
 void setLocalCopyForFallback(const QString& copyPath); // empty: no fallback
+// The failures that mean the server is out of reach (rather than refusing or failing
+// on its own): only these send the work to the copy.
+bool meansServerOutOfReach(DbFailure failure);
 QString localCopyForFallback();
 
 bool isWorkingOffline();
@@ -26,5 +31,23 @@ void leaveOfflineMode();
 using OfflineHandler = std::function<void(bool offline)>;
 // Called on the thread that noticed the change; the window's handler posts to itself.
 void setOfflineHandler(OfflineHandler handler);
+
+// While one lives, the calling thread's opens reach the server even while the program
+// works offline, and a server that cannot be reached is a failure as on any other
+// desk: the work that brings the copy and the server together (a pull, a
+// synchronisation) must never take the copy for the server.
+class ServerOnlyScope {
+public:
+    ServerOnlyScope();
+    ~ServerOnlyScope();
+    ServerOnlyScope(const ServerOnlyScope&) = delete;
+    ServerOnlyScope& operator=(const ServerOnlyScope&) = delete;
+};
+bool threadWantsServerOnly();
+
+// Whether the data source's server takes connections again, given up on after the
+// timeout; nothing is logged in. Slow when the server is gone: call it off the
+// window's thread.
+bool serverAcceptsConnections(int connectTimeoutSeconds);
 
 } // namespace data::offline
