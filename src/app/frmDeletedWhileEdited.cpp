@@ -5,7 +5,7 @@
 namespace app {
 namespace {
 
-SyncChoiceDialog::Wording wording()
+SyncChoiceDialog::Wording deletedWording()
 {
     return {QStringLiteral("Deleted on the server"),
             QStringLiteral("While this desk worked offline and you changed these clients, someone deleted them on "
@@ -33,7 +33,7 @@ QList<QStringList> rowsOf(const std::vector<data::offline::DeletedWhileEdited>& 
 
 frmDeletedWhileEdited::frmDeletedWhileEdited(const std::vector<data::offline::DeletedWhileEdited>& clients,
                                              QWidget* parent)
-    : SyncChoiceDialog(wording(), rowsOf(clients), parent)
+    : SyncChoiceDialog(deletedWording(), rowsOf(clients), parent)
 {
     setObjectName(QStringLiteral("frmDeletedWhileEdited"));
 }

@@ -5,7 +5,7 @@
 namespace app {
 namespace {
 
-SyncChoiceDialog::Wording wording()
+SyncChoiceDialog::Wording conflictWording()
 {
     return {QStringLiteral("Changed on both sides"),
             QStringLiteral("While this desk worked offline, these fields were changed both here and on the server. "
@@ -39,7 +39,7 @@ QList<QStringList> rowsOf(const std::vector<data::offline::FieldConflict>& confl
 } // namespace
 
 frmSyncConflicts::frmSyncConflicts(const std::vector<data::offline::FieldConflict>& conflicts, QWidget* parent)
-    : SyncChoiceDialog(wording(), rowsOf(conflicts), parent)
+    : SyncChoiceDialog(conflictWording(), rowsOf(conflicts), parent)
 {
     setObjectName(QStringLiteral("frmSyncConflicts"));
 }

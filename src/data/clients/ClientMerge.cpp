@@ -54,7 +54,7 @@ QString shownText(const QString& column, const QVariant& value)
     return value.toString();
 }
 
-MissingRowError clientGone(qint64 clientId)
+MissingRowError mergedClientGone(qint64 clientId)
 {
     return MissingRowError(QStringLiteral("The client with number %1 is no longer in the database; it may have been "
                                           "deleted in another window or by another user. Nothing was merged.")
@@ -115,7 +115,7 @@ QString storedLog(qint64 clientId)
 {
     RecordSet rs = query(QStringLiteral("select Comments from ClientDetails where ClientID = ?"), {clientId});
     if (rs.eof())
-        throw clientGone(clientId);
+        throw mergedClientGone(clientId);
     return rs.text(QStringLiteral("Comments"));
 }
 
@@ -166,7 +166,7 @@ MergeSide readMergeSide(const ConnectionScope&, qint64 clientId)
         }
     });
     if (!found)
-        throw clientGone(clientId);
+        throw mergedClientGone(clientId);
     return side;
 }
 

@@ -3,15 +3,15 @@
 namespace data::schema {
 namespace {
 
-const QString kFunction = QStringLiteral("quorvendale_sync_stamp");
+const QString kStampFunction = QStringLiteral("quorvendale_sync_stamp");
 
 QStringList stampTrigger(const QString& table)
 {
-    const QString trigger = QStringLiteral("%1_%2").arg(kFunction, table.toLower());
+    const QString trigger = QStringLiteral("%1_%2").arg(kStampFunction, table.toLower());
     return {
         QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(trigger, table),
         QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT OR UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
-            .arg(trigger, table, kFunction),
+            .arg(trigger, table, kStampFunction),
     };
 }
 
@@ -39,7 +39,7 @@ QStringList syncStampStatements(const Dialect& dialect)
     QStringList statements{QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $fn$ "
                                           "BEGIN NEW.SyncStamp := pg_current_xact_id()::text::bigint; RETURN NEW; "
                                           "END $fn$")
-                               .arg(kFunction)};
+                               .arg(kStampFunction)};
     statements << stampTrigger(QStringLiteral("ClientDetails")) << stampTrigger(QStringLiteral("DeletedClients"));
     statements << appliedPolicies();
     return statements;
