@@ -313,17 +313,22 @@ void OfflineSyncTest::clientAddedOfflineGetsTheServersNumber()
 void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce_data()
 {
     QTest::addColumn<int>("exitAt");
-    QTest::addColumn<bool>("editedAgain"); // the first client, changed again here before the next synchronisation
-    // Two points per client: after the server's commit, before the copy's. Four clients.
+    // The client changed again here before the next synchronisation, if any.
+    QTest::addColumn<QString>("changedAgain");
+    // Two points per client: after the server's commit, before the copy's. Four clients:
+    // the edited one, the one added here, the removed one, the shared one.
     for (int point = 1; point <= 8; ++point)
-        QTest::addRow("cut off at point %d", point) << point << false;
-    QTest::newRow("cut off after the first commit, changed again") << 1 << true;
+        QTest::addRow("cut off at point %d", point) << point << QString();
+    QTest::newRow("cut off after the first commit, changed again") << 1 << QStringLiteral("edited");
+    QTest::newRow("cut off after the new client's commit, changed again") << 3 << QStringLiteral("added");
 }
 
 void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
 {
     QFETCH(int, exitAt);
-    QFETCH(bool, editedAgain);
+    QFETCH(QString, changedAgain);
+    const bool editedAgain = changedAgain == QLatin1String("edited");
+    const bool addedAgain = changedAgain == QLatin1String("added");
     SKIP_ON_FILE();
     RolesToDrop roles;
     TestDatabase db;
@@ -346,11 +351,26 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
         team.onCopyOf(team.a);
         act(edited, QStringLiteral("company=Again Co"));
     }
+    if (addedAgain) {
+        // Still under its provisional number here: the copy never heard back.
+        team.onCopyOf(team.a);
+        const qint64 added = desk::count(QStringLiteral("select ClientID from ClientDetails where ClientName = ?"),
+                                         {QStringLiteral("Met at the fair")});
+        QVERIFY(data::offline::isProvisionalClientId(added));
+        act(added, QStringLiteral("company=Again Co;log=CALL AFTER THE CUT"));
+    }
     const DeskRun clean = syncA(team);
     QCOMPARE(clean.exitCode, 0);
 
     team.onFixture();
     QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Met at the fair'")), 1);
+    if (addedAgain) {
+        const qint64 added = desk::count(QStringLiteral("select ClientID from ClientDetails where ClientName = ?"),
+                                         {QStringLiteral("Met at the fair")});
+        QCOMPARE(desk::read(added, QStringLiteral("Company")), QStringLiteral("Again Co"));
+        QCOMPARE(blocks(desk::read(added, QStringLiteral("Comments"))),
+                 (QStringList{QStringLiteral("CALL AFTER THE CUT"), QStringLiteral("ADDED OFFLINE")}));
+    }
     QCOMPARE(desk::read(edited, QStringLiteral("Phone")), QStringLiteral("here"));
     QCOMPARE(desk::read(edited, QStringLiteral("Company")),
              editedAgain ? QStringLiteral("Again Co") : QStringLiteral("Acme"));
@@ -363,7 +383,9 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     QCOMPARE(blocks(desk::read(shared, QStringLiteral("Comments"))),
              (QStringList{QStringLiteral("CALL FROM B"), QStringLiteral("first block")}));
     // Each change made offline was applied exactly once.
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes + (editedAgain ? 1 : 0));
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes + (addedAgain    ? 2
+                                                                                         : editedAgain ? 1
+                                                                                                       : 0));
     QCOMPARE(data::offline::pendingChangeCount(team.copyOf(team.a)), 0);
     team.onCopyOf(team.a);
     QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientID >= ?"),

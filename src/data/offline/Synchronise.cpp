@@ -133,6 +133,8 @@ public:
         if (const std::optional<qint64> serverId = alreadyApplied(client)) {
             const QStringList later = notApplied(client);
             const std::optional<RowTexts> server = serverRow(*serverId, false);
+            if (client.added && !client.deleted && !later.isEmpty() && server)
+                return update(renumberAppliedAdd(client, later, *server));
             if (later.isEmpty() || client.added || client.deleted || !server)
                 return settle(m_copy, client, server);
             // Cut off after the server kept the first changes, and changed here again
@@ -167,6 +169,58 @@ private:
         return later;
     }
 
+    // Cut off after the server took a client added here, and changed here again since:
+    // in one transaction of the copy, the client takes the server's number, the row
+    // the server kept becomes the base of the later changes, and the copy's row keeps
+    // what was written here; the later changes are then sent as any others.
+    PendingClient renumberAppliedAdd(const PendingClient& client, const QStringList& later, const RowTexts& server)
+    {
+        const std::optional<RowTexts> mine = copyRow(m_copy, QStringLiteral("ClientDetails"), client.clientId);
+        const qint64 serverId = field(server, "ClientID").toLongLong();
+        passSyncPoint();
+        CopyTransaction transaction(m_copy);
+        for (const QString& changeId : client.changeIds) {
+            if (m_applied.contains(changeId))
+                m_copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ChangeID = ?"), {changeId});
+        }
+        m_copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID = ?"), {client.clientId});
+        for (const char* table : {"ClientHistory", "DeletedClients", "SyncOutbox"}) {
+            m_copy.run(QStringLiteral("UPDATE %1 SET ClientID = ? WHERE ClientID = ?").arg(QLatin1String(table)),
+                       {serverId, client.clientId});
+        }
+        RowTexts kept = server;
+        if (mine) {
+            for (const schema::Column& column : clientColumns()) {
+                if (isSentOnAdd(column.name)) {
+                    const auto i = static_cast<std::size_t>(clientColumnIndex(column.name));
+                    kept[i] = (*mine)[i];
+                }
+            }
+        }
+        storeServerRow(m_copy, kept);
+        keepAsBase(serverId, server);
+        transaction.commit();
+        PendingClient rest = client;
+        rest.clientId = serverId;
+        rest.changeIds = later;
+        rest.added = false;
+        return rest;
+    }
+
+    // The server's row as the base the changes still to send were made on.
+    void keepAsBase(qint64 clientId, const RowTexts& server)
+    {
+        QStringList marks;
+        QVariantList values;
+        for (std::size_t i = 0; i < clientColumns().size(); ++i) {
+            marks << QStringLiteral("?");
+            values << typedValue(clientColumns()[i], server[i]);
+        }
+        m_copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {clientId});
+        m_copy.run(QStringLiteral("INSERT INTO SyncBase (%1) VALUES (%2)").arg(plainClientColumns(), marks.join(u',')),
+                   values);
+    }
+
     void settleApplied(const PendingClient& client, const RowTexts& server)
     {
         passSyncPoint();
@@ -175,15 +229,7 @@ private:
             if (m_applied.contains(changeId))
                 m_copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ChangeID = ?"), {changeId});
         }
-        QStringList marks;
-        QVariantList values;
-        for (std::size_t i = 0; i < clientColumns().size(); ++i) {
-            marks << QStringLiteral("?");
-            values << typedValue(clientColumns()[i], server[i]);
-        }
-        m_copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {client.clientId});
-        m_copy.run(QStringLiteral("INSERT INTO SyncBase (%1) VALUES (%2)").arg(plainClientColumns(), marks.join(u',')),
-                   values);
+        keepAsBase(client.clientId, server);
         transaction.commit();
     }
 
