@@ -23,7 +23,11 @@ function(quorvendale_precompile target layer)
 endfunction()
 
 # The tests build one file each: they reuse the precompiled header of the support
-# library they link, which is made with the same flags.
+# library they link, which is made with the same flags. Libraries of one layer whose
+# Qt modules, and so whose compile definitions, are the same share one header as well
+# (the data rooms and the database builder; ui, clients and admin): a library that
+# later links another Qt module gets a header of its own again, which the compiler
+# says at once (-Winvalid-pch, an error with warnings as errors; clang refuses it).
 function(quorvendale_reuse_precompiled target from)
     if(QUORVENDALE_PCH)
         target_precompile_headers(${target} REUSE_FROM ${from})

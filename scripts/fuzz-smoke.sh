@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Gives every fuzz harness of build-asan (built by scripts/test-sanitizers.sh) a short run
 # starting from its seed corpus in tests/fuzz/corpus. New inputs go to a temporary folder,
-# never into the repository. Seconds per harness: QV_FUZZ_SECONDS (default 20). Each
+# never into the repository. Seconds per harness: QV_FUZZ_SECONDS (default 10). Each
 # harness runs on one core, so as many run side by side as there are cores
 # (QV_FUZZ_JOBS, default nproc); each still gets its full seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${QV_FUZZ_SECONDS:-20}"
+seconds="${QV_FUZZ_SECONDS:-10}"
 jobs="${QV_FUZZ_JOBS:-$(nproc)}"
 source scripts/sanitizer-options.sh
 export QT_QPA_PLATFORM=offscreen

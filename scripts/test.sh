@@ -25,9 +25,10 @@ step format bash scripts/check-format.sh
 # Configured for /usr from the start, so the package is made from this same tree. The
 # package strips its programs, and a failing test's backtrace needs only function names
 # and lines, so the tree keeps minimal debug information: a fifth less compile time, and
-# much less to link.
+# much less to link. CI builds from scratch, so each target compiles its files in batches
+# (cmake/UnityBuild.cmake).
 step build bash scripts/build.sh -DQUORVENDALE_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DQUORVENDALE_UNITY=ON
 step package bash scripts/package.sh
 step accessibility bash tests/accessibility/at-spi-check.sh build
 step sanitizers bash scripts/test-sanitizers.sh

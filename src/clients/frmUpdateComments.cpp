@@ -29,7 +29,7 @@ constexpr quint32 kCommentBack = 0x00C0E0FF;
 constexpr quint32 kLightYellow = 0x00C0FFFF;
 constexpr quint32 kDarkLabel = 0x00000040;
 
-QLabel* fieldLabel(const QString& text, QWidget* parent)
+QLabel* darkCaption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFont(ui::namedFont(QStringLiteral("Microsoft Sans Serif"), 8.25, true));
@@ -67,7 +67,7 @@ void frmUpdateComments::buildControls()
     ui::setBackground(m_comments, kCommentBack);
     ui::nameControl(m_comments, lblComments);
 
-    auto* lblFollowupon = fieldLabel(QStringLiteral("Follow Up Date"), this);
+    auto* lblFollowupon = darkCaption(QStringLiteral("Follow Up Date"), this);
     lblFollowupon->setObjectName(QStringLiteral("lblFollowupon"));
     m_followUpOn = new ui::DatePicker(this, QStringLiteral("dd MMM yyyy"));
     m_followUpOn->setObjectName(QStringLiteral("dtFUO"));
@@ -75,14 +75,14 @@ void frmUpdateComments::buildControls()
     m_followUpOn->setCheckBoxVisible(false);
     ui::nameControl(m_followUpOn, lblFollowupon);
 
-    auto* lblFUOtime = fieldLabel(QStringLiteral("Follow Up Time"), this);
+    auto* lblFUOtime = darkCaption(QStringLiteral("Follow Up Time"), this);
     lblFUOtime->setObjectName(QStringLiteral("lblFUOtime"));
     m_followUpTime = new ui::TimePicker(this, QStringLiteral("h:mm AP"));
     m_followUpTime->setObjectName(QStringLiteral("dtFUOtime"));
     ui::nameControl(m_followUpTime, lblFUOtime);
     connect(m_followUpTime, &ui::TimePicker::clicked, this, &frmUpdateComments::proposePresentTime);
 
-    auto* lblStatus = fieldLabel(QStringLiteral("Status              : "), this);
+    auto* lblStatus = darkCaption(QStringLiteral("Status              : "), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     m_status = new QComboBox(this);
     m_status->setObjectName(QStringLiteral("cmbEditStatus"));

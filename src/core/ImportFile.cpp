@@ -43,7 +43,7 @@ bool isValidUtf8(const QByteArray& bytes)
 }
 
 // libcsv trims unquoted blanks; a tab is a separator in TSV files, never a blank.
-int isBlank(unsigned char c)
+int isCsvBlank(unsigned char c)
 {
     return c == ' ' ? 1 : 0;
 }
@@ -214,7 +214,7 @@ ParsedTable parseTable(const QString& text, QChar separator)
     if (csv_init(&parser, 0) != 0)
         return {{}, QStringLiteral("Not enough memory to read the file.")};
     csv_set_delim(&parser, static_cast<unsigned char>(separator.toLatin1()));
-    csv_set_space_func(&parser, isBlank);
+    csv_set_space_func(&parser, isCsvBlank);
 
     Collector collector;
     const QByteArray bytes = text.toUtf8();

@@ -1,5 +1,6 @@
 #include "core/ImportSources.h"
 
+#include "core/ClientEdit.h"
 #include "data/clients/ClientImport.h"
 #include "data/engine/Connection.h"
 #include "data/lists/Lookups.h"
@@ -9,7 +10,6 @@ namespace {
 
 const QString kDefaultCity = QStringLiteral("Bangalore");
 const QString kDefaultCountry = QStringLiteral("India");
-const qint16 kDefaultStatusId = 1;
 
 } // namespace
 

@@ -20,8 +20,6 @@
 namespace search {
 namespace {
 
-constexpr quint32 kLabelRed = 0x000040;
-constexpr quint32 kGrey = 0xE0E0E0;
 constexpr quint32 kDarkBlue = 0xC00000;
 constexpr quint32 kHeadingRed = 0x000080;
 
@@ -64,7 +62,7 @@ void showInPicker(Picker* picker, const std::optional<Value>& value, const Value
 
 void setFlatLook(QWidget* box)
 {
-    ui::setBackground(box, kGrey);
+    ui::setBackground(box, ui::kLightGrey);
     if (auto* line = qobject_cast<QLineEdit*>(box))
         line->setFrame(false);
     else if (auto* multi = qobject_cast<QPlainTextEdit*>(box))
@@ -235,7 +233,7 @@ QLabel* DetailsPanel::fieldLabel(const QString& text, QWidget* control)
 {
     auto* label = new QLabel(text, this);
     label->setFont(labelFont());
-    ui::setForeground(label, kLabelRed);
+    ui::setForeground(label, ui::kCaptionRed);
     ui::nameControl(control, label);
     return label;
 }

@@ -33,11 +33,9 @@
 namespace search {
 namespace {
 
-constexpr quint32 kLightYellow = 0xC0FFFF;
-
 void setEditLook(QWidget* box)
 {
-    ui::setBackground(box, kLightYellow);
+    ui::setBackground(box, ui::kLightYellow);
     box->setFocusPolicy(Qt::StrongFocus);
     if (auto* line = qobject_cast<QLineEdit*>(box)) {
         line->setFrame(true);
@@ -178,7 +176,7 @@ void ResultsEditing::showEditLook()
     setFlatLook(panel->txteditLMO());
     panel->txtEditClientid()->setFocusPolicy(Qt::NoFocus);
     panel->frameClientId()->setEnabled(false);
-    ui::setBackground(m_screen->txtComments(), kLightYellow);
+    ui::setBackground(m_screen->txtComments(), ui::kLightYellow);
 }
 
 void ResultsEditing::takeOverShownClient()

@@ -37,8 +37,6 @@ namespace search {
 namespace {
 
 constexpr quint32 kTeal = 0xC0C000;
-constexpr quint32 kGrey = 0xE0E0E0;
-constexpr quint32 kLightYellow = 0xC0FFFF;
 
 QPushButton* boldButton(const QString& text, const QString& name, QWidget* parent)
 {
@@ -144,7 +142,7 @@ void frmResults::buildWindow()
     }
     buttons->addStretch(1);
     auto* detailsColumn = new QWidget(this);
-    ui::setBackground(detailsColumn, kGrey);
+    ui::setBackground(detailsColumn, ui::kLightGrey);
     auto* detailsLayout = new QVBoxLayout(detailsColumn);
     detailsLayout->addWidget(m_details, 1);
     detailsLayout->addWidget(new ContactLinks(m_details->txtEditEmailid(), m_details->txtEditPhone(), detailsColumn));
@@ -154,7 +152,7 @@ void frmResults::buildWindow()
     frameComments->setObjectName(QStringLiteral("frameComments"));
     frameComments->setFlat(true);
     frameComments->setFont(ui::sansBold());
-    ui::setBackground(frameComments, kGrey);
+    ui::setBackground(frameComments, ui::kLightGrey);
     auto* label1 = new QLabel(QStringLiteral("Interactions"), frameComments);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setFont(ui::namedFont(QStringLiteral("Microsoft Sans Serif"), 8.25, true));
@@ -354,7 +352,7 @@ void frmResults::ShowClientDetails(int row, int timeRow)
         button->setEnabled(false);
     if (!m_details->companyDescriptionRead())
         m_editRecord->setEnabled(false);
-    ui::setBackground(m_comments, kLightYellow);
+    ui::setBackground(m_comments, ui::kLightYellow);
 }
 
 void frmResults::searchAgain()

@@ -31,16 +31,13 @@
 namespace search {
 namespace {
 
-constexpr quint32 kGrey = 0xE0E0E0;
-constexpr quint32 kLabelRed = 0x000040;
-constexpr quint32 kWhite = 0xFFFFFF;
 const QString kAny = QStringLiteral("<Any>");
 
 QLabel* label(const QString& text, QWidget* control, QWidget* parent)
 {
     auto* lbl = new QLabel(text, parent);
     lbl->setFont(ui::sansBold());
-    ui::setForeground(lbl, kLabelRed);
+    ui::setForeground(lbl, ui::kCaptionRed);
     ui::nameControl(control, lbl);
     return lbl;
 }
@@ -49,14 +46,9 @@ template <typename Box> Box* entryBox(const QString& name, QWidget* parent)
 {
     auto* box = new Box(parent);
     box->setObjectName(name);
-    ui::setBackground(box, kWhite);
+    ui::setBackground(box, ui::kWhite);
     box->setMinimumWidth(ui::twipsToPixels(2175));
     return box;
-}
-
-QString plainText(const QPlainTextEdit* box)
-{
-    return box->toPlainText();
 }
 
 QList<core::PickedEntry> pickedEntries(const QListWidget* list)
@@ -96,7 +88,7 @@ frmSearch::frmSearch(QWidget* parent) : QWidget(parent)
 
 void frmSearch::buildWindow()
 {
-    ui::setBackground(this, kGrey);
+    ui::setBackground(this, ui::kLightGrey);
     auto* title = new QLabel(QStringLiteral("Enter The Search Criteria "), this);
     title->setObjectName(QStringLiteral("lblTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -462,8 +454,8 @@ core::SearchCriteria frmSearch::criteria() const
     c.companyType = m_companyType->text();
     c.companySize = m_companySize->text();
     c.designation = m_designation->text();
-    c.email = plainText(m_email);
-    c.phone = plainText(m_phone);
+    c.email = m_email->toPlainText();
+    c.phone = m_phone->toPlainText();
     c.comments = m_comments->text();
     c.statusIds = ui::selectedIds(m_statuses);
     c.cityIds = ui::selectedIds(m_cities);

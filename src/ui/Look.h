@@ -12,6 +12,13 @@ namespace ui {
 // a number with the top bit set (0x800000NN) names a colour of the desktop's palette.
 QColor colorFromBgr(quint32 bgr);
 
+// Colours that several screens share.
+inline constexpr quint32 kWhite = 0x00FFFFFF;
+inline constexpr quint32 kLightGrey = 0x00E0E0E0;
+inline constexpr quint32 kLightYellow = 0x00C0FFFF;
+// The dark red of field captions.
+inline constexpr quint32 kCaptionRed = 0x00000040;
+
 // Sizes are given in twips (1/1440 inch).
 int twipsToPixels(int twips);
 

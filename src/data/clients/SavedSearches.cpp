@@ -8,7 +8,7 @@
 namespace data {
 namespace {
 
-const QString kTable = QStringLiteral("SavedSearch");
+const QString kSavedSearchTable = QStringLiteral("SavedSearch");
 
 // Everyone's searches have no owner; "= ?" never matches a null.
 QString ownerCondition(const QString& ownerName)
@@ -50,7 +50,8 @@ qint64 saveSearch(const ConnectionScope&, const QString& name, const QString& ow
         values << ownerValues(ownerName);
         execute(QStringLiteral("delete from SavedSearch where lower(Name) = ? and ") + ownerCondition(ownerName),
                 values);
-        id = insertRow(kTable, {QStringLiteral("Name"), QStringLiteral("OwnerName"), QStringLiteral("Criteria")},
+        id = insertRow(kSavedSearchTable,
+                       {QStringLiteral("Name"), QStringLiteral("OwnerName"), QStringLiteral("Criteria")},
                        {sqlText(name), ownerName.isEmpty() ? nullText() : sqlText(ownerName), sqlText(criteria)});
     });
     return id;

@@ -16,7 +16,7 @@
 namespace data {
 namespace {
 
-PGconn* nativeHandle()
+PGconn* sharedPostgresConnection()
 {
     const QVariant handle = sharedDatabase().driver()->handle();
     if (!handle.isValid() || !isPostgresHandle(handle))
@@ -246,7 +246,7 @@ QString numberedPlaceholders(const QString& sql)
 bool forEachNativePostgresRow(const QString& sql, const QVariantList& params,
                               const std::function<void(const Utf8Row&)>& visit)
 {
-    PGconn* connection = nativeHandle();
+    PGconn* connection = sharedPostgresConnection();
     if (!connection)
         return false;
     StatementWatch watch;

@@ -12,7 +12,7 @@
 namespace data {
 namespace {
 
-sqlite3* nativeHandle()
+sqlite3* sharedSqliteDatabase()
 {
     const QVariant handle = sharedDatabase().driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -106,7 +106,7 @@ constexpr int kStepsBetweenQuestions = 20000;
 bool forEachNativeSqliteRow(const QString& sql, const QVariantList& params,
                             const std::function<void(const Utf8Row&)>& visit)
 {
-    sqlite3* db = nativeHandle();
+    sqlite3* db = sharedSqliteDatabase();
     if (!db)
         return false;
     Statement statement(db, sql);
@@ -118,7 +118,7 @@ bool forEachNativeSqliteRow(const QString& sql, const QVariantList& params,
 
 QString nativeSqliteFile()
 {
-    sqlite3* db = nativeHandle();
+    sqlite3* db = sharedSqliteDatabase();
     if (!db)
         return {};
     const char* file = sqlite3_db_filename(db, "main");

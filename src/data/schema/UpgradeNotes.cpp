@@ -12,7 +12,7 @@ namespace {
 
 // Made only when an upgrade has something to tell, and gone again once it was told,
 // so a database normally holds no such table.
-const QString kTable = QStringLiteral("UpgradeNotes");
+const QString kNotesTable = QStringLiteral("UpgradeNotes");
 
 } // namespace
 
@@ -21,16 +21,16 @@ void keepUpgradeNotes(QSqlDatabase& db, const Dialect& dialect, const QStringLis
     if (notes.isEmpty())
         return;
     runStatement(db, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (NoteID %2, Note TEXT NOT NULL)")
-                         .arg(kTable, dialect.autoIdColumn()));
+                         .arg(kNotesTable, dialect.autoIdColumn()));
     for (const QString& note : notes)
-        runStatement(db, QStringLiteral("INSERT INTO %1 (Note) VALUES (?)").arg(kTable), {note});
+        runStatement(db, QStringLiteral("INSERT INTO %1 (Note) VALUES (?)").arg(kNotesTable), {note});
 }
 
 QStringList takeUpgradeNotes(QSqlDatabase& db, const Dialect& dialect)
 {
-    if (queryValue(db, dialect.tableCountQuery(), {kTable}).toLongLong() == 0)
+    if (queryValue(db, dialect.tableCountQuery(), {kNotesTable}).toLongLong() == 0)
         return {};
-    const QString sql = QStringLiteral("select Note from %1 order by NoteID").arg(kTable);
+    const QString sql = QStringLiteral("select Note from %1 order by NoteID").arg(kNotesTable);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(sql))
@@ -39,7 +39,7 @@ QStringList takeUpgradeNotes(QSqlDatabase& db, const Dialect& dialect)
     while (q.next())
         notes << q.value(0).toString();
     q.finish();
-    runStatement(db, QStringLiteral("DROP TABLE %1").arg(kTable));
+    runStatement(db, QStringLiteral("DROP TABLE %1").arg(kNotesTable));
     return notes;
 }
 
