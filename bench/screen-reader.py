@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""A screen reader's client for the screen-reader benchmark: starts the benchmark
+program, finds it on the accessibility bus, asks for the events a screen reader asks
+for, and answers them as one does: when the focus moves, or the focused cell or row
+of a table changes, it reads the table's size and the cells of its current row.
+
+    screen-reader.py PROGRAM ARGUMENTS...
+
+It tells the program it is listening by creating the file QV_BENCH_READER_READY, and
+prints, when the program has ended, how many events it took and how many of them
+came from the results grid.
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+READY = os.environ["QV_BENCH_READER_READY"]
+# What a screen reader listens to: every object event (children added, states, names,
+# the active cell), the focus and the windows.
+EVENTS = ["object:", "focus:", "window:", "document:"]
+
+program = None
+events = 0
+table_events = 0
+answered = 0
+
+
+def application():
+    end = time.time() + 120
+    while time.time() < end:
+        if program.poll() is not None:
+            raise SystemExit(f"screen-reader: the program exited (status {program.returncode})")
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name.startswith("quorvendale"):
+                return app
+        time.sleep(0.2)
+    raise SystemExit("screen-reader: the program did not appear on the accessibility bus")
+
+
+def table_of(node):
+    for _ in range(3):
+        if node is None:
+            return None
+        if node.getRole() == pyatspi.ROLE_TABLE:
+            return node
+        node = node.parent
+    return None
+
+
+def read_current_row(table):
+    """What a screen reader says when it lands in a table: its size and the current row."""
+    global answered
+    grid = table.queryTable()
+    rows, columns = grid.nRows, grid.nColumns
+    if rows == 0:
+        return
+    words = []
+    for column in range(min(columns, 6)):
+        cell = grid.getAccessibleAt(0, column)
+        if cell is not None:
+            words.append(cell.name)
+    answered += 1
+
+
+def on_event(event):
+    global events, table_events
+    events += 1
+    try:
+        table = table_of(event.source)
+        if table is None:
+            return
+        table_events += 1
+        if event.type.startswith(("focus", "object:state-changed:focused", "object:active-descendant-changed")):
+            read_current_row(table)
+    except GLib.GError:
+        pass  # objects come and go while the screens change
+
+
+def watch_program():
+    if program.poll() is not None:
+        pyatspi.Registry.stop()
+        return False
+    return True
+
+
+def main():
+    global program
+    program = subprocess.Popen(sys.argv[1:])
+    try:
+        application()
+        pyatspi.Registry.registerEventListener(on_event, *EVENTS)
+        open(READY, "w").close()
+        GLib.timeout_add(100, watch_program)
+        pyatspi.Registry.start()
+    finally:
+        if program.poll() is None:
+            program.terminate()
+        program.wait()
+    print(f"screen-reader: {events} events, {table_events} from the grid, {answered} rows read",
+          file=sys.stderr)
+    sys.exit(program.returncode)
+
+
+main()
