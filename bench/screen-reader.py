@@ -14,6 +14,7 @@ import os
 import subprocess
 import sys
 import time
+from collections import Counter
 
 import pyatspi
 from gi.repository import GLib
@@ -27,6 +28,7 @@ program = None
 events = 0
 table_events = 0
 answered = 0
+grid_event_types = Counter()
 
 
 def application():
@@ -58,11 +60,12 @@ def read_current_row(table):
     rows, columns = grid.nRows, grid.nColumns
     if rows == 0:
         return
-    words = []
+    words = [f"{rows} rows, {columns} columns"]
     for column in range(min(columns, 6)):
         cell = grid.getAccessibleAt(0, column)
+        header = grid.getColumnHeader(column)
         if cell is not None:
-            words.append(cell.name)
+            words.append(f"{header.name if header is not None else ''} {cell.name}")
     answered += 1
 
 
@@ -74,9 +77,10 @@ def on_event(event):
         if table is None:
             return
         table_events += 1
+        grid_event_types[event.type] += 1
         if event.type.startswith(("focus", "object:state-changed:focused", "object:active-descendant-changed")):
             read_current_row(table)
-    except GLib.GError:
+    except (GLib.GError, NotImplementedError, AttributeError):
         pass  # objects come and go while the screens change
 
 
@@ -102,6 +106,8 @@ def main():
         program.wait()
     print(f"screen-reader: {events} events, {table_events} from the grid, {answered} rows read",
           file=sys.stderr)
+    for kind, count in grid_event_types.most_common():
+        print(f"screen-reader: {count} x {kind}", file=sys.stderr)
     sys.exit(program.returncode)
 
 

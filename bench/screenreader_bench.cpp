@@ -129,7 +129,9 @@ int main(int argc, char* argv[])
                    .arg(loadGap, 0, 'f', 3)
                    .arg(results->grid()->rows() - 1);
         out.flush();
-        answerFor(1000); // the client reads the results before the next search
+        // The client reads the results before the next search (QV_BENCH_HOLD_MS holds them
+        // longer, for a look through the bus by hand).
+        answerFor(1000 + qEnvironmentVariableIntValue("QV_BENCH_HOLD_MS"));
     }
     ui::Screens::closeAll();
     return 0;
