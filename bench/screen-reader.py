@@ -20,6 +20,9 @@ import pyatspi
 from gi.repository import GLib
 
 READY = os.environ["QV_BENCH_READER_READY"]
+# The program notes here when it presses "Search" (CLOCK_MONOTONIC, nanoseconds).
+PRESSES = os.environ.get("QV_BENCH_READER_LOG")
+first_rows_read = {}  # search -> seconds from its press to the first row read
 # What a screen reader listens to: every object event (children added, states, names,
 # the active cell), the focus and the windows.
 EVENTS = ["object:", "focus:", "window:", "document:"]
@@ -67,6 +70,30 @@ def read_current_row(table):
         if cell is not None:
             words.append(f"{header.name if header is not None else ''} {cell.name}")
     answered += 1
+    note_first_row()
+
+
+def latest_press():
+    if not PRESSES or not os.path.exists(PRESSES):
+        return None
+    with open(PRESSES) as presses:
+        lines = presses.read().splitlines()
+    return lines[-1].split(" ", 2)[1:] if lines else None
+
+
+def awaiting_first_row():
+    press = latest_press()
+    return press is not None and press[1] not in first_rows_read
+
+
+def note_first_row():
+    """The first row read after the latest press of "Search": what its user hears first."""
+    press = latest_press()
+    if press is None:
+        return
+    when, search = press
+    if search not in first_rows_read:
+        first_rows_read[search] = (time.monotonic_ns() - int(when)) / 1e9
 
 
 def on_event(event):
@@ -80,6 +107,8 @@ def on_event(event):
         grid_event_types[event.type] += 1
         if event.type.startswith(("focus", "object:state-changed:focused", "object:active-descendant-changed")):
             read_current_row(table)
+        elif awaiting_first_row():
+            read_current_row(table)  # a new grid came up: a screen reader looks at it
     except (GLib.GError, NotImplementedError, AttributeError):
         pass  # objects come and go while the screens change
 
@@ -106,6 +135,8 @@ def main():
         program.wait()
     print(f"screen-reader: {events} events, {table_events} from the grid, {answered} rows read",
           file=sys.stderr)
+    for search, seconds in first_rows_read.items():
+        print(f"| first row read through the bus | {search} | {seconds:.3f} s |")
     for kind, count in grid_event_types.most_common():
         print(f"screen-reader: {count} x {kind}", file=sys.stderr)
     sys.exit(program.returncode)

@@ -52,18 +52,35 @@ bus_pid=$!
 wait_for_line "$session/bus" "$bus_pid" || { echo "screen-reader: no session bus" >&2; exit 1; }
 export DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$session/bus")"
 
-QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QV_BENCH_READER_READY="$session/reader-ready" \
-    /usr/bin/python3 "$here/screen-reader.py" "$bench" "$clients" "$work" "screen reader" | tee "$session/reader"
+# On a busy machine the program now and then fails to reach a display that has just come
+# up; one more try then.
+read_through_bus() {
+    rm -f "$session/reader-ready" "$session/presses"
+    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QV_BENCH_READER_READY="$session/reader-ready" \
+        QV_BENCH_READER_LOG="$session/presses" \
+        /usr/bin/python3 "$here/screen-reader.py" "$bench" "$clients" "$work" "screen reader" >"$session/reader"
+}
+read_through_bus || read_through_bus
+cat "$session/reader"
 
-# Per search: first rows, full load and longest gap with the screen reader over offscreen.
+# Per search: the screen reader's run over the offscreen one, and the first row the
+# client read through the bus over the first rows painted offscreen.
 echo
-echo "| Search | First rows | Full load | Longest gap |"
-echo "|---|---:|---:|---:|"
+echo "| Search | First rows | Full load | Longest gap | First row read through the bus |"
+echo "|---|---:|---:|---:|---:|"
 awk -F'|' '
     function seconds(field) { gsub(/[ s]/, "", field); return field + 0 }
     function ratio(a, b) { return b > 0 ? sprintf("%.1fx", a / b) : "-" }
     FNR == NR { first[$3] = seconds($4); full[$3] = seconds($5); gap[$3] = seconds($6); next }
-    ($3 in first) {
-        printf "|%s| %s | %s | %s |\n", $3, ratio(seconds($4), first[$3]), ratio(seconds($5), full[$3]),
-            ratio(seconds($6), gap[$3])
+    $2 == " first row read through the bus " { heard[$3] = seconds($4); next }
+    $2 == " screen reader " && ($3 in first) {
+        searches[++count] = $3
+        line[$3] = sprintf("|%s| %s | %s | %s |", $3, ratio(seconds($4), first[$3]), ratio(seconds($5), full[$3]),
+            ratio(seconds($6), gap[$3]))
+    }
+    END {
+        for (i = 1; i <= count; ++i) {
+            s = searches[i]
+            print line[s] " " (s in heard ? sprintf("%.3f s (%s)", heard[s], ratio(heard[s], first[s])) : "-") " |"
+        }
     }' "$session/offscreen" "$session/reader"

@@ -8,7 +8,9 @@
 // the first rows painted, to the grid holding every row, the longest wait between two
 // turns of the event loop during the load, and the rows. With QV_BENCH_READER_READY
 // naming a file, each search waits until that file exists: the screen reader's client
-// creates it once it listens.
+// creates it once it listens. With QV_BENCH_READER_LOG naming a file, the moment of
+// each press of "Search" is added to it (steady clock, in nanoseconds), for the client
+// to time the first row it reads through the bus.
 
 #include "BenchSupport.h"
 #include "data/schema/SchemaUpgrade.h"
@@ -22,11 +24,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 namespace {
@@ -81,6 +85,22 @@ void waitForReader()
     }
 }
 
+// The client reads the clock the same way (CLOCK_MONOTONIC).
+void notePress(const QString& search)
+{
+    const QString log = qEnvironmentVariable("QV_BENCH_READER_LOG");
+    if (log.isEmpty())
+        return;
+    QFile file(log);
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        qFatal("cannot write %s", qPrintable(log));
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    file.write(QStringLiteral("pressed %1 %2\n")
+                   .arg(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())
+                   .arg(search)
+                   .toUtf8());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -114,6 +134,7 @@ int main(int argc, char* argv[])
         screen->txtCompany()->setText(search.company);
         answerFor(500); // the client has read the new screen
 
+        notePress(search.name);
         QElapsedTimer timer;
         timer.start();
         screen->cmdFindresult()->click();
