@@ -59,6 +59,7 @@ def table_of(node):
 def read_current_row(table):
     """What a screen reader says when it lands in a table: its size and the current row."""
     global answered
+    started = time.monotonic()
     grid = table.queryTable()
     rows, columns = grid.nRows, grid.nColumns
     if rows == 0:
@@ -70,7 +71,7 @@ def read_current_row(table):
         if cell is not None:
             words.append(f"{header.name if header is not None else ''} {cell.name}")
     answered += 1
-    note_first_row()
+    note_first_row(time.monotonic() - started)
 
 
 def latest_press():
@@ -86,14 +87,14 @@ def awaiting_first_row():
     return press is not None and press[1] not in first_rows_read
 
 
-def note_first_row():
+def note_first_row(reading):
     """The first row read after the latest press of "Search": what its user hears first."""
     press = latest_press()
     if press is None:
         return
     when, search = press
     if search not in first_rows_read:
-        first_rows_read[search] = (time.monotonic_ns() - int(when)) / 1e9
+        first_rows_read[search] = ((time.monotonic_ns() - int(when)) / 1e9, reading)
 
 
 def on_event(event):
@@ -135,8 +136,9 @@ def main():
         program.wait()
     print(f"screen-reader: {events} events, {table_events} from the grid, {answered} rows read",
           file=sys.stderr)
-    for search, seconds in first_rows_read.items():
-        print(f"| first row read through the bus | {search} | {seconds:.3f} s |")
+    for search, (seconds, reading) in first_rows_read.items():
+        # The second figure: how long the client's questions about the row took.
+        print(f"| first row read through the bus | {search} | {seconds:.3f} s | {reading:.3f} s |")
     for kind, count in grid_event_types.most_common():
         print(f"screen-reader: {count} x {kind}", file=sys.stderr)
     sys.exit(program.returncode)
