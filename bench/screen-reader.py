@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """A screen reader's client for the screen-reader benchmark: starts the benchmark
 program, finds it on the accessibility bus, asks for the events a screen reader asks
-for, and answers them as one does: when the focus moves, or the focused cell or row
-of a table changes, it reads the table's size and the cells of its current row.
+for, and answers them as one does: when the focus moves in a table, or a grid comes up
+after a press of "Search", it reads the table's size and the cells of its first row
+with their column headers.
 
     screen-reader.py PROGRAM ARGUMENTS...
 
-It tells the program it is listening by creating the file QV_BENCH_READER_READY, and
-prints, when the program has ended, how many events it took and how many of them
-came from the results grid.
+It tells the program it is listening by creating the file QV_BENCH_READER_READY. When
+the program has ended it prints, per search, how long after the press it had read the
+first row and how long its questions about that row took, then how many events it
+took and which ones came from the grid.
 """
 import os
 import subprocess
@@ -22,7 +24,7 @@ from gi.repository import GLib
 READY = os.environ["QV_BENCH_READER_READY"]
 # The program notes here when it presses "Search" (CLOCK_MONOTONIC, nanoseconds).
 PRESSES = os.environ.get("QV_BENCH_READER_LOG")
-first_rows_read = {}  # search -> seconds from its press to the first row read
+first_rows_read = {}  # search -> (seconds from its press to the row read, seconds reading it)
 # What a screen reader listens to: every object event (children added, states, names,
 # the active cell), the focus and the windows.
 EVENTS = ["object:", "focus:", "window:", "document:"]
