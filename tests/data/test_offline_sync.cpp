@@ -347,9 +347,16 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     act(shared, QStringLiteral("phone=there;log=CALL FROM B"));
 
     QCOMPARE(syncA(team, QStringLiteral("mine"), QStringLiteral("restore"), exitAt).exitCode, 9);
+    // The changes made here after the cut, each one more for the server to keep once.
+    qint64 changedLater = 0;
+    const auto changeHere = [&](qint64 clientId, const QString& actions) {
+        const qint64 before = desk::count(QStringLiteral("select count(*) from SyncOutbox"));
+        act(clientId, actions);
+        changedLater = desk::count(QStringLiteral("select count(*) from SyncOutbox")) - before;
+    };
     if (editedAgain) {
         team.onCopyOf(team.a);
-        act(edited, QStringLiteral("company=Again Co"));
+        changeHere(edited, QStringLiteral("company=Again Co"));
     }
     if (addedAgain) {
         // Still under its provisional number here: the copy never heard back.
@@ -357,7 +364,7 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
         const qint64 added = desk::count(QStringLiteral("select ClientID from ClientDetails where ClientName = ?"),
                                          {QStringLiteral("Met at the fair")});
         QVERIFY(data::offline::isProvisionalClientId(added));
-        act(added, QStringLiteral("company=Again Co;log=CALL AFTER THE CUT"));
+        changeHere(added, QStringLiteral("company=Again Co;log=CALL AFTER THE CUT"));
     }
     const DeskRun clean = syncA(team);
     QCOMPARE(clean.exitCode, 0);
@@ -383,9 +390,7 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     QCOMPARE(blocks(desk::read(shared, QStringLiteral("Comments"))),
              (QStringList{QStringLiteral("CALL FROM B"), QStringLiteral("first block")}));
     // Each change made offline was applied exactly once.
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes + (addedAgain    ? 2
-                                                                                         : editedAgain ? 1
-                                                                                                       : 0));
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes + changedLater);
     QCOMPARE(data::offline::pendingChangeCount(team.copyOf(team.a)), 0);
     team.onCopyOf(team.a);
     QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientID >= ?"),

@@ -197,7 +197,9 @@ private:
                 }
             }
         }
-        storeServerRow(m_copy, kept);
+        // Not through the writer of the server's rows, which leaves alone a client with
+        // changes still to send: this one has them.
+        insertRow(QStringLiteral("ClientDetails"), kept);
         keepAsBase(serverId, server);
         transaction.commit();
         PendingClient rest = client;
@@ -210,14 +212,19 @@ private:
     // The server's row as the base the changes still to send were made on.
     void keepAsBase(qint64 clientId, const RowTexts& server)
     {
+        m_copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {clientId});
+        insertRow(QStringLiteral("SyncBase"), server);
+    }
+
+    void insertRow(const QString& table, const RowTexts& row)
+    {
         QStringList marks;
         QVariantList values;
         for (std::size_t i = 0; i < clientColumns().size(); ++i) {
             marks << QStringLiteral("?");
-            values << typedValue(clientColumns()[i], server[i]);
+            values << typedValue(clientColumns()[i], row[i]);
         }
-        m_copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {clientId});
-        m_copy.run(QStringLiteral("INSERT INTO SyncBase (%1) VALUES (%2)").arg(plainClientColumns(), marks.join(u',')),
+        m_copy.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, plainClientColumns(), marks.join(u',')),
                    values);
     }
 
