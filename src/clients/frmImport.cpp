@@ -1,5 +1,6 @@
 #include "clients/frmImport.h"
 
+#include "clients/frmMerge.h"
 #include "core/Clock.h"
 #include "core/ImportSources.h"
 #include "core/ImportWorkbook.h"
@@ -9,6 +10,7 @@
 #include "ui/Failures.h"
 #include "ui/LongWork.h"
 #include "ui/MessageBox.h"
+#include "ui/Screens.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,10 +23,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace clients {
 namespace {
@@ -35,7 +39,7 @@ const int kListedRows = 500;
 
 // One letter per field, none shared with another control of the window: the
 // captions use 22 different letters between them, one for each control but Close,
-// which Escape presses.
+// which Escape presses, and the merge button, whose caption brings a 23rd.
 constexpr char kFieldKeys[core::kImportFieldCount] = {'n', 'm', 'd', 'e', 'p', 't', 'z', 'c', 's', 'y', 'u', 'f', 'o'};
 
 QLabel* buddyLabel(const QString& caption, QChar key, QWidget* buddy)
@@ -185,8 +189,36 @@ void frmImport::buildControls(bool mayAddEntries)
     layout->addWidget(mapping);
     layout->addLayout(options);
     layout->addWidget(txtSummary, 1);
+    layout->addLayout(buildPairControls());
     layout->addLayout(buttons);
     resize(900, 700);
+}
+
+QLayout* frmImport::buildPairControls()
+{
+    lblPairs = new QLabel(QStringLiteral("Likely duplicates stored anyway, each with the client it resembles:"));
+    lstPairs = new QListWidget;
+    lstPairs->setObjectName(QStringLiteral("lstPairs"));
+    lstPairs->setAccessibleName(QStringLiteral("Likely duplicates stored anyway"));
+    lstPairs->setMaximumHeight(120);
+    // Every caption letter of the window but Close's has a control of its own already.
+    m_merge = new QPushButton(ui::withAccessKey(QStringLiteral("Review and Merge…"), u'v'));
+    m_merge->setObjectName(QStringLiteral("cmdMerge"));
+    m_merge->setAccessibleName(QStringLiteral("Review and merge the chosen pair"));
+    connect(m_merge, &QPushButton::clicked, this, &frmImport::mergeChosenPair);
+    connect(lstPairs, &QListWidget::currentRowChanged, this, [this](int row) { m_merge->setEnabled(row >= 0); });
+    connect(lstPairs, &QListWidget::itemActivated, this, &frmImport::mergeChosenPair);
+    auto* pairButtons = new QVBoxLayout;
+    pairButtons->addWidget(m_merge);
+    pairButtons->addStretch();
+    auto* pairRow = new QHBoxLayout;
+    pairRow->addWidget(lstPairs, 1);
+    pairRow->addLayout(pairButtons);
+    auto* pairs = new QVBoxLayout;
+    pairs->addWidget(lblPairs);
+    pairs->addLayout(pairRow);
+    showPairs(-1);
+    return pairs;
 }
 
 void frmImport::chooseFile()
@@ -408,13 +440,55 @@ core::ImportOutcome frmImport::importClients()
         });
     });
     core::saveRememberedColumns(core::rememberMapping(m_table.header, chosenMapping()));
+    const std::vector<core::ImportedDuplicate> pairs =
+        core::pairImportedDuplicates(m_plan, addDuplicates(), outcome.clientIds);
+    const int firstNew = static_cast<int>(m_pairs.size());
+    m_pairs.insert(m_pairs.end(), pairs.begin(), pairs.end());
+    showPairs(pairs.empty() ? lstPairs->currentRow() : firstNew);
+    QString told = core::describeOutcome(outcome, static_cast<qint64>(rows.size()));
+    if (!pairs.empty())
+        told += QStringLiteral("\n\n%1 of them likely repeat a client stored already or another of the file: they are "
+                               "listed with the client each resembles, to be merged.")
+                    .arg(pairs.size());
     if (outcome.failure.isEmpty())
-        ui::MessageBox::show(this, core::describeOutcome(outcome, static_cast<qint64>(rows.size())));
+        ui::MessageBox::show(this, told);
     else
-        ui::MessageBox::error(this, core::describeOutcome(outcome, static_cast<qint64>(rows.size())));
+        ui::MessageBox::error(this, told);
     // What is stored now counts as stored for the next check.
     invalidatePlan();
     return outcome;
+}
+
+void frmImport::showPairs(int current)
+{
+    lstPairs->clear();
+    for (const core::ImportedDuplicate& pair : m_pairs)
+        lstPairs->addItem(core::describeImportedDuplicate(pair));
+    const bool any = !m_pairs.empty();
+    lblPairs->setVisible(any);
+    lstPairs->setVisible(any);
+    m_merge->setVisible(any);
+    lstPairs->setCurrentRow(any ? std::clamp(current, 0, lstPairs->count() - 1) : -1);
+    m_merge->setEnabled(lstPairs->currentRow() >= 0);
+}
+
+void frmImport::mergeChosenPair()
+{
+    const int row = lstPairs->currentRow();
+    if (row < 0 || row >= static_cast<int>(m_pairs.size()))
+        return;
+    // The client stored first on the left, kept unless the user says otherwise.
+    const core::ImportedDuplicate pair = m_pairs[static_cast<std::size_t>(row)];
+    auto* view = new frmMerge(pair.resembledId, pair.newId, this);
+    if (!view->load()) {
+        view->deleteLater();
+        return;
+    }
+    connect(view, &frmMerge::merged, this, [this, row](qint64 keptId, qint64 removedId) {
+        core::noteMerge(m_pairs, keptId, removedId);
+        showPairs(row);
+    });
+    ui::Screens::runModal(view);
 }
 
 } // namespace clients

@@ -4,12 +4,15 @@
 #include "core/ImportMapping.h"
 #include "core/ImportPlan.h"
 #include "core/ImportWriter.h"
+#include "core/ImportedDuplicates.h"
 
 #include <QDialog>
 #include <optional>
 
 class QComboBox;
 class QLabel;
+class QLayout;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -31,8 +34,11 @@ public:
     bool openFile(const QString& path);
     // The dry run: fills the summary and enables Import when some row can be added.
     void checkRows();
-    // Stores the checked rows; returns how the import ended.
+    // Stores the checked rows; returns how the import ended. Likely duplicates stored
+    // anyway join the list of pairs to merge.
     core::ImportOutcome importClients();
+    // Opens the merge view on the pair chosen in that list.
+    void mergeChosenPair();
 
     const core::ImportPlan& plan() const { return m_plan; }
     QString summary() const;
@@ -44,6 +50,9 @@ public:
     QComboBox* unknownCityBox() const { return cmbUnknownCity; }
     QComboBox* duplicatesBox() const { return cmbDuplicates; }
     QTableWidget* preview() const { return tblPreview; }
+    const std::vector<core::ImportedDuplicate>& pairsToMerge() const { return m_pairs; }
+    QListWidget* pairList() const { return lstPairs; }
+    QPushButton* cmdMerge() const { return m_merge; }
 
 private:
     void buildControls(bool mayAddEntries);
@@ -59,6 +68,8 @@ private:
     bool addDuplicates() const;
     void planAgain();
     void invalidatePlan();
+    QLayout* buildPairControls();
+    void showPairs(int current);
 
     QLabel* lblFile;
     QComboBox* cmbEncoding;
@@ -72,6 +83,9 @@ private:
     QPlainTextEdit* txtSummary;
     QPushButton* cmdCheck;
     QPushButton* cmdImport;
+    QLabel* lblPairs;
+    QListWidget* lstPairs;
+    QPushButton* m_merge;
 
     QByteArray m_bytes;
     bool m_workbook = false;
@@ -79,6 +93,7 @@ private:
     core::ImportPlan m_plan;
     std::optional<core::ImportLookups> m_lookups;
     std::optional<core::DuplicateIndex> m_stored;
+    std::vector<core::ImportedDuplicate> m_pairs;
     bool m_filling = false;
 };
 

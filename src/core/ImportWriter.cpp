@@ -10,10 +10,12 @@ ImportOutcome writeClients(const std::vector<data::NewClient>& clients,
                            const std::function<bool(qint64 added)>& keepGoing, std::size_t batchSize)
 {
     ImportOutcome outcome;
+    outcome.clientIds.reserve(clients.size());
     for (std::size_t first = 0; first < clients.size(); first += batchSize) {
         try {
             data::ConnectionScope connection;
-            data::addClients(connection, clients, first, batchSize);
+            const std::vector<qint64> numbers = data::addClients(connection, clients, first, batchSize);
+            outcome.clientIds.insert(outcome.clientIds.end(), numbers.begin(), numbers.end());
         } catch (const data::DbError& error) {
             outcome.failure = error.message();
             return outcome;

@@ -16,6 +16,9 @@ struct ImportOutcome {
     qint64 added = 0;
     bool cancelled = false;
     QString failure; // the database's text when a batch failed
+    // The numbers of the stored clients, in the order they were given: the first
+    // `added` of them.
+    std::vector<qint64> clientIds;
 };
 
 // Stores the clients batch by batch, opening the shared connection for each batch.

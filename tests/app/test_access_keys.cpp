@@ -239,7 +239,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::newRow("Tools menu") << QStringLiteral("mnuTools") << 5;
     QTest::newRow("Help menu") << QStringLiteral("mnuHelp") << 1;
     QTest::newRow("Exit menu") << QStringLiteral("mnuExit") << 2;
-    QTest::newRow("import") << QStringLiteral("import") << 22;
+    QTest::newRow("import") << QStringLiteral("import") << 23;
     QTest::newRow("pipeline") << QStringLiteral("pipeline") << 7;
     QTest::newRow("login") << QStringLiteral("frmUser") << 2;
     QTest::newRow("today's follow-ups") << QStringLiteral("frmTodaysevents") << 2;

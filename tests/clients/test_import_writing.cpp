@@ -1,4 +1,5 @@
 #include "clients/frmImport.h"
+#include "clients/frmMerge.h"
 #include "core/Clock.h"
 #include "core/ImportWriter.h"
 #include "data/accounts/CurrentUser.h"
@@ -11,7 +12,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
@@ -71,6 +76,7 @@ private slots:
     void failureHalfwayKeepsWholeBatchesOnly();
     void cancelStopsAfterAWholeBatch();
     void screenChecksThenImportsThenFindsDuplicates();
+    void duplicatesStoredAnywayCanBeMergedFromTheList();
     void summaryLeavesOutWhatDidNotHappen();
     void screenImportsTheChosenSheetOfAWorkbook();
     void windowAnswersWhileABatchWaits();
@@ -167,6 +173,8 @@ void ImportWritingTest::screenChecksThenImportsThenFindsDuplicates()
     const core::ImportOutcome outcome = screen.importClients();
     QCOMPARE(outcome.added, 3);
     QCOMPARE(ui::MessageBox::lastText(), QStringLiteral("3 of 3 clients were added."));
+    QVERIFY(screen.pairsToMerge().empty());
+    QVERIFY(!screen.cmdMerge()->isVisibleTo(&screen));
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails")), 3);
     QCOMPARE(m_db->count(QStringLiteral("select count(*) from Status where Status = 'Hibernating'")), 1);
     data::RecordSet ann = m_db->query(QStringLiteral("select Comments, Phone, City from ClientDetails where Email = ?"),
@@ -183,6 +191,70 @@ void ImportWritingTest::screenChecksThenImportsThenFindsDuplicates()
     screen.checkRows();
     QCOMPARE(screen.plan().duplicates, static_cast<int>(screen.plan().clients.size()));
     QCOMPARE(screen.plan().clients.size(), 4u);
+}
+
+void ImportWritingTest::duplicatesStoredAnywayCanBeMergedFromTheList()
+{
+    const qint64 ann = m_db->addClient(QStringLiteral("Ann Smith"), QStringLiteral("Acme"));
+    m_db->execute(QStringLiteral("update ClientDetails set Email = 'ann@acme.test' where ClientID = ?"), {ann});
+    const QString path = writeFile(m_db->folder(), QStringLiteral("leads.csv"),
+                                   "Name;Company;E-mail\r\n"
+                                   "A. Smith;Acme Ltd;ANN@acme.test\r\n"   // line 2: the stored client
+                                   "Bob Jones;Bee;bob@bee.test\r\n"        // line 3
+                                   "Robert Jones;Bee Ltd;bob@bee.test\r\n" // line 4: line 3
+                                   "Carl Diaz;Cee;\r\n");
+    clients::frmImport screen(false);
+    QVERIFY(!screen.cmdMerge()->isVisibleTo(&screen));
+    QVERIFY(screen.openFile(path));
+    screen.checkRows();
+    screen.duplicatesBox()->setCurrentIndex(screen.duplicatesBox()->findData(true));
+    ui::MessageBox::clearShown();
+    const core::ImportOutcome outcome = screen.importClients();
+    QCOMPARE(outcome.added, 4);
+    QCOMPARE(outcome.clientIds.size(), 4u);
+    QVERIFY2(ui::MessageBox::lastText().contains(QStringLiteral("2 of them likely repeat")),
+             qPrintable(ui::MessageBox::lastText()));
+    const qint64 aSmith = outcome.clientIds[0];
+    const qint64 bob = outcome.clientIds[1];
+    const qint64 robert = outcome.clientIds[2];
+    QListWidget* list = screen.pairList();
+    QVERIFY(list->isVisibleTo(&screen));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(),
+             QStringLiteral("Line 2 (client %1, A. Smith): same e-mail as client %2").arg(aSmith).arg(ann));
+    QCOMPARE(
+        list->item(1)->text(),
+        QStringLiteral("Line 4 (client %1, Robert Jones): same e-mail as line 3 (client %2)").arg(robert).arg(bob));
+    QCOMPARE(list->currentRow(), 0);
+
+    // The client stored before on the left, kept unless the user says otherwise.
+    screen.cmdMerge()->click();
+    QPointer<clients::frmMerge> view = screen.findChild<clients::frmMerge*>();
+    QVERIFY(view);
+    QCOMPARE(view->valueButton(QStringLiteral("ClientName"), 0)->text(), QStringLiteral("Ann Smith"));
+    QCOMPARE(view->valueButton(QStringLiteral("ClientName"), 1)->text(), QStringLiteral("A. Smith"));
+    QCOMPARE(view->keptSide(), 0);
+    view->cmdMerge()->click();
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientID = ?"), {aSmith}), 0);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from DeletedClients where ClientID = ?"), {aSmith}), 1);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->currentRow(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!view);
+
+    // Keeping the later line this time; the list is then empty and goes.
+    screen.cmdMerge()->click();
+    view = screen.findChild<clients::frmMerge*>();
+    QVERIFY(view);
+    QCOMPARE(view->valueButton(QStringLiteral("ClientName"), 0)->text(), QStringLiteral("Bob Jones"));
+    view->keepClient(1);
+    view->cmdMerge()->click();
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientID in (?, ?)"), {bob, robert}),
+             1);
+    QCOMPARE(m_db->count(QStringLiteral("select count(*) from ClientDetails where ClientID = ?"), {robert}), 1);
+    QVERIFY(screen.pairsToMerge().empty());
+    QVERIFY(!list->isVisibleTo(&screen));
+    QVERIFY(!screen.cmdMerge()->isVisibleTo(&screen));
 }
 
 void ImportWritingTest::summaryLeavesOutWhatDidNotHappen()

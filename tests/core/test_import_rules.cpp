@@ -3,6 +3,7 @@
 #include "core/ImportMapping.h"
 #include "core/ImportPlan.h"
 #include "core/ImportWorkbook.h"
+#include "core/ImportedDuplicates.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,6 +79,10 @@ private slots:
     void rowChecks_data();
     void rowChecks();
     void duplicatesAgainstStoredAndEarlierRows();
+    void storedDuplicatesArePairedWithWhatTheyResemble_data();
+    void storedDuplicatesArePairedWithWhatTheyResemble();
+    void mergingAPairUpdatesTheOthers_data();
+    void mergingAPairUpdatesTheOthers();
     void newStatusesAndCitiesAreListedOnce();
     void writtenRowsCarryTheClientAddedBlock();
     void commentLineBreaksAreStoredAsCrLf();
@@ -391,6 +396,81 @@ void ImportRulesTest::duplicatesAgainstStoredAndEarlierRows()
     const LogStamp stamp{"importer", "01 Jan 2027", "9:00:00 AM"};
     QCOMPARE(clientsToWrite(plan, false, stamp).size(), 2u);
     QCOMPARE(clientsToWrite(plan, true, stamp).size(), 5u);
+}
+
+void ImportRulesTest::storedDuplicatesArePairedWithWhatTheyResemble_data()
+{
+    QTest::addColumn<bool>("addDuplicates");
+    QTest::addColumn<QList<qint64>>("storedIds"); // the numbers the written rows were given
+    QTest::addColumn<QStringList>("pairs");
+    // Numbers with gaps, as a server gives them while other desks add clients too.
+    QTest::newRow("all stored") << true << QList<qint64>{101, 102, 110, 111, 120}
+                                << QStringList{"Line 2 (client 101, New): same e-mail as client 42",
+                                               "Line 4 (client 110, Bob): same phone number as line 3 (client 102)",
+                                               "Line 5 (client 111, Old client): same company and client name as "
+                                               "client 42"};
+    QTest::newRow("stopped after three") << true << QList<qint64>{101, 102, 110}
+                                         << QStringList{"Line 2 (client 101, New): same e-mail as client 42",
+                                                        "Line 4 (client 110, Bob): same phone number as line 3 "
+                                                        "(client 102)"};
+    QTest::newRow("duplicates skipped") << false << QList<qint64>{102, 120} << QStringList{};
+}
+
+void ImportRulesTest::storedDuplicatesArePairedWithWhatTheyResemble()
+{
+    QFETCH(bool, addDuplicates);
+    QFETCH(QList<qint64>, storedIds);
+    QFETCH(QStringList, pairs);
+    DuplicateIndex stored;
+    stored.add(duplicateKeys("Old Client", "Old Co", "old@x.com", ""), 42);
+    const ImportPlan plan = planRows(
+        {
+            {"New", "Co", "OLD@x.com", "", "", "", "", ""},    // line 2: stored client 42 by e-mail
+            {"Ann", "Acme", "", "555-12345", "", "", "", ""},  // line 3: new
+            {"Bob", "Bee", "", "(555) 12345", "", "", "", ""}, // line 4: line 3 by phone
+            {"Old client", "OLDCO", "", "", "", "", "", ""},   // line 5: stored client 42 by name
+            {"Carl", "Cee", "", "", "", "", "", ""},           // line 6: new
+        },
+        {}, stored);
+    QStringList described;
+    for (const ImportedDuplicate& pair :
+         pairImportedDuplicates(plan, addDuplicates, std::vector<qint64>(storedIds.begin(), storedIds.end())))
+        described << describeImportedDuplicate(pair);
+    QCOMPARE(described, pairs);
+}
+
+void ImportRulesTest::mergingAPairUpdatesTheOthers_data()
+{
+    QTest::addColumn<qint64>("keptId");
+    QTest::addColumn<qint64>("removedId");
+    QTest::addColumn<QStringList>("pairs");
+    QTest::newRow("stored client kept") << qint64(42) << qint64(101)
+                                        << QStringList{"Line 3 (client 102, Bob): same phone number as client 42",
+                                                       "Line 4 (client 103, Cy): same e-mail as client 42"};
+    QTest::newRow("new client kept") << qint64(101) << qint64(42)
+                                     << QStringList{
+                                            "Line 3 (client 102, Bob): same phone number as line 2 (client 101)",
+                                            "Line 4 (client 103, Cy): same e-mail as client 101"};
+    QTest::newRow("later line kept") << qint64(102) << qint64(101)
+                                     << QStringList{"Client 102: same e-mail as client 42",
+                                                    "Line 4 (client 103, Cy): same e-mail as client 42"};
+}
+
+void ImportRulesTest::mergingAPairUpdatesTheOthers()
+{
+    QFETCH(qint64, keptId);
+    QFETCH(qint64, removedId);
+    QFETCH(QStringList, pairs);
+    // Line 2 resembles stored client 42, line 3 line 2, line 4 client 42 too.
+    std::vector<ImportedDuplicate> listed{{101, 2, "Ann", 42, 0, DuplicateRule::Email},
+                                          {102, 3, "Bob", 101, 2, DuplicateRule::Phone},
+                                          {103, 4, "Cy", 42, 0, DuplicateRule::Email}};
+    // The merged pair is the first, or (later line kept) the second.
+    noteMerge(listed, keptId, removedId);
+    QStringList described;
+    for (const ImportedDuplicate& pair : listed)
+        described << describeImportedDuplicate(pair);
+    QCOMPARE(described, pairs);
 }
 
 void ImportRulesTest::newStatusesAndCitiesAreListedOnce()

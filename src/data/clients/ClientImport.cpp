@@ -25,6 +25,15 @@ QString failureText(const QSqlQuery& q)
     return text.isEmpty() ? q.lastError().text().trimmed() : text;
 }
 
+// The clients numbered after `largest`, in the order they were numbered.
+std::vector<qint64> clientNumbersAfter(qint64 largest)
+{
+    std::vector<qint64> numbers;
+    forEachRow(QStringLiteral("select ClientID from ClientDetails where ClientID > ? order by ClientID"), {largest},
+               [&](const RowReader& r) { numbers.push_back(r.value(0).toLongLong()); });
+    return numbers;
+}
+
 } // namespace
 
 void forEachClientKey(const ConnectionScope&, const std::function<void(const ClientKeyRow&)>& visit)
@@ -115,25 +124,34 @@ void addStatusesAndCities(const ConnectionScope& open, const QStringList& status
     transaction.commit();
 }
 
-void addClients(const ConnectionScope& open, const std::vector<NewClient>& clients, std::size_t first,
-                std::size_t count)
+std::vector<qint64> addClients(const ConnectionScope& open, const std::vector<NewClient>& clients, std::size_t first,
+                               std::size_t count)
 {
     // The importing account owns what it imports.
     const std::optional<qint64> owner = readCurrentAccount(open).userId;
     const QVariant ownerValue = owner ? QVariant(*owner) : QVariant(QMetaType(QMetaType::LongLong));
+    const std::size_t end = std::min(clients.size(), first + count);
     Transaction transaction;
+    // A server numbers the rows of every desk from one sequence, so each insert says
+    // which number it drew. A file is written by one desk at a time, from the
+    // transaction's start: the batch's numbers are the ones after the largest before it.
+    const bool eachSaysItsNumber = currentDialect().engine() == Engine::PostgreSQL;
+    const qint64 largestBefore =
+        eachSaysItsNumber ? 0 : data::count(QStringLiteral("select coalesce(max(ClientID), 0) from ClientDetails"));
     // One statement prepared once for the whole batch: preparing per row would cost
     // more than storing it.
     QSqlQuery q(sharedDatabase());
     if (!q.prepare(QStringLiteral("insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
                                   "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
                                   "CompanySize, CompanyDescription, OwnerID, ChangedBy, ChangedAt) "
-                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") +
+                   (eachSaysItsNumber ? QStringLiteral(" returning ClientID") : QString())))
         throw DbError(failureText(q));
     // Every client of the import counts as added by its user at the same moment.
     const QVariant author = sqlText(CurrentUser().userName);
     const QVariant stamp = stampNow();
-    const std::size_t end = std::min(clients.size(), first + count);
+    std::vector<qint64> numbers;
+    numbers.reserve(end > first ? end - first : 0);
     for (std::size_t i = first; i < end; ++i) {
         const NewClient& c = clients[i];
         const QVariant values[] = {sqlText(c.clientName),
@@ -156,8 +174,17 @@ void addClients(const ConnectionScope& open, const std::vector<NewClient>& clien
             q.bindValue(v, values[v]);
         if (!q.exec())
             throw DbError(failureText(q));
+        if (eachSaysItsNumber && q.next())
+            numbers.push_back(q.value(0).toLongLong());
     }
+    q.finish();
+    if (!eachSaysItsNumber)
+        numbers = clientNumbersAfter(largestBefore);
+    if (numbers.size() != end - first)
+        throw DbError(QStringLiteral("The database did not tell the numbers of the clients it stored, so none of "
+                                     "this batch was kept."));
     transaction.commit();
+    return numbers;
 }
 
 } // namespace data

@@ -45,8 +45,9 @@ std::vector<CityRow> readAllCities(const ConnectionScope& open);
 void addStatusesAndCities(const ConnectionScope& open, const QStringList& statuses,
                           const std::vector<std::pair<QString, qint16>>& cities);
 
-// Stores the clients in one transaction: all of them or, when anything fails, none.
-void addClients(const ConnectionScope& open, const std::vector<NewClient>& clients, std::size_t first,
-                std::size_t count);
+// Stores clients[first, first + count) in one transaction: all of them or, when
+// anything fails, none. Returns the numbers the database gave them, in their order.
+std::vector<qint64> addClients(const ConnectionScope& open, const std::vector<NewClient>& clients, std::size_t first,
+                               std::size_t count);
 
 } // namespace data
