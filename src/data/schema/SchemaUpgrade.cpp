@@ -198,9 +198,9 @@ struct UpgradeStep {
 // order, each exactly once. A step is never changed once released: a later change to
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
-    {2, recordVersionAndGuardNames}, {3, trackClientChanges},      {4, indexClientKeysAndTexts},
-    {5, keepClientOwners},           {6, keepClientHistory},       {7, guardAccounts},
-    {8, keepSavedSearches},          {9, guardKeptClients},        {10, stampRowsForLocalCopies},
+    {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts},
+    {5, keepClientOwners},           {6, keepClientHistory},  {7, guardAccounts},
+    {8, keepSavedSearches},          {9, guardKeptClients},   {10, stampRowsForLocalCopies},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
