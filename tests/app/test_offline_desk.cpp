@@ -15,6 +15,7 @@
 #include "support/FakeServer.h"
 #include "support/OfflineTeam.h"
 #include "support/RolesToDrop.h"
+#include "support/ServerDataSource.h"
 #include "support/TestDatabase.h"
 #include "ui/Grid.h"
 #include "ui/MessageBox.h"
@@ -93,47 +94,6 @@ app::MDIForm1* logIn(const QString& user, const QString& password)
 QString sinceText()
 {
     return core::formatShortTime(data::offline::offlineSince().toLocalTime().time());
-}
-
-void writeFile(const QString& path, const QString& text, QIODevice::OpenMode mode)
-{
-    QFile file(path);
-    if (!file.open(mode))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(text.toUtf8());
-}
-
-// A loopback port nothing listens on.
-quint16 closedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        qFatal("cannot find a free port");
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
-// The desk's data source names a team server on the port (one nothing answers on unless
-// given).
-void useServer(const TestDatabase& db, quint16 port)
-{
-    writeFile(QFileInfo(db.systemIniFile()).absolutePath() + QStringLiteral("/odbcinst.ini"),
-              QStringLiteral("\n[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"),
-              QIODevice::Append);
-    writeFile(db.systemIniFile(),
-              QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\n"
-                             "Database=sales\nUsername=sales\n")
-                  .arg(port),
-              QIODevice::WriteOnly | QIODevice::Truncate);
-    TestDatabase::reloadOdbcConfiguration();
-    data::ConnectionSettings settings;
-    settings.connectTimeoutSeconds = 1;
-    data::configureConnection(settings);
 }
 
 // Presses the settling screens' buttons as named: "select N" picks a row first.
@@ -346,7 +306,7 @@ void OfflineDeskTest::serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnsw
     // The server that comes back refuses this desk's login: the synchronisation it
     // starts fails there and says why, which shows it was tried.
     FakeServer refusing(FakeServer::Behaviour::AsksForPassword, QStringLiteral("not-this-one"));
-    useServer(db, answers ? refusing.port() : closedPort());
+    useServerDataSource(db, answers ? refusing.port() : closedPort());
     const std::optional<data::ServerLogin> server = data::serverLoginInUse();
     QVERIFY(server);
     const QString copy = data::offline::localCopyPath(*server, QStringLiteral("admin"));
@@ -494,7 +454,7 @@ void OfflineDeskTest::loginWithTheServerOutOfReach()
     QFETCH(QString, password);
     QFETCH(QString, outcome);
     TestDatabase db;
-    useServer(db, closedPort());
+    useServerDataSource(db, closedPort());
     const std::optional<data::ServerLogin> server = data::serverLoginInUse();
     QVERIFY(server);
     const QString copy = data::offline::localCopyPath(*server, kSeller);

@@ -4,6 +4,7 @@
 #include "data/engine/Sql.h"
 #include "data/offline/OfflineMode.h"
 #include "support/FakeServer.h"
+#include "support/ServerDataSource.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -26,46 +27,6 @@ Q_DECLARE_METATYPE(data::DbFailure)
 namespace {
 
 const QString kMarker = QStringLiteral("Kept on this desk");
-
-void writeFile(const QString& path, const QString& text, QIODevice::OpenMode mode)
-{
-    QFile file(path);
-    if (!file.open(mode))
-        qFatal("cannot write %s", qPrintable(path));
-    file.write(text.toUtf8());
-}
-
-// Points the data source at a PostgreSQL server as a desk's data source names it.
-void useServerDataSource(const TestDatabase& db, quint16 port)
-{
-    writeFile(QFileInfo(db.systemIniFile()).absolutePath() + QStringLiteral("/odbcinst.ini"),
-              QStringLiteral("\n[PostgreSQL Unicode]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\n"),
-              QIODevice::Append);
-    writeFile(db.systemIniFile(),
-              QStringLiteral("[Quorvendale]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%1\n"
-                             "Database=sales\nUsername=sales\n")
-                  .arg(port),
-              QIODevice::WriteOnly | QIODevice::Truncate);
-    TestDatabase::reloadOdbcConfiguration();
-    data::ConnectionSettings settings;
-    settings.connectTimeoutSeconds = 1;
-    data::configureConnection(settings);
-}
-
-// A loopback port nothing listens on: connections are refused at once.
-quint16 closedPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (probe < 0 || ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        qFatal("cannot find a free port");
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 // A copy as the desk keeps one: the program's tables in a file, with one client the
 // server does not have, so a test can tell which database answered.
@@ -293,7 +254,7 @@ void ServerFallbackTest::serverLostAfterLoginSendsTheNextOpenToTheCopy()
     const QString port = QString::fromLocal8Bit(qgetenv("QV_TEST_PGPORT"));
     QVERIFY(keys.contains(QStringLiteral("Port=") + port));
     keys.replace(QStringLiteral("Port=") + port, QStringLiteral("Port=%1").arg(closedPort()));
-    writeFile(db.systemIniFile(), keys, QIODevice::WriteOnly | QIODevice::Truncate);
+    writeTestFile(db.systemIniFile(), keys, QIODevice::WriteOnly | QIODevice::Truncate);
     TestDatabase::reloadOdbcConfiguration();
 
     QCOMPARE(openAndName(), QStringLiteral("copy"));

@@ -6,6 +6,7 @@
 #include "data/engine/Sql.h"
 #include "data/engine/Values.h"
 #include "data/schema/Schema.h"
+#include "data/schema/TableRows.h"
 
 namespace data {
 namespace {
@@ -30,24 +31,6 @@ std::optional<QString> optionalText(const RowReader& r, int index)
     if (r.isNull(index))
         return std::nullopt;
     return r.value(index).toString();
-}
-
-// The stored text as the column's own type, for a write that both engines take.
-QVariant typedValue(const schema::Column& column, const std::optional<QString>& text)
-{
-    switch (column.kind) {
-    case schema::Kind::AutoId:
-    case schema::Kind::Integer:
-    case schema::Kind::BigInteger:
-        return text ? QVariant(text->toLongLong()) : QVariant(QMetaType(QMetaType::LongLong));
-    case schema::Kind::Date:
-        return sqlDate(text ? toDate(*text) : std::nullopt);
-    case schema::Kind::Time:
-        return sqlTime(text ? toTime(*text) : std::nullopt);
-    case schema::Kind::Text:
-        break;
-    }
-    return text ? sqlText(*text) : nullText();
 }
 
 void refuseRemovedReference(const QString& column, const QVariant& value)

@@ -85,23 +85,6 @@ RowTexts rowTexts(const Utf8Row& row)
     return texts;
 }
 
-QVariant typedValue(const schema::Column& column, const std::optional<QString>& text)
-{
-    switch (column.kind) {
-    case schema::Kind::AutoId:
-    case schema::Kind::Integer:
-    case schema::Kind::BigInteger:
-        return text ? QVariant(text->toLongLong()) : QVariant(QMetaType(QMetaType::LongLong));
-    case schema::Kind::Date:
-        return sqlDate(text ? toDate(*text) : std::nullopt);
-    case schema::Kind::Time:
-        return sqlTime(text ? toTime(*text) : std::nullopt);
-    case schema::Kind::Text:
-        break;
-    }
-    return text ? sqlText(*text) : nullText();
-}
-
 void forEachServerRow(const QString& sql, const QVariantList& params, int columns,
                       const std::function<void(const Utf8Row&)>& visit)
 {

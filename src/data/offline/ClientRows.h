@@ -2,6 +2,7 @@
 
 #include "data/engine/NativeSqlite.h"
 #include "data/schema/Schema.h"
+#include "data/schema/TableRows.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,8 +29,6 @@ QString serverClientColumns();
 QString plainClientColumns();
 
 RowTexts rowTexts(const Utf8Row& row);
-// The text as the column's own type, for a statement on either engine.
-QVariant typedValue(const schema::Column& column, const std::optional<QString>& text);
 
 // Streams a statement's rows on the shared connection as UTF-8 texts, through the
 // server's client library when the driver allows, else through the generic path

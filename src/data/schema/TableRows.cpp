@@ -1,6 +1,7 @@
 #include "data/schema/TableRows.h"
 
 #include "data/engine/Sql.h"
+#include "data/engine/Values.h"
 #include "data/schema/Schema.h"
 
 namespace data {
@@ -17,6 +18,23 @@ qint64 insertRow(const QString& table, const QStringList& columns, const QVarian
         return 0;
     }
     return insertValues(table, columns, values, key.name);
+}
+
+QVariant typedValue(const schema::Column& column, const std::optional<QString>& text)
+{
+    switch (column.kind) {
+    case schema::Kind::AutoId:
+    case schema::Kind::Integer:
+    case schema::Kind::BigInteger:
+        return text ? QVariant(text->toLongLong()) : QVariant(QMetaType(QMetaType::LongLong));
+    case schema::Kind::Date:
+        return sqlDate(text ? toDate(*text) : std::nullopt);
+    case schema::Kind::Time:
+        return sqlTime(text ? toTime(*text) : std::nullopt);
+    case schema::Kind::Text:
+        break;
+    }
+    return text ? sqlText(*text) : nullText();
 }
 
 } // namespace data
