@@ -4,6 +4,8 @@
 #include "DatabaseBuilder.h"
 #include "app/ScreenCatalog.h"
 #include "data/engine/Connection.h"
+#include "data/engine/DbError.h"
+#include "data/engine/Sql.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
@@ -117,6 +119,48 @@ qint64 statusKb(const char* field)
             return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+namespace {
+
+QString serverConnectionString()
+{
+    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+        .arg(serverSetting("PGHOST", QStringLiteral("127.0.0.1")), serverSetting("PGPORT", QStringLiteral("5432")),
+             serverSetting("PGUSER", QStringLiteral("postgres")),
+             serverSetting("PGDATABASE", QStringLiteral("quorvendale_bench")));
+}
+
+qint64 storedClients()
+{
+    try {
+        data::ConnectionScope connection;
+        return data::count(QStringLiteral("select count(*) from ClientDetails"));
+    } catch (const data::DbError&) {
+        return -1; // no tables yet
+    }
+}
+
+} // namespace
+
+double fillServer(const QDir& work, int clients)
+{
+    const qint64 stored = storedClients();
+    if (stored == clients)
+        return 0;
+    if (stored > 0)
+        qFatal("the database holds %lld clients, not %d: give an empty one", stored, clients);
+    BuildOptions copy;
+    copy.connectionString = serverConnectionString();
+    copy.copyFrom = generatedDatabase(work, clients);
+    copy.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
+    QElapsedTimer timer;
+    timer.start();
+    const BuildOutcome outcome = buildDatabase(copy);
+    if (!outcome.failure.isEmpty())
+        qFatal("%s", qPrintable(outcome.failure));
+    data::configureConnection({});
+    return static_cast<double>(timer.elapsed()) / 1000.0;
 }
 
 } // namespace bench

@@ -24,6 +24,11 @@ void pointDataSourceAtServer(const QDir& work);
 // The server the PG* variables name, with the benchmark's defaults.
 QString serverSetting(const char* variable, const QString& fallback);
 
+// Fills the empty server database the PG* variables name from the generated file, as
+// --copy-from does, and returns the seconds it took; 0 when it already holds exactly
+// `clients` clients. Ends the program when it holds others or cannot be filled.
+double fillServer(const QDir& work, int clients);
+
 // The main window's workspace, where the screens open as they do in the program,
 // with every message box recorded instead of shown.
 class ProgramWindow {

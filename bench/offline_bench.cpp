@@ -36,42 +36,6 @@ namespace {
 
 constexpr int kChanges = 1000;
 
-QString connectionString()
-{
-    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-        .arg(bench::serverSetting("PGHOST", QStringLiteral("127.0.0.1")),
-             bench::serverSetting("PGPORT", QStringLiteral("5432")),
-             bench::serverSetting("PGUSER", QStringLiteral("postgres")),
-             bench::serverSetting("PGDATABASE", QStringLiteral("quorvendale_bench")));
-}
-
-qint64 storedClients()
-{
-    try {
-        data::ConnectionScope connection;
-        return data::count(QStringLiteral("select count(*) from ClientDetails"));
-    } catch (const data::DbError&) {
-        return -1; // no tables yet
-    }
-}
-
-void fillServer(const QDir& work, int clients)
-{
-    const qint64 stored = storedClients();
-    if (stored == clients)
-        return;
-    if (stored > 0)
-        qFatal("the database holds %lld clients, not %d: give an empty one", stored, clients);
-    BuildOptions copy;
-    copy.connectionString = connectionString();
-    copy.copyFrom = bench::generatedDatabase(work, clients);
-    copy.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
-    const BuildOutcome outcome = buildDatabase(copy);
-    if (!outcome.failure.isEmpty())
-        qFatal("%s", qPrintable(outcome.failure));
-    data::configureConnection({});
-}
-
 double seconds(const std::function<void()>& work)
 {
     QElapsedTimer timer;
@@ -184,7 +148,7 @@ int main(int argc, char* argv[])
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
     bench::pointDataSourceAtServer(work);
-    fillServer(work, clients);
+    bench::fillServer(work, clients);
     const QString copy = work.filePath(QStringLiteral("offline-copy-%1.sqlite").arg(clients));
     data::offline::resetLocalCopy(copy);
 

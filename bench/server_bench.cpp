@@ -59,47 +59,6 @@ struct Timing {
     int rows = 0;
 };
 
-QString connectionString()
-{
-    return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-        .arg(bench::serverSetting("PGHOST", QStringLiteral("127.0.0.1")),
-             bench::serverSetting("PGPORT", QStringLiteral("5432")),
-             bench::serverSetting("PGUSER", QStringLiteral("postgres")),
-             bench::serverSetting("PGDATABASE", QStringLiteral("quorvendale_bench")));
-}
-
-qint64 storedClients()
-{
-    try {
-        data::ConnectionScope connection;
-        return data::count(QStringLiteral("select count(*) from ClientDetails"));
-    } catch (const data::DbError&) {
-        return -1; // no tables yet
-    }
-}
-
-// Fills an empty server database from the generated file, as --copy-from does.
-void fillServer(const QDir& work, int clients)
-{
-    const qint64 stored = storedClients();
-    if (stored == clients)
-        return;
-    if (stored > 0)
-        qFatal("the database holds %lld clients, not %d: give an empty one", stored, clients);
-    BuildOptions copy;
-    copy.connectionString = connectionString();
-    copy.copyFrom = bench::generatedDatabase(work, clients);
-    copy.sourceDir = QStringLiteral(QV_SOURCE_DIR "/db");
-    QElapsedTimer timer;
-    timer.start();
-    const BuildOutcome outcome = buildDatabase(copy);
-    if (!outcome.failure.isEmpty())
-        qFatal("%s", qPrintable(outcome.failure));
-    QTextStream(stdout) << "copied " << clients << " clients onto the server (as --copy-from does) in "
-                        << timer.elapsed() / 1000.0 << " s\n";
-    data::configureConnection({});
-}
-
 // psql runs the results screen's statement, prepared with the same values, and prints
 // every row unaligned (its cheapest output) to /dev/null; `explain` shows the plan.
 QStringList psqlArguments(const data::BoundSql& statement, bool explain)
@@ -220,7 +179,8 @@ int main(int argc, char* argv[])
     QDir work(args.at(2));
     work.mkpath(QStringLiteral("."));
     bench::pointDataSourceAtServer(work);
-    fillServer(work, clients);
+    if (const double took = bench::fillServer(work, clients); took > 0)
+        out << "copied " << clients << " clients onto the server (as --copy-from does) in " << took << " s\n";
     bench::ProgramWindow window;
 
     const QList<Search> searches = {
