@@ -32,11 +32,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 using ui::Screens;
 

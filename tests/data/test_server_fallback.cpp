@@ -12,11 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 // A desk on a server that cannot be reached goes on with the person's local copy:
 // which failures send it there, that every thread follows, that the window hears of

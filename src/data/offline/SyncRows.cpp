@@ -76,6 +76,13 @@ void forgetChanges(CopyDatabase& copy, const PendingClient& client)
     copy.run(QStringLiteral("DELETE FROM SyncBase WHERE ClientID = ?"), {client.clientId});
 }
 
+void moveClientInCopy(CopyDatabase& copy, qint64 from, qint64 to)
+{
+    copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID = ?"), {from});
+    for (const char* table : {"ClientHistory", "DeletedClients", "SyncOutbox"})
+        copy.run(QStringLiteral("UPDATE %1 SET ClientID = ? WHERE ClientID = ?").arg(QLatin1String(table)), {to, from});
+}
+
 // After the server kept the client's changes: the copy forgets them and takes the
 // server's row (under the server's number, for a client added here).
 void settle(CopyDatabase& copy, const PendingClient& client, const std::optional<RowTexts>& server)
@@ -84,13 +91,8 @@ void settle(CopyDatabase& copy, const PendingClient& client, const std::optional
     CopyTransaction transaction(copy);
     forgetChanges(copy, client);
     const qint64 serverId = server ? field(*server, "ClientID").toLongLong() : client.clientId;
-    if (!server || serverId != client.clientId) {
-        copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID = ?"), {client.clientId});
-        for (const char* table : {"ClientHistory", "DeletedClients", "SyncOutbox"}) {
-            copy.run(QStringLiteral("UPDATE %1 SET ClientID = ? WHERE ClientID = ?").arg(QLatin1String(table)),
-                     {serverId, client.clientId});
-        }
-    }
+    if (!server || serverId != client.clientId)
+        moveClientInCopy(copy, client.clientId, serverId);
     if (server)
         storeServerRow(copy, *server);
     transaction.commit();

@@ -46,6 +46,9 @@ void forgetChanges(CopyDatabase& copy, const PendingClient& client);
 // After the server kept the client's changes: the copy forgets them and takes the
 // server's row (under the server's number, for a client added here), in one
 // transaction of the copy.
+// Removes the copy's row of the client and gives its history, its kept deleted row and
+// its changes still to send the other number (the server's, for a client added here).
+void moveClientInCopy(CopyDatabase& copy, qint64 from, qint64 to);
 void settle(CopyDatabase& copy, const PendingClient& client, const std::optional<RowTexts>& server);
 
 // Records on the server, in the caller's transaction, that the client's changes were

@@ -179,15 +179,8 @@ private:
         const qint64 serverId = field(server, "ClientID").toLongLong();
         passSyncPoint();
         CopyTransaction transaction(m_copy);
-        for (const QString& changeId : client.changeIds) {
-            if (m_applied.contains(changeId))
-                m_copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ChangeID = ?"), {changeId});
-        }
-        m_copy.run(QStringLiteral("DELETE FROM ClientDetails WHERE ClientID = ?"), {client.clientId});
-        for (const char* table : {"ClientHistory", "DeletedClients", "SyncOutbox"}) {
-            m_copy.run(QStringLiteral("UPDATE %1 SET ClientID = ? WHERE ClientID = ?").arg(QLatin1String(table)),
-                       {serverId, client.clientId});
-        }
+        forgetApplied(client);
+        moveClientInCopy(m_copy, client.clientId, serverId);
         RowTexts kept = server;
         if (mine) {
             for (const schema::Column& column : clientColumns()) {
@@ -207,6 +200,15 @@ private:
         rest.changeIds = later;
         rest.added = false;
         return rest;
+    }
+
+    // The client's changes the server already kept leave the outbox.
+    void forgetApplied(const PendingClient& client)
+    {
+        for (const QString& changeId : client.changeIds) {
+            if (m_applied.contains(changeId))
+                m_copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ChangeID = ?"), {changeId});
+        }
     }
 
     // The server's row as the base the changes still to send were made on.
@@ -232,10 +234,7 @@ private:
     {
         passSyncPoint();
         CopyTransaction transaction(m_copy);
-        for (const QString& changeId : client.changeIds) {
-            if (m_applied.contains(changeId))
-                m_copy.run(QStringLiteral("DELETE FROM SyncOutbox WHERE ChangeID = ?"), {changeId});
-        }
+        forgetApplied(client);
         keepAsBase(client.clientId, server);
         transaction.commit();
     }
