@@ -4,22 +4,29 @@
 //
 // The server database is filled once from the generated file, as the server benchmark
 // fills it. Then, each against a reference run in the same process beside it:
-//   - the first copy of every client into a new local copy, against psql's \copy of the
-//     same columns to a CSV file plus sqlite3 importing that file into a bare table;
+//   - the first copy of every client into a new local copy, made as the program makes it
+//     (on the long-work helper's thread, with the longest the window waited meanwhile),
+//     against psql's \copy of the same columns to a CSV file plus sqlite3 importing that
+//     file into a bare table;
 //   - a pull of 1,000 clients changed on the server, against the same pair for those
 //     1,000 rows;
 //   - a synchronisation of 1,000 clients changed in the copy (and the pull after it),
-//     against psql running the 1,000 single-row updates, each in its own transaction.
+//     against psql running the 1,000 single-row updates, each in its own transaction;
+//   - the results screen's searches on the copy, against the same searches on the
+//     single-user database file the server was filled from (every row read, the best
+//     of three runs each).
 // Each line gives the program's time, the reference's and their ratio.
 
 #include "BenchSupport.h"
 #include "DatabaseBuilder.h"
+#include "data/clients/ClientResults.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/Sql.h"
 #include "data/offline/LocalCopy.h"
 #include "data/offline/Synchronise.h"
 #include "data/schema/SchemaUpgrade.h"
+#include "ui/LongWork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +37,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
+#include <QTimer>
+#include <QWidget>
 #include <functional>
 
 namespace {
@@ -122,6 +131,54 @@ void changeInCopy(const QString& copyPath, const QList<qint64>& ids)
     QSqlDatabase::removeDatabase(QStringLiteral("bench-copy"));
 }
 
+// The first copy as the program makes it: on the long-work helper's thread, with the
+// window's event loop turning meanwhile. Returns the seconds it took, and the longest
+// wait between two turns of the loop (how long the window could not answer).
+std::pair<double, double> firstCopyAsTheWindowMakesIt(const QString& copy)
+{
+    QWidget window;
+    window.show();
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    qint64 longest = 0;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(5);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    turn.start();
+    const double took = seconds([&] {
+        ui::LongWork work(&window, QStringLiteral("Making this desk's copy of the clients…"),
+                          ui::LongWork::Cancellable);
+        work.run([&](ui::WorkReport& report) {
+            return data::offline::pullFromServer(copy, [&report](qint64 done, qint64 total) {
+                report.setTotal(total);
+                report.advanceTo(done);
+                return !report.cancelled();
+            });
+        });
+    });
+    return {took, static_cast<double>(longest) / 1e9};
+}
+
+// Every client the filter finds, read through the results screen's statement on the
+// database file; the best of three runs, the first of which warms the file's pages.
+double searchSeconds(const QDir& work, const QString& file, const data::SearchFilter& filter)
+{
+    bench::pointDataSourceAtFile(work, file);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        data::ConnectionScope open;
+        qint64 rows = 0;
+        best = std::min(best, seconds([&] {
+                            data::readClientResults(open, filter, [&](const data::ClientResultTexts&) { ++rows; });
+                        }));
+    }
+    return best;
+}
+
 QString line(const QString& what, double program, double reference)
 {
     return QStringLiteral("| %1 | %2 s | %3 s | %4× |\n")
@@ -153,9 +210,11 @@ int main(int argc, char* argv[])
     data::offline::resetLocalCopy(copy);
 
     out << "| " << clients << " clients | Program | Reference | Ratio |\n|---|---:|---:|---:|\n";
-    const double first = seconds([&] { data::offline::pullFromServer(copy, {}); });
+    const auto [first, longestWait] = firstCopyAsTheWindowMakesIt(copy);
     out << line(QStringLiteral("first copy (reference: psql \\copy + sqlite3 .import)"), first,
                 copyReference(work, {}));
+    out << QStringLiteral("| longest wait of the window during the first copy | %1 s | | |\n")
+               .arg(longestWait, 0, 'f', 3);
     out.flush();
 
     const QList<qint64> changedThere = someClients(0);
@@ -182,5 +241,23 @@ int main(int argc, char* argv[])
     out << line(
         QStringLiteral("synchronisation of %1 clients changed offline (reference: psql, %1 updates)").arg(kChanges),
         sync, updateReference(changedHere));
+    out.flush();
+
+    using data::SearchField;
+    using data::SearchMatch;
+    const QString file = bench::generatedDatabase(work, clients);
+    const QList<std::pair<QString, data::SearchFilter>> searches = {
+        {QStringLiteral("all clients"), {}},
+        {QStringLiteral("company prefix \"Acme\""),
+         {{{SearchField::Company, SearchMatch::Prefix, {QStringLiteral("Acme")}}}}},
+        {QStringLiteral("comments containing \"references\""),
+         {{{SearchField::Comments, SearchMatch::Contains, {QStringLiteral("references")}}}}},
+    };
+    for (const auto& [name, filter] : searches) {
+        const double onCopy = searchSeconds(work, copy, filter);
+        out << line(QStringLiteral("search on the copy, %1 (reference: the same search on the file)").arg(name), onCopy,
+                    searchSeconds(work, file, filter));
+        out.flush();
+    }
     return 0;
 }

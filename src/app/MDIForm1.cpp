@@ -208,8 +208,11 @@ void MDIForm1::buildMenus()
     connect(m_calendarFeed, &QAction::triggered, this, &MDIForm1::calendarFeedCommand);
     m_synchronise = namedAction(client, QStringLiteral("Sy&nchronise Now"), QStringLiteral("submnuSynchronise"));
     connect(m_synchronise, &QAction::triggered, this, &MDIForm1::synchroniseCommand);
+    m_resetCopy = namedAction(client, QStringLiteral("&Reset Local Copy…"), QStringLiteral("submnuResetCopy"));
+    connect(m_resetCopy, &QAction::triggered, this, [this] { m_offline->resetCopy(); });
     connect(client, &QMenu::aboutToShow, this, [this] {
         m_synchronise->setEnabled(OfflineDesk::keepsCopy());
+        m_resetCopy->setEnabled(OfflineDesk::keepsCopy());
         const CalendarFeed* feed = programCalendarFeed();
         m_calendarFeed->setEnabled(feed != nullptr);
         m_calendarFeed->setChecked(feed && !feed->folder().isEmpty());

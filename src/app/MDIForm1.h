@@ -75,6 +75,7 @@ private:
     QMenu* m_savedSearches = nullptr;
     QAction* m_calendarFeed = nullptr;
     QAction* m_synchronise = nullptr;
+    QAction* m_resetCopy = nullptr;
     QLabel* m_offlineStatus = nullptr;
     OfflineDesk* m_offline = nullptr;
 };

@@ -94,6 +94,19 @@ QString syncSummary(const data::offline::SyncOutcome& outcome)
     return QStringLiteral("This desk is in step with the server: %1.").arg(parts.join(QStringLiteral(", ")));
 }
 
+QString resetQuestion(qint64 pending)
+{
+    const QString again = QStringLiteral(" Until your next login on the server, this desk cannot be used offline.");
+    if (pending == 0)
+        return QStringLiteral("Reset this desk's copy of the clients? It is removed and made again from the server.") +
+               again;
+    return QStringLiteral("%1 client(s) changed on this desk have not reached the server yet, and resetting this "
+                          "desk's copy of the clients loses those changes. Synchronise first to keep them.\n\nReset "
+                          "the copy anyway?")
+               .arg(pending) +
+           again;
+}
+
 } // namespace
 
 OfflineDesk::OfflineDesk(QWidget* window, const Timing& timing) : QObject(window), m_window(window), m_timing(timing)
@@ -267,6 +280,35 @@ bool OfflineDesk::synchronise(bool automatic)
     if (!automatic)
         ui::MessageBox::show(m_window, syncSummary(*outcome));
     return true;
+}
+
+bool OfflineDesk::resetCopy()
+{
+    const QString copy = data::offline::localCopyForFallback();
+    if (copy.isEmpty()) {
+        ui::MessageBox::show(m_window, QStringLiteral("This desk keeps no copy of a team server's clients, so there "
+                                                      "is nothing to reset."));
+        return false;
+    }
+    if (data::offline::isWorkingOffline()) {
+        ui::MessageBox::show(m_window, QStringLiteral("This desk is working on its copy of the clients while the "
+                                                      "server cannot be reached, so the copy cannot be reset now."));
+        return false;
+    }
+    if (m_busy)
+        return false;
+    qint64 pending = 0;
+    try {
+        pending = data::offline::pendingChangeCount(copy);
+    } catch (const data::DbError&) {
+        // A copy that cannot be read holds nothing to warn about: resetting is the cure.
+    }
+    if (ui::MessageBox::show(m_window, resetQuestion(pending), ui::MessageBox::Buttons::YesNo) !=
+        ui::MessageBox::Answer::Yes)
+        return false;
+    if (!ui::runReportingFailures(m_window, [&] { data::offline::resetLocalCopy(copy); }))
+        return false;
+    return pull(false);
 }
 
 bool OfflineDesk::pull(bool quiet)

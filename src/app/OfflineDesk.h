@@ -47,6 +47,10 @@ public:
     bool synchronise(bool automatic);
     // Brings the copy up to date with the server; quiet ones report no failure.
     bool pull(bool quiet);
+    // The "Reset Local Copy" command: after the user agrees (warned of changes not yet
+    // sent), the copy is removed and made again from the server. Only online, since
+    // offline the desk works on that copy. True when a new copy was made.
+    bool resetCopy();
 
     QTimer* reconnectTimer() { return &m_reconnect; }
 

@@ -175,7 +175,7 @@ void MainWindowTest::menusToolbarAndIconsOfferEveryCommand()
                                          "submnuImport=Import Clients… = mnuSavedSearches=Saved Searches "
                                          "submnuExportFollowUps=Export Follow-ups… "
                                          "submnuCalendarFeed=Keep Calendar File Up to Date… "
-                                         "submnuSynchronise=Synchronise Now"),
+                                         "submnuSynchronise=Synchronise Now submnuResetCopy=Reset Local Copy…"),
                           QStringLiteral("mnuevents=Today's Followups"),
                           QStringLiteral("mnuPipeline=Pipeline"),
                           QStringLiteral("mnuTools=Tools submnuOptions=Options submnuUseraccounts=User Accounts "

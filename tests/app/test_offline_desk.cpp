@@ -49,6 +49,8 @@ private slots:
     void administrationIsRefusedOfflineWithTheReason_data();
     void administrationIsRefusedOfflineWithTheReason();
     void synchroniseNowIsOfferedWhereACopyIsKept();
+    void resettingTheCopyWarnsOfUnsentChanges_data();
+    void resettingTheCopyWarnsOfUnsentChanges();
     void serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers_data();
     void synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers_data();
     void synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers();
@@ -284,6 +286,65 @@ void OfflineDeskTest::synchroniseNowIsOfferedWhereACopyIsKept()
     data::offline::setLocalCopyForFallback(db.folder() + QStringLiteral("/copy.sqlite"));
     emit client->aboutToShow();
     QVERIFY(synchronise->isEnabled());
+}
+
+void OfflineDeskTest::resettingTheCopyWarnsOfUnsentChanges_data()
+{
+    QTest::addColumn<bool>("offline");     // the desk works on its copy when the command comes
+    QTest::addColumn<bool>("changedHere"); // a change made offline is still to be sent
+    QTest::addColumn<QString>("answer");   // to the question, when one is asked
+    QTest::addColumn<QString>("company");  // in the copy afterwards
+    QTest::newRow("offline: refused") << true << true << QString() << QStringLiteral("Mine Co");
+    QTest::newRow("unsent change, not reset") << false << true << QStringLiteral("no") << QStringLiteral("Mine Co");
+    QTest::newRow("unsent change, reset") << false << true << QStringLiteral("yes") << QStringLiteral("Acme");
+    QTest::newRow("nothing unsent, reset") << false << false << QStringLiteral("yes") << QStringLiteral("Acme");
+}
+
+void OfflineDeskTest::resettingTheCopyWarnsOfUnsentChanges()
+{
+    if (!TestDatabase::onPostgreSql())
+        QSKIP("A local copy is made of a team server's data; run with QV_TEST_ENGINE=postgresql.");
+    QFETCH(bool, offline);
+    QFETCH(bool, changedHere);
+    QFETCH(QString, answer);
+    QFETCH(QString, company);
+    TestDatabase db;
+    RolesToDrop roles;
+    OfflineTeam team(db, roles);
+    const qint64 client = db.addClient(QStringLiteral("Asha Rao"), QStringLiteral("Acme"));
+    team.onServerAs(team.a);
+    const QString copy = team.copyOf(team.a);
+    data::offline::pullFromServer(copy, [](qint64, qint64) { return true; });
+    auto* window = qobject_cast<app::MDIForm1*>(Screens::show(ui::Screen::MainWindow));
+    QVERIFY(window);
+    data::offline::setLocalCopyForFallback(copy);
+    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
+    QCoreApplication::processEvents();
+    if (changedHere)
+        desk::setField(client, QStringLiteral("Company"), QStringLiteral("Mine Co"));
+    if (!offline) {
+        data::offline::leaveOfflineMode();
+        QCoreApplication::processEvents();
+    }
+    ui::MessageBox::clearShown();
+    if (!answer.isEmpty())
+        ui::MessageBox::setNextAnswer(answer == QLatin1String("yes") ? ui::MessageBox::Answer::Yes
+                                                                     : ui::MessageBox::Answer::No);
+
+    const bool made = window->offlineDesk()->resetCopy();
+
+    QCOMPARE(made, answer == QLatin1String("yes"));
+    QVERIFY(!ui::MessageBox::shown().isEmpty());
+    const QString told = ui::MessageBox::shown().first().text;
+    if (offline)
+        QVERIFY2(told.contains(QStringLiteral("cannot be reset now")), qPrintable(told));
+    else if (changedHere)
+        QVERIFY2(told.startsWith(QStringLiteral("1 client(s) changed on this desk have not reached the server yet")),
+                 qPrintable(told));
+    QCOMPARE(data::offline::pendingChangeCount(copy), made ? 0 : qint64(changedHere));
+    QVERIFY(data::offline::hasLocalCopy(copy));
+    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
+    QCOMPARE(desk::read(client, QStringLiteral("Company")), company);
 }
 
 void OfflineDeskTest::serverIsLookedForWhileOfflineAndSynchronisedWithOnceItAnswers_data()

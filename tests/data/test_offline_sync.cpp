@@ -4,6 +4,7 @@
 #include "data/engine/Connection.h"
 #include "data/offline/FieldMerge.h"
 #include "data/offline/LocalCopy.h"
+#include "support/CuttingLink.h"
 #include "support/OfflineTeam.h"
 
 #include <QProcess>
@@ -22,11 +23,13 @@ struct DeskRun {
 
 // Desk A as a program of its own; exitAt, when given, cuts its synchronisation off at
 // that point of it, as kill -9 would.
-DeskRun runDeskA(const OfflineTeam& team, const QStringList& command, int exitAt = 0)
+// source, when given, is the server's data source A uses instead of its own.
+DeskRun runDeskA(const OfflineTeam& team, const QStringList& command, int exitAt = 0, const QString& source = {})
 {
     QProcess desk;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QV_OTHER_DESK_SOURCE"), OfflineTeam::serverSource(team.a));
+    environment.insert(QStringLiteral("QV_OTHER_DESK_SOURCE"),
+                       source.isEmpty() ? OfflineTeam::serverSource(team.a) : source);
     if (exitAt > 0)
         environment.insert(QStringLiteral("QV_SYNC_EXIT_AT"), QString::number(exitAt));
     desk.setProcessEnvironment(environment);
@@ -98,6 +101,56 @@ qint64 addOnServer(TestDatabase& db, const QString& name)
     return id;
 }
 
+// Four clients desk A changed offline: one edited, one added, one removed, and one
+// desk B changed meanwhile too, on other fields.
+struct FourChanges {
+    qint64 edited = 0;
+    qint64 removed = 0;
+    qint64 shared = 0;
+    qint64 changes = 0; // in A's outbox
+};
+
+void changeFourClients(TestDatabase& db, OfflineTeam& team, FourChanges& four)
+{
+    four.edited = addOnServer(db, QStringLiteral("Edited"));
+    four.removed = addOnServer(db, QStringLiteral("Removed"));
+    four.shared = addOnServer(db, QStringLiteral("Shared"));
+    QCOMPARE(pullA(team).exitCode, 0);
+    team.onCopyOf(team.a);
+    act(four.edited, QStringLiteral("phone=here;log=CALL FROM A"));
+    desk::add(QStringLiteral("Met at the fair"), QStringLiteral("ADDED OFFLINE"));
+    act(four.removed, QStringLiteral("delete"));
+    act(four.shared, QStringLiteral("company=Here Co"));
+    four.changes = desk::count(QStringLiteral("select count(*) from SyncOutbox"));
+    team.onServerAs(team.b);
+    act(four.shared, QStringLiteral("phone=there;log=CALL FROM B"));
+}
+
+// The server holds each of the four changes once, and the copy has sent them all.
+void checkFourChangesOnce(OfflineTeam& team, const FourChanges& four, const QString& editedCompany, qint64 changedLater)
+{
+    team.onFixture();
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Met at the fair'")), 1);
+    QCOMPARE(desk::read(four.edited, QStringLiteral("Phone")), QStringLiteral("here"));
+    QCOMPARE(desk::read(four.edited, QStringLiteral("Company")), editedCompany);
+    QCOMPARE(blocks(desk::read(four.edited, QStringLiteral("Comments"))),
+             (QStringList{QStringLiteral("CALL FROM A"), QStringLiteral("first block")}));
+    QCOMPARE(desk::read(four.removed, QStringLiteral("Phone")), QStringLiteral("(none)"));
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from DeletedClients where ClientID = ?"), {four.removed}), 1);
+    QCOMPARE(desk::read(four.shared, QStringLiteral("Company")), QStringLiteral("Here Co"));
+    QCOMPARE(desk::read(four.shared, QStringLiteral("Phone")), QStringLiteral("there"));
+    QCOMPARE(blocks(desk::read(four.shared, QStringLiteral("Comments"))),
+             (QStringList{QStringLiteral("CALL FROM B"), QStringLiteral("first block")}));
+    // Each change made offline was applied exactly once.
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), four.changes + changedLater);
+    QCOMPARE(data::offline::pendingChangeCount(team.copyOf(team.a)), 0);
+    team.onCopyOf(team.a);
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientID >= ?"),
+                         {data::offline::kFirstProvisionalClientId}),
+             0);
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Met at the fair'")), 1);
+}
+
 } // namespace
 
 class OfflineSyncTest : public QObject {
@@ -110,8 +163,11 @@ private slots:
     void outcomesFollowTheRules_data();
     void outcomesFollowTheRules();
     void clientAddedOfflineGetsTheServersNumber();
+    void manyClientsGoInGroupsEachOnce();
     void cutOffSyncCompletesEveryChangeOnce_data();
     void cutOffSyncCompletesEveryChangeOnce();
+    void lostNetworkMidSyncCompletesEveryChangeOnce_data();
+    void lostNetworkMidSyncCompletesEveryChangeOnce();
 };
 
 void OfflineSyncTest::logsGrowOnBothSides_data()
@@ -310,14 +366,64 @@ void OfflineSyncTest::clientAddedOfflineGetsTheServersNumber()
     QVERIFY(desk::count(QStringLiteral("select count(*) from ClientHistory where ClientID = ?"), {id}) > 0);
 }
 
+void OfflineSyncTest::manyClientsGoInGroupsEachOnce()
+{
+    SKIP_ON_FILE();
+    RolesToDrop roles;
+    TestDatabase db;
+    OfflineTeam team(db, roles);
+    // Over two groups' worth, with clients the group cannot settle by itself inside them.
+    constexpr int kClients = 230;
+    QList<qint64> ids;
+    for (int i = 0; i < kClients; ++i)
+        ids << addOnServer(db, QStringLiteral("Client %1").arg(i));
+    QCOMPARE(pullA(team).exitCode, 0);
+    team.onCopyOf(team.a);
+    for (qint64 id : ids)
+        act(id, QStringLiteral("phone=from A"));
+    act(ids[5], QStringLiteral("log=CALL FROM A"));
+    const qint64 changes = desk::count(QStringLiteral("select count(*) from SyncOutbox"));
+    const qint64 conflicted = ids[150];
+    const qint64 deletedThere = ids[101];
+    const qint64 changedThere = ids[199];
+    team.onServerAs(team.b);
+    act(conflicted, QStringLiteral("phone=from B"));
+    act(deletedThere, QStringLiteral("delete"));
+    act(changedThere, QStringLiteral("company=B Co;log=CALL FROM B"));
+
+    const DeskRun first = syncA(team, QStringLiteral("mine"), QStringLiteral("restore"));
+    QCOMPARE(first.exitCode, 0);
+    QStringList questions = asked(first.output);
+    questions.sort();
+    QCOMPARE(questions, (QStringList{QStringLiteral("Phone"), QStringLiteral("deleted")}));
+
+    team.onFixture();
+    for (qint64 id : ids)
+        QCOMPARE(desk::read(id, QStringLiteral("Phone")), QStringLiteral("from A"));
+    QCOMPARE(desk::read(changedThere, QStringLiteral("Company")), QStringLiteral("B Co"));
+    QCOMPARE(blocks(desk::read(changedThere, QStringLiteral("Comments"))),
+             (QStringList{QStringLiteral("CALL FROM B"), QStringLiteral("first block")}));
+    QCOMPARE(blocks(desk::read(ids[5], QStringLiteral("Comments"))),
+             (QStringList{QStringLiteral("CALL FROM A"), QStringLiteral("first block")}));
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes);
+    QCOMPARE(data::offline::pendingChangeCount(team.copyOf(team.a)), 0);
+
+    // Run again, it finds nothing to send and asks nothing.
+    const DeskRun second = syncA(team);
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY(asked(second.output).isEmpty());
+    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes);
+}
+
 void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce_data()
 {
     QTest::addColumn<int>("exitAt");
     // The client changed again here before the next synchronisation, if any.
     QTest::addColumn<QString>("changedAgain");
-    // Two points per client: after the server's commit, before the copy's. Four clients:
-    // the edited one, the one added here, the removed one, the shared one.
-    for (int point = 1; point <= 8; ++point)
+    // Two points per transaction pair: after the server's commit, and after the copy's
+    // (a group) or before it (a client on its own). Four clients: the edited and the
+    // shared one go as a group, then the one added here and the removed one.
+    for (int point = 1; point <= 6; ++point)
         QTest::addRow("cut off at point %d", point) << point << QString();
     QTest::newRow("cut off after the first commit, changed again") << 1 << QStringLiteral("edited");
     QTest::newRow("cut off after the new client's commit, changed again") << 3 << QStringLiteral("added");
@@ -333,18 +439,10 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     RolesToDrop roles;
     TestDatabase db;
     OfflineTeam team(db, roles);
-    const qint64 edited = addOnServer(db, QStringLiteral("Edited"));
-    const qint64 removed = addOnServer(db, QStringLiteral("Removed"));
-    const qint64 shared = addOnServer(db, QStringLiteral("Shared"));
-    QCOMPARE(pullA(team).exitCode, 0);
-    team.onCopyOf(team.a);
-    act(edited, QStringLiteral("phone=here;log=CALL FROM A"));
-    desk::add(QStringLiteral("Met at the fair"), QStringLiteral("ADDED OFFLINE"));
-    act(removed, QStringLiteral("delete"));
-    act(shared, QStringLiteral("company=Here Co"));
-    const qint64 changes = desk::count(QStringLiteral("select count(*) from SyncOutbox"));
-    team.onServerAs(team.b);
-    act(shared, QStringLiteral("phone=there;log=CALL FROM B"));
+    FourChanges four;
+    changeFourClients(db, team, four);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(syncA(team, QStringLiteral("mine"), QStringLiteral("restore"), exitAt).exitCode, 9);
     // The changes made here after the cut, each one more for the server to keep once.
@@ -356,7 +454,7 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     };
     if (editedAgain) {
         team.onCopyOf(team.a);
-        changeHere(edited, QStringLiteral("company=Again Co"));
+        changeHere(four.edited, QStringLiteral("company=Again Co"));
     }
     if (addedAgain) {
         // Still under its provisional number here: the copy never heard back.
@@ -369,34 +467,54 @@ void OfflineSyncTest::cutOffSyncCompletesEveryChangeOnce()
     const DeskRun clean = syncA(team);
     QCOMPARE(clean.exitCode, 0);
 
-    team.onFixture();
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Met at the fair'")), 1);
+    checkFourChangesOnce(team, four, editedAgain ? QStringLiteral("Again Co") : QStringLiteral("Acme"), changedLater);
     if (addedAgain) {
+        team.onFixture();
         const qint64 added = desk::count(QStringLiteral("select ClientID from ClientDetails where ClientName = ?"),
                                          {QStringLiteral("Met at the fair")});
         QCOMPARE(desk::read(added, QStringLiteral("Company")), QStringLiteral("Again Co"));
         QCOMPARE(blocks(desk::read(added, QStringLiteral("Comments"))),
                  (QStringList{QStringLiteral("CALL AFTER THE CUT"), QStringLiteral("ADDED OFFLINE")}));
     }
-    QCOMPARE(desk::read(edited, QStringLiteral("Phone")), QStringLiteral("here"));
-    QCOMPARE(desk::read(edited, QStringLiteral("Company")),
-             editedAgain ? QStringLiteral("Again Co") : QStringLiteral("Acme"));
-    QCOMPARE(blocks(desk::read(edited, QStringLiteral("Comments"))),
-             (QStringList{QStringLiteral("CALL FROM A"), QStringLiteral("first block")}));
-    QCOMPARE(desk::read(removed, QStringLiteral("Phone")), QStringLiteral("(none)"));
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from DeletedClients where ClientID = ?"), {removed}), 1);
-    QCOMPARE(desk::read(shared, QStringLiteral("Company")), QStringLiteral("Here Co"));
-    QCOMPARE(desk::read(shared, QStringLiteral("Phone")), QStringLiteral("there"));
-    QCOMPARE(blocks(desk::read(shared, QStringLiteral("Comments"))),
-             (QStringList{QStringLiteral("CALL FROM B"), QStringLiteral("first block")}));
-    // Each change made offline was applied exactly once.
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from SyncApplied")), changes + changedLater);
-    QCOMPARE(data::offline::pendingChangeCount(team.copyOf(team.a)), 0);
-    team.onCopyOf(team.a);
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientID >= ?"),
-                         {data::offline::kFirstProvisionalClientId}),
-             0);
-    QCOMPARE(desk::count(QStringLiteral("select count(*) from ClientDetails where ClientName = 'Met at the fair'")), 1);
+}
+
+void OfflineSyncTest::lostNetworkMidSyncCompletesEveryChangeOnce_data()
+{
+    QTest::addColumn<int>("commit");
+    QTest::addColumn<bool>("afterCommit"); // the server got the commit before the link went down
+    // The commits of the synchronisation: the group of edited clients, the added client,
+    // the removed one, then the pull.
+    for (int commit = 1; commit <= 3; ++commit) {
+        QTest::addRow("before commit %d", commit) << commit << false;
+        QTest::addRow("after commit %d", commit) << commit << true;
+    }
+}
+
+void OfflineSyncTest::lostNetworkMidSyncCompletesEveryChangeOnce()
+{
+    QFETCH(int, commit);
+    QFETCH(bool, afterCommit);
+    SKIP_ON_FILE();
+    RolesToDrop roles;
+    TestDatabase db;
+    OfflineTeam team(db, roles);
+    FourChanges four;
+    changeFourClients(db, team, four);
+    if (QTest::currentTestFailed())
+        return;
+
+    {
+        CuttingLink link(static_cast<quint16>(qEnvironmentVariableIntValue("QV_TEST_PGPORT")), commit,
+                         afterCommit ? CuttingLink::Cut::AfterCommit : CuttingLink::Cut::BeforeCommit);
+        const QString throughLink = team.serverSourceThrough(team.a, link.port());
+        const DeskRun cut = runDeskA(
+            team, {QStringLiteral("sync"), team.copyOf(team.a), QStringLiteral("mine"), QStringLiteral("restore")}, 0,
+            throughLink);
+        QVERIFY(link.hasCut());
+        QCOMPARE(cut.exitCode, 1);
+    }
+    QCOMPARE(syncA(team).exitCode, 0);
+    checkFourChangesOnce(team, four, QStringLiteral("Acme"), 0);
 }
 
 QTEST_MAIN(OfflineSyncTest)

@@ -58,6 +58,21 @@ data::ClientDetailsUpdate readDetails(qint64 clientId)
 
 } // namespace
 
+QString OfflineTeam::serverSourceText(const QString& name, const QString& person, const QString& port) const
+{
+    return QStringLiteral("\n[%1]\nDriver=PostgreSQL Unicode\nServername=%2\nPort=%3\nDatabase=%4\n"
+                          "Username=%5\nSSLmode=disable\n")
+        .arg(name, environment("QV_TEST_PGHOST", QStringLiteral("127.0.0.1")), port, m_db.serverDatabase(), person);
+}
+
+QString OfflineTeam::serverSourceThrough(const QString& person, quint16 port) const
+{
+    const QString name = QStringLiteral("QV-%1-via-%2").arg(person).arg(port);
+    appendToFile(m_db.systemIniFile(), serverSourceText(name, person, QString::number(port)));
+    TestDatabase::reloadOdbcConfiguration();
+    return name;
+}
+
 OfflineTeam::OfflineTeam(TestDatabase& db, RolesToDrop& roles) : m_db(db)
 {
     const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
@@ -71,10 +86,8 @@ OfflineTeam::OfflineTeam(TestDatabase& db, RolesToDrop& roles) : m_db(db)
     QString sources;
     for (const QString& person : {a, b}) {
         TestDatabase::runOnServer(QStringLiteral("create role %1 login in role quorvendale_desk").arg(person));
-        sources += QStringLiteral("\n[%1]\nDriver=PostgreSQL Unicode\nServername=%2\nPort=%3\nDatabase=%4\n"
-                                  "Username=%5\nSSLmode=disable\n")
-                       .arg(serverSource(person), environment("QV_TEST_PGHOST", QStringLiteral("127.0.0.1")),
-                            environment("QV_TEST_PGPORT", QStringLiteral("5432")), db.serverDatabase(), person);
+        sources +=
+            serverSourceText(serverSource(person), person, environment("QV_TEST_PGPORT", QStringLiteral("5432")));
         sources += QStringLiteral("\n[%1]\nDriver=SQLite3\nDatabase=%2\nTimeout=10000\nNoCreat=1\n")
                        .arg(copySource(person), copyOf(person));
     }

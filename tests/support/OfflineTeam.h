@@ -20,6 +20,9 @@ public:
     QString copyOf(const QString& person) const;
     static QString serverSource(const QString& person) { return QStringLiteral("QV-") + person; }
     static QString copySource(const QString& person) { return QStringLiteral("QV-copy-") + person; }
+    // One more data source of the server as the person, through another port (a link
+    // that can be cut, say); returns its name.
+    QString serverSourceThrough(const QString& person, quint16 port) const;
 
     // Points the shared connection at the server as the person, at their copy, or back
     // at the fixture's superuser; the person is the author of what is written.
@@ -31,6 +34,7 @@ public:
     qint64 aId = 0, bId = 0;
 
 private:
+    QString serverSourceText(const QString& name, const QString& person, const QString& port) const;
     void use(const QString& source, const QString& person);
     TestDatabase& m_db;
 };

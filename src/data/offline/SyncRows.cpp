@@ -89,27 +89,69 @@ void settle(CopyDatabase& copy, const PendingClient& client, const std::optional
 {
     passSyncPoint();
     CopyTransaction transaction(copy);
+    settleInTransaction(copy, client, server);
+    transaction.commit();
+}
+
+void settleInTransaction(CopyDatabase& copy, const PendingClient& client, const std::optional<RowTexts>& server)
+{
     forgetChanges(copy, client);
     const qint64 serverId = server ? field(*server, "ClientID").toLongLong() : client.clientId;
     if (!server || serverId != client.clientId)
         moveClientInCopy(copy, client.clientId, serverId);
     if (server)
         storeServerRow(copy, *server);
-    transaction.commit();
 }
+
+namespace {
+
+// Rows of SyncApplied gathered for one insert.
+class AppliedRows {
+public:
+    void add(const QString& changeId, qint64 serverId)
+    {
+        m_rows << QStringLiteral("(?, ?, current_user, ?)");
+        m_values << changeId << serverId << m_now;
+        if (m_rows.size() >= kRowsPerInsert)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_rows.isEmpty())
+            return;
+        execute(QStringLiteral("insert into SyncApplied (ChangeID, ClientID, AppliedBy, AppliedAt) values %1")
+                    .arg(m_rows.join(QStringLiteral(", "))),
+                m_values);
+        m_rows.clear();
+        m_values.clear();
+    }
+
+private:
+    static constexpr qsizetype kRowsPerInsert = 500;
+    const QString m_now = stampNow();
+    QStringList m_rows;
+    QVariantList m_values;
+};
+
+} // namespace
 
 void recordApplied(const PendingClient& client, qint64 serverId)
 {
-    QStringList rows;
-    QVariantList values;
-    const QString now = stampNow();
-    for (const QString& changeId : client.changeIds) {
-        rows << QStringLiteral("(?, ?, current_user, ?)");
-        values << changeId << serverId << now;
+    AppliedRows rows;
+    for (const QString& changeId : client.changeIds)
+        rows.add(changeId, serverId);
+    rows.flush();
+}
+
+void recordApplied(const std::vector<PendingClient>& clients)
+{
+    AppliedRows rows;
+    for (const PendingClient& client : clients) {
+        for (const QString& changeId : client.changeIds)
+            rows.add(changeId, client.clientId);
     }
-    execute(QStringLiteral("insert into SyncApplied (ChangeID, ClientID, AppliedBy, AppliedAt) values %1")
-                .arg(rows.join(QStringLiteral(", "))),
-            values);
+    rows.flush();
 }
 
 namespace {
@@ -149,17 +191,20 @@ QHash<QString, qint64> appliedChanges(const std::vector<PendingClient>& clients)
 }
 
 // The server's rows of the clients, as they stand, by number.
-QHash<qint64, RowTexts> serverRows(const QList<qint64>& ids)
+QHash<qint64, RowTexts> serverRows(const QList<qint64>& ids, bool lock)
 {
+    // Locks taken in one order: two desks sending overlapping groups wait for each
+    // other instead of deadlocking.
+    const QString locking = lock ? QStringLiteral(" order by ClientID for update") : QString();
     QHash<qint64, RowTexts> rows;
     inParts<qint64>(ids, [&](const QString& marks, const QVariantList& values) {
-        forEachServerRow(
-            QStringLiteral("select %1 from ClientDetails where ClientID in (%2)").arg(serverClientColumns(), marks),
-            values, static_cast<int>(clientColumns().size()), [&](const Utf8Row& row) {
-                RowTexts texts = rowTexts(row);
-                const qint64 id = texts[0]->toLongLong();
-                rows.insert(id, std::move(texts));
-            });
+        forEachServerRow(QStringLiteral("select %1 from ClientDetails where ClientID in (%2)%3")
+                             .arg(serverClientColumns(), marks, locking),
+                         values, static_cast<int>(clientColumns().size()), [&](const Utf8Row& row) {
+                             RowTexts texts = rowTexts(row);
+                             const qint64 id = texts[0]->toLongLong();
+                             rows.insert(id, std::move(texts));
+                         });
     });
     return rows;
 }

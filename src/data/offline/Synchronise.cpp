@@ -79,6 +79,15 @@ bool isSentOnAdd(const QString& column)
     return true;
 }
 
+QList<qint64> clientIds(const std::vector<PendingClient>& clients)
+{
+    QList<qint64> ids;
+    ids.reserve(static_cast<qsizetype>(clients.size()));
+    for (const PendingClient& client : clients)
+        ids << client.clientId;
+    return ids;
+}
+
 class Sender {
 public:
     Sender(CopyDatabase& copy, const ConnectionScope& server, const SyncDecisions& decisions, SyncOutcome& outcome)
@@ -115,6 +124,72 @@ public:
         }
         m_answers.askDeleted(deleted);
         m_answers.ask(questions);
+    }
+
+    // Clients only edited here, sent as one group: one transaction on the server and one
+    // in the copy for all of them, where each client on its own costs some ten round
+    // trips. Returns the clients left for send(): added or deleted here, cut off before,
+    // gone from the server, or with a conflict that still needs the user's answer.
+    std::vector<PendingClient> sendTogether(const std::vector<PendingClient>& group)
+    {
+        std::vector<PendingClient> left;
+        std::vector<PendingClient> candidates;
+        QHash<qint64, RowTexts> mine;
+        QHash<qint64, RowTexts> base;
+        for (const PendingClient& client : group) {
+            std::optional<RowTexts> row;
+            if (!client.added && !client.deleted && !alreadyApplied(client))
+                row = copyRow(m_copy, QStringLiteral("ClientDetails"), client.clientId);
+            if (!row) {
+                left.push_back(client);
+                continue;
+            }
+            mine.insert(client.clientId, *row);
+            if (const std::optional<RowTexts> kept = copyRow(m_copy, QStringLiteral("SyncBase"), client.clientId))
+                base.insert(client.clientId, *kept);
+            candidates.push_back(client);
+        }
+        std::vector<PendingClient> sent;
+        std::vector<PendingClient> skipped;
+        QHash<qint64, RowTexts> stored;
+        runTransaction([&] {
+            sent.clear();
+            skipped.clear();
+            const QHash<qint64, RowTexts> theirs = serverRows(clientIds(candidates), true);
+            for (const PendingClient& client : candidates) {
+                const auto row = theirs.constFind(client.clientId);
+                if (row == theirs.constEnd()) {
+                    skipped.push_back(client);
+                    continue;
+                }
+                std::vector<Answers::Question> questions;
+                const RowTexts merged = mergeWithAnswers(m_answers, client, base.value(client.clientId, *row),
+                                                         mine.value(client.clientId), *row, questions);
+                if (!questions.empty()) {
+                    skipped.push_back(client);
+                    continue;
+                }
+                writeMerged(client.clientId, *row, merged, client);
+                sent.push_back(client);
+            }
+            if (sent.empty())
+                return;
+            recordApplied(sent);
+            stored = serverRows(clientIds(sent));
+        });
+        left.insert(left.end(), skipped.begin(), skipped.end());
+        if (sent.empty())
+            return left;
+        passSyncPoint();
+        CopyTransaction transaction(m_copy);
+        for (const PendingClient& client : sent) {
+            const auto row = stored.constFind(client.clientId);
+            settleInTransaction(m_copy, client, row == stored.constEnd() ? std::nullopt : std::optional(*row));
+        }
+        transaction.commit();
+        passSyncPoint();
+        m_outcome.changesSent += static_cast<qint64>(sent.size());
+        return left;
     }
 
     // The server's number of the client when it already kept some of its changes.
@@ -406,6 +481,10 @@ QString deletedColumn()
 
 namespace {
 
+// Clients sent in one transaction on each side. A group's transaction holds its rows'
+// locks on the server, so it is kept small enough not to keep other desks waiting.
+constexpr std::size_t kClientsPerGroup = 100;
+
 SyncOutcome sendAndPull(const QString& copyPath, const SyncDecisions& decisions, const SyncProgress& progress)
 {
     SyncOutcome outcome;
@@ -417,12 +496,24 @@ SyncOutcome sendAndPull(const QString& copyPath, const SyncDecisions& decisions,
         const std::vector<PendingClient> clients = readPending(copy);
         Sender sender(copy, server, decisions, outcome);
         sender.askUpFront(clients);
+        const auto total = static_cast<qint64>(clients.size());
         qint64 done = 0;
-        for (const PendingClient& client : clients) {
-            sender.send(client);
-            if (progress && !progress(++done, static_cast<qint64>(clients.size()))) {
+        for (std::size_t from = 0; from < clients.size(); from += kClientsPerGroup) {
+            const auto end =
+                clients.begin() + static_cast<std::ptrdiff_t>(std::min(clients.size(), from + kClientsPerGroup));
+            const std::vector<PendingClient> group(clients.begin() + static_cast<std::ptrdiff_t>(from), end);
+            const std::vector<PendingClient> left = sender.sendTogether(group);
+            done += static_cast<qint64>(group.size() - left.size());
+            if (progress && !progress(done, total)) {
                 outcome.cancelled = true;
                 return outcome;
+            }
+            for (const PendingClient& client : left) {
+                sender.send(client);
+                if (progress && !progress(++done, total)) {
+                    outcome.cancelled = true;
+                    return outcome;
+                }
             }
         }
     }
