@@ -482,12 +482,13 @@ void OfflineSyncTest::lostNetworkMidSyncCompletesEveryChangeOnce_data()
 {
     QTest::addColumn<int>("commit");
     QTest::addColumn<bool>("afterCommit"); // the server got the commit before the link went down
-    // The commits of the synchronisation: the group of edited clients, the added client,
-    // the removed one, then the pull.
-    for (int commit = 1; commit <= 3; ++commit) {
-        QTest::addRow("before commit %d", commit) << commit << false;
-        QTest::addRow("after commit %d", commit) << commit << true;
-    }
+    // The desk's commits: the first sets up its connection, then come the group of edited
+    // clients, the added client and the removed one. Before a commit the server keeps
+    // nothing of it; after one, it kept the changes and the desk never heard so.
+    QTest::newRow("before the group's commit") << 2 << false;
+    QTest::newRow("after the group's commit") << 2 << true;
+    QTest::newRow("after the added client's commit") << 3 << true;
+    QTest::newRow("after the removed client's commit") << 4 << true;
 }
 
 void OfflineSyncTest::lostNetworkMidSyncCompletesEveryChangeOnce()
