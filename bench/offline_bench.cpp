@@ -163,20 +163,26 @@ std::pair<double, double> firstCopyAsTheWindowMakesIt(const QString& copy)
     return {took, static_cast<double>(longest) / 1e9};
 }
 
-// Every client the filter finds, read through the results screen's statement on the
-// database file; the best of three runs, the first of which warms the file's pages.
-double searchSeconds(const QDir& work, const QString& file, const data::SearchFilter& filter)
+// Every client each filter finds, read through the results screen's statement on the
+// database file; the best of three runs each, the first of which warms the file's pages.
+// The data source is pointed at the file once: the driver manager may not see a
+// second change of its files within the same second.
+QList<double> searchSeconds(const QDir& work, const QString& file, const QList<data::SearchFilter>& filters)
 {
     bench::pointDataSourceAtFile(work, file);
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        data::ConnectionScope open;
-        qint64 rows = 0;
-        best = std::min(best, seconds([&] {
-                            data::readClientResults(open, filter, [&](const data::ClientResultTexts&) { ++rows; });
-                        }));
+    QList<double> times;
+    for (const data::SearchFilter& filter : filters) {
+        double best = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            data::ConnectionScope open;
+            qint64 rows = 0;
+            best = std::min(best, seconds([&] {
+                                data::readClientResults(open, filter, [&](const data::ClientResultTexts&) { ++rows; });
+                            }));
+        }
+        times << best;
     }
-    return best;
+    return times;
 }
 
 QString line(const QString& what, double program, double reference)
@@ -253,11 +259,14 @@ int main(int argc, char* argv[])
         {QStringLiteral("comments containing \"references\""),
          {{{SearchField::Comments, SearchMatch::Contains, {QStringLiteral("references")}}}}},
     };
-    for (const auto& [name, filter] : searches) {
-        const double onCopy = searchSeconds(work, copy, filter);
-        out << line(QStringLiteral("search on the copy, %1 (reference: the same search on the file)").arg(name), onCopy,
-                    searchSeconds(work, file, filter));
-        out.flush();
-    }
+    QList<data::SearchFilter> filters;
+    for (const auto& search : searches)
+        filters << search.second;
+    const QList<double> onCopy = searchSeconds(work, copy, filters);
+    const QList<double> onFile = searchSeconds(work, file, filters);
+    for (qsizetype i = 0; i < searches.size(); ++i)
+        out << line(
+            QStringLiteral("search on the copy, %1 (reference: the same search on the file)").arg(searches.at(i).first),
+            onCopy.at(i), onFile.at(i));
     return 0;
 }
