@@ -5,6 +5,7 @@
 #include "app/ScreenCatalog.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
+#include "data/engine/OdbcConfig.h"
 #include "data/engine/Sql.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
@@ -43,6 +44,7 @@ void useDataSource(const QDir& work, const QString& driverSection, const QString
     writeFile(work.filePath(QStringLiteral("user-odbc.ini")), QString());
     qputenv("ODBCSYSINI", QFile::encodeName(work.path()));
     qputenv("ODBCINI", QFile::encodeName(work.filePath(QStringLiteral("user-odbc.ini"))));
+    data::rereadDataSources();
     data::configureConnection({});
 }
 

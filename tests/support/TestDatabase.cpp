@@ -3,6 +3,7 @@
 #include "DatabaseBuilder.h"
 #include "data/accounts/PasswordHash.h"
 #include "data/engine/Connection.h"
+#include "data/engine/OdbcConfig.h"
 #include "data/engine/Sql.h"
 #include "data/schema/SchemaUpgrade.h"
 #include "data/schema/TableRows.h"
@@ -19,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <odbcinst.h>
 #include <stdexcept>
 
 namespace {
@@ -135,14 +135,7 @@ void TestDatabase::runOnServer(const QString& sql)
 // unwritable.
 void TestDatabase::reloadOdbcConfiguration()
 {
-    UWORD mode = ODBC_BOTH_DSN;
-    SQLGetConfigMode(&mode);
-    for (UWORD scope : {UWORD(ODBC_SYSTEM_DSN), UWORD(ODBC_USER_DSN)}) {
-        SQLSetConfigMode(scope);
-        if (SQLWritePrivateProfileString("QuorvendaleTestNoSuchSection", nullptr, nullptr, "odbc.ini"))
-            break;
-    }
-    SQLSetConfigMode(mode);
+    data::rereadDataSources();
 }
 
 TestDatabase::TestDatabase() : TestDatabase(Options{}) {}

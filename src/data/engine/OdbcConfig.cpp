@@ -86,4 +86,15 @@ std::optional<DataSourceInfo> findDataSource(const QString& name)
     return std::nullopt;
 }
 
+void rereadDataSources()
+{
+    // Any write through the driver manager drops what it kept; a section that does not
+    // exist, with nothing to write, changes no file.
+    for (DsnScope scope : {DsnScope::System, DsnScope::User}) {
+        const ConfigModeScope mode(scope);
+        if (SQLWritePrivateProfileString("QuorvendaleNoSuchSection", nullptr, nullptr, "odbc.ini"))
+            break;
+    }
+}
+
 } // namespace data

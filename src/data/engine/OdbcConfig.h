@@ -34,4 +34,8 @@ struct DataSourceKey {
 // no half-written entry is left behind.
 bool writeDataSource(DsnScope scope, const QString& name, const QString& driver, const QList<DataSourceKey>& keys);
 
+// The driver manager keeps what it read of its files and may miss a change made to
+// them within the same second; this makes it read them again.
+void rereadDataSources();
+
 } // namespace data
