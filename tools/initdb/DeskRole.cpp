@@ -212,12 +212,14 @@ void letAdministratorsSeeAll(QSqlDatabase& db, const QString& desk)
 // the role; a trigger function cannot be called by itself. A session keeps the plans
 // of its prepared statements, made under the policies its login had then; granting
 // the desks their reading rights once more marks the tables changed, which has every
-// session plan them anew, under the policies its login has now.
+// session plan them anew, under the policies its login has now. Revoking a role the
+// login does not have only warns, which is no news to whoever changed the account.
 QStringList accountTypeTrigger(const QString& desk, const QString& schema)
 {
     return {
         QStringLiteral("create or replace function quorvendale_follow_account_type() returns trigger language "
-                       "plpgsql security definer set search_path = %1, pg_temp as $$ begin "
+                       "plpgsql security definer set search_path = %1, pg_temp set client_min_messages = error as $$ "
+                       "begin "
                        "if TG_OP <> 'INSERT' and OLD.Username is not null and (TG_OP = 'DELETE' or OLD.Username is "
                        "distinct from NEW.Username) then "
                        "perform quorvendale_keep_admin_right(OLD.Username, 'Normal User'); end if; "
