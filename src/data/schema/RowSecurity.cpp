@@ -35,13 +35,14 @@ QStringList accountFunctions()
 
 // Plain comparisons on the indexed owner column, the account read by sub-selects that
 // run once per statement. Not through the account functions: a function's query is
-// planned anew by every session that calls it, which cost a short search more than the
-// search itself; these are planned with the search, through the unique index on the
-// name. The policy names logindata as bound when it is made, so no search path (nor a
+// planned anew by every session that calls it, which cost a search by key more than the
+// search itself, and its result is a guess to the planner; these are planned with the
+// search. The policy names logindata as bound when it is made, so no search path (nor a
 // desk's temporary table) can stand in for it. Administrators whose login is in the
 // desk role's administrators' role see everything by a policy of their own (made by
-// quorvendale-initdb, which knows the role), the one under which the server plans their
-// searches as without row security; the last sub-select keeps the others seeing all.
+// quorvendale-initdb, which knows the role), under which the server plans their searches
+// as without row security; the last sub-select is for an Administrator whose login is
+// not in that role (yet).
 QString clientCondition()
 {
     return QStringLiteral("(OwnerID IS NULL OR OwnerID = (SELECT UserId FROM logindata WHERE Username = current_user) "
