@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kChangesPerClient = 10;
 constexpr int kSamples = 300;
+// Clients saved with and without the history, each twice: a save's cost is dominated
+// by the file's flush to disk, which scatters by milliseconds, so many pairs are needed
+// to tell a difference of one.
+constexpr int kSavedClients = 1000;
 
 QTextStream& out()
 {
@@ -66,11 +70,11 @@ void fillHistory(int clients)
           << timer.elapsed() / 1000.0 << " s\n";
 }
 
-std::vector<qint64> sampleClients(int clients)
+std::vector<qint64> sampleClients(int clients, int samples)
 {
     std::vector<qint64> ids;
     QRandomGenerator random(7);
-    for (int i = 0; i < kSamples; ++i)
+    for (int i = 0; i < samples; ++i)
         ids.push_back(1 + random.bounded(clients));
     return ids;
 }
@@ -132,8 +136,11 @@ void setTriggers(bool on)
         data::execute(statement);
 }
 
-// Blocks with and without the triggers take turns, so that the machine's other load
-// weighs on both alike.
+// Each block of clients is saved once with the triggers and once without, the order
+// taking turns from block to block, so that the machine's other load and the rows
+// themselves weigh on both alike. Each client's two saves make a pair: the median of
+// the pairs' differences is the history's own cost of a save, the figure the 2 ms
+// bound is about.
 void benchSaves(const std::vector<qint64>& ids)
 {
     timeSaves(ids, 0); // warms the caches alike for both
@@ -151,13 +158,20 @@ void benchSaves(const std::vector<qint64>& ids)
         }
     }
     setTriggers(true);
-    out() << QStringLiteral("save with history: median %1 ms (95th %2); without: median %3 ms (95th %4); "
-                            "difference of the medians %5 ms\n")
+    std::vector<double> differences;
+    for (std::size_t i = 0; i < with.size(); ++i)
+        differences.push_back(with[i] - without[i]);
+    out() << QStringLiteral("save with history: median %1 ms (95th %2); without: median %3 ms (95th %4)\n")
                  .arg(median(with), 0, 'f', 2)
                  .arg(percentile95(with), 0, 'f', 2)
                  .arg(median(without), 0, 'f', 2)
-                 .arg(percentile95(without), 0, 'f', 2)
-                 .arg(median(with) - median(without), 0, 'f', 2);
+                 .arg(percentile95(without), 0, 'f', 2);
+    out() << QStringLiteral("history's cost of a save: %1 ms (median of %2 paired saves, with minus without; "
+                            "difference of the medians %3 ms); bound 2 ms: %4\n")
+                 .arg(median(differences), 0, 'f', 2)
+                 .arg(differences.size())
+                 .arg(median(with) - median(without), 0, 'f', 2)
+                 .arg(median(differences) <= 2.0 ? QStringLiteral("kept") : QStringLiteral("exceeded"));
 }
 
 } // namespace
@@ -182,8 +196,7 @@ int main(int argc, char* argv[])
         QFile::copy(bench::generatedDatabase(work, clients), copy);
     bench::pointDataSourceAtFile(work, copy);
     fillHistory(clients);
-    const std::vector<qint64> ids = sampleClients(clients);
-    benchHistoryOpen(ids);
-    benchSaves(ids);
+    benchHistoryOpen(sampleClients(clients, kSamples));
+    benchSaves(sampleClients(clients, kSavedClients));
     return 0;
 }

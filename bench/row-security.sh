@@ -2,24 +2,45 @@
 # Who-sees-what on a team server: the results screen's searches at CLIENTS clients
 # (default 1,000,000) on a throw-away PostgreSQL cluster, as a rep and as an
 # administrator, with the team setting "everyone" (row security off) and "own" (on),
-# each the median server execution time of 5 runs, and the plan of each search with it
+# each the median server execution time of 5 runs, and the plans of each search with it
 # on. The tables come from quorvendale-initdb, so the policies are the program's own.
 # Then the same once more after the one step of the README's "Fast text searches with
 # Visibility own" (a superuser's). Not part of the test suite. Prints a Markdown table.
+#
+# With ROW_SECURITY_PORT=N it works on a cluster of one's own already running on that
+# port (superuser postgres, trusted on 127.0.0.1) and keeps it: a database filled by an
+# earlier run is upgraded by quorvendale-initdb and measured again without filling it anew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 clients=${1:-1000000}
-source scripts/throwaway-postgresql.sh -c fsync=off -c shared_buffers=256MB
+if [ -n "${ROW_SECURITY_PORT:-}" ]; then
+    port=$ROW_SECURITY_PORT
+else
+    source scripts/throwaway-postgresql.sh -c fsync=off -c shared_buffers=256MB
+fi
 
 export PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres PGDATABASE=quorvendale_rls
-createdb quorvendale_rls
+sql() { psql -X -q -v ON_ERROR_STOP=1 -At "$@"; }
+filled=$(sql -d postgres -c "select 1 from pg_database where datname = 'quorvendale_rls'")
+[ -z "$filled" ] || filled=$(sql -c "select count(*) = $clients from ClientDetails")
+if [ "$filled" != t ]; then
+    dropdb --if-exists quorvendale_rls
+    createdb quorvendale_rls
+fi
 ninja -C build quorvendale-initdb >/dev/null
 build/bin/quorvendale-initdb "host=$PGHOST port=$PGPORT user=postgres dbname=$PGDATABASE" >/dev/null
-sql() { psql -X -q -v ON_ERROR_STOP=1 -At "$@"; }
+# As installed: a kept cluster may have the superuser's step from an earlier run.
+sql -c "ALTER FUNCTION pg_catalog.textregexeq(text, text) NOT LEAKPROOF"
 
+if [ "$filled" = t ]; then
+    echo "Reusing the $clients clients filled before." >&2
+else
 echo "Filling $clients clients..." >&2
 started=$(date +%s)
+# The accounts come after their logins, so that the administrator's login joins the
+# administrators' role as the program's own account functions would make it.
 sql <<SQL
+drop role if exists rls_admin; drop role if exists rls_rep1; drop role if exists rls_rep2;
 create role rls_admin login in role quorvendale_desk;
 create role rls_rep1 login in role quorvendale_desk;
 create role rls_rep2 login in role quorvendale_desk;
@@ -53,6 +74,9 @@ end \$\$;
 vacuum analyze;
 SQL
 echo "Filled in $(( $(date +%s) - started )) s." >&2
+fi
+echo "The administrator's login is in the administrators' role: $(sql -c "select pg_has_role('rls_admin', \
+    'quorvendale_desk_admin', 'member')")" >&2
 
 select_list=$(sql -c "select 'ClientDetails.ClientID, ClientDetails.ClientName, ClientDetails.Company, Status.Status, "\
 "ClientDetails.FollowUpOn, ClientDetails.DemoScheduledon, ClientDetails.DemoGivenOn, ClientDetails.LastModifiedOn, "\
@@ -78,14 +102,15 @@ visibility() {
             insert into TeamSettings (Name, Value) values ('Visibility', '$1')"
 }
 
-# Median server execution time (ms) of 5 runs of the statement as the role.
-measure() {
-    local role=$1 statement=$2
-    for _ in 1 2 3 4 5; do
-        sql -c "set role $role" -c "EXPLAIN (ANALYZE, TIMING OFF) $statement" | sed -n 's/^Execution Time: \([0-9.]*\) ms$/\1/p'
-    done | sort -n | sed -n 3p
+# Server execution time (ms) of one run of the statement as the role.
+once() {
+    sql -c "set role $1" -c "EXPLAIN (ANALYZE, TIMING OFF) $2" | sed -n 's/^Execution Time: \([0-9.]*\) ms$/\1/p'
 }
 
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+
+# Each figure is the median of 5 runs; the three kinds take turns run by run, so that
+# the machine's other load weighs on them alike.
 run_all() {
     echo
     echo "| Search | Rep, everyone | Rep, own | Ratio | Administrator, own | Ratio | Rows (rep, own) |"
@@ -93,15 +118,22 @@ run_all() {
     plans=""
     for i in "${!names[@]}"; do
         statement="SELECT $select_list $from ${wheres[$i]} ORDER BY ClientDetails.ClientID"
-        visibility everyone
-        off=$(measure rls_rep1 "$statement")
-        visibility own
-        on=$(measure rls_rep1 "$statement")
-        admin=$(measure rls_admin "$statement")
+        offs=() ons=() admins=()
+        for _ in 1 2 3 4 5; do
+            visibility everyone
+            offs+=("$(once rls_rep1 "$statement")")
+            visibility own
+            ons+=("$(once rls_rep1 "$statement")")
+            admins+=("$(once rls_admin "$statement")")
+        done
+        off=$(median "${offs[@]}") on=$(median "${ons[@]}") admin=$(median "${admins[@]}")
         rows=$(sql -c "set role rls_rep1" -c "select count(*) from (${statement}) s")
         printf '| %s | %.1f ms | %.1f ms | %.2f× | %.1f ms | %.2f× | %s |\n' "${names[$i]}" "$off" "$on" \
             "$(echo "$on / $off" | bc -l)" "$admin" "$(echo "$admin / $off" | bc -l)" "$rows"
-        plans+=$'\n'"-- ${names[$i]}, rep, own:"$'\n'"$(sql -c "set role rls_rep1" -c "EXPLAIN (COSTS OFF) $statement")"
+        for role in rls_rep1 rls_admin; do
+            plans+=$'\n'"-- ${names[$i]}, ${role#rls_}, own:"$'\n'
+            plans+="$(sql -c "set role $role" -c "EXPLAIN (COSTS OFF) $statement")"
+        done
     done
     echo
     echo '```'

@@ -225,6 +225,9 @@ private slots:
     void repCannotTouchAnotherRepsClientByAnyStatement_data();
     void repCannotTouchAnotherRepsClientByAnyStatement();
     void upgradeKeepsEveryClientVisible();
+    void upgradeFromAccountFunctionsKeepsTheRule();
+    void administratorsRoleFollowsTheAccount_data();
+    void administratorsRoleFollowsTheAccount();
 };
 
 void ClientOwnerTest::addingAndImportingAccountOwnsTheClient()
@@ -457,6 +460,10 @@ void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement_data()
     QTest::newRow("erase history") << "delete from ClientHistory" << true;
     QTest::newRow("forge history") << "insert into ClientHistory (ClientID, ColumnName) values (%1, 'Email')" << true;
     QTest::newRow("purge everything now") << "select quorvendale_purge_deleted('9999-12-31T00:00:00Z')" << false;
+    // The administrators' role sees everything: no way into it but an administrator's.
+    QTest::newRow("join the administrators") << "grant quorvendale_desk_admin to current_user" << true;
+    QTest::newRow("act as the administrators") << "set role quorvendale_desk_admin" << true;
+    QTest::newRow("promote oneself") << "update logindata set Usertype = 'Administrator' where UserId = %5" << false;
 }
 
 void ClientOwnerTest::repCannotTouchAnotherRepsClientByAnyStatement()
@@ -551,6 +558,134 @@ void ClientOwnerTest::upgradeKeepsEveryClientVisible()
         data::ConnectionScope connection;
         QCOMPARE(data::readClientVisibility(connection), data::ClientVisibility::Everyone);
     }
+}
+
+// A server of the version before the owner rules read the account with the search.
+void ClientOwnerTest::upgradeFromAccountFunctionsKeepsTheRule()
+{
+    if (!TestDatabase::onPostgreSql())
+        QSKIP("the owner rules of a database file are the program's own, not the database's");
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    const qint64 deletedOfRep2 = addDeletedClient(team, team.rep2);
+    setVisibility(team, data::ClientVisibility::Own);
+    team.logInAs({});
+    const QString name = QStringLiteral("owner-test-version-10");
+    {
+        data::discardConnection();
+        QSqlDatabase direct = db.separateConnection(name);
+        QSqlQuery q(direct);
+        const QString rule = QStringLiteral("((SELECT quorvendale_is_admin()) OR OwnerID IS NULL OR "
+                                            "OwnerID = (SELECT quorvendale_account_id()))");
+        for (const QString& statement :
+             {QStringLiteral("drop policy client_owner on ClientDetails"),
+              QStringLiteral("create policy client_owner on ClientDetails using %1 with check %1").arg(rule),
+              QStringLiteral("drop policy deleted_client_owner on DeletedClients"),
+              QStringLiteral("create policy deleted_client_owner on DeletedClients using %1 with check %1").arg(rule),
+              QStringLiteral("update SchemaVersion set Version = 10")})
+            QVERIFY2(q.exec(statement), qPrintable(statement + q.lastError().text()));
+        data::checkOnFirstOpen(direct, data::Dialect(data::Engine::PostgreSQL));
+        direct.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    QCOMPARE(db.count("select max(Version) from SchemaVersion"), qint64{data::schema::kCurrentVersion});
+    QCOMPARE(db.count("select count(*) from pg_policies where qual like '%quorvendale_account_id%' or "
+                      "with_check like '%quorvendale_account_id%'"),
+             0);
+    const struct {
+        QString who;
+        QList<qint64> sees;
+        qint64 deletedSeen;
+    } cases[] = {
+        {team.admin, {ids.ofRep1, ids.ofRep2, ids.unowned}, 1},
+        {team.rep1, {ids.ofRep1, ids.unowned}, 0},
+        {team.rep2, {ids.ofRep2, ids.unowned}, 1},
+    };
+    for (const auto& c : cases) {
+        QCOMPARE(visibleThroughPlainConnection(team, c.who), c.sees);
+        QSqlDatabase plain = team.plainConnection(c.who);
+        QSqlQuery q(plain);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from DeletedClients where ClientID = %1").arg(deletedOfRep2)));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), c.deletedSeen);
+        q.finish();
+        plain.close();
+        QSqlDatabase::removeDatabase(QStringLiteral("plain-") + c.who);
+    }
+}
+
+void ClientOwnerTest::administratorsRoleFollowsTheAccount_data()
+{
+    QTest::addColumn<QString>("change"); // %1: the administrator's user name
+    QTest::newRow("demoted") << "update logindata set Usertype = 'Normal User' where Username = '%1'";
+    QTest::newRow("renamed") << "update logindata set Username = '%1_old' where Username = '%1'";
+    QTest::newRow("removed") << "delete from logindata where Username = '%1'";
+}
+
+// An administrator whose login is in the administrators' role sees every client by
+// that role's own policy, under which the server plans their searches as without row
+// security; whatever takes their account's type away takes the role away at once.
+void ClientOwnerTest::administratorsRoleFollowsTheAccount()
+{
+    if (!TestDatabase::onPostgreSql())
+        QSKIP("only a server has roles");
+    QFETCH(QString, change);
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    setVisibility(team, data::ClientVisibility::Own);
+    team.logInAs({});
+    // The account was made before its login here; touching its type grants the role.
+    db.execute(QStringLiteral("update logindata set Usertype = 'Administrator' where Username = ?"), {team.admin});
+    const auto isMember = [&] {
+        return db.count("select count(*) from pg_auth_members a join pg_roles r on r.oid = a.roleid join pg_roles m "
+                        "on m.oid = a.member where r.rolname = 'quorvendale_desk_admin' and m.rolname = ?",
+                        {team.admin}) == 1;
+    };
+    const auto plan = [&](const QString& who) {
+        QString text;
+        {
+            QSqlDatabase plain = team.plainConnection(who);
+            QSqlQuery q(plain);
+            if (!q.exec(QStringLiteral("explain (costs off) select ClientID from ClientDetails where Comments ~ 'x'")))
+                throw std::runtime_error(q.lastError().text().toStdString());
+            while (q.next())
+                text += q.value(0).toString() + u'\n';
+            plain.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plain-") + who);
+        return text;
+    };
+    QVERIFY(isMember());
+    QCOMPARE(visibleThroughPlainConnection(team, team.admin), (QList<qint64>{ids.ofRep1, ids.ofRep2, ids.unowned}));
+    const QString adminPlan = plan(team.admin);
+    QVERIFY2(!adminPlan.contains(QLatin1String("ownerid"), Qt::CaseInsensitive), qPrintable(adminPlan));
+    const QString repPlan = plan(team.rep1);
+    QVERIFY2(repPlan.contains(QLatin1String("ownerid"), Qt::CaseInsensitive), qPrintable(repPlan));
+
+    // A statement the administrator's session prepared before keeps to the change too.
+    QList<qint64> seenByPrepared;
+    {
+        QSqlDatabase plain = team.plainConnection(team.admin);
+        QSqlQuery prepared(plain);
+        QVERIFY(prepared.prepare(QStringLiteral("select ClientID from ClientDetails where ClientID > ? "
+                                                "order by ClientID")));
+        prepared.addBindValue(0);
+        QVERIFY(prepared.exec());
+        db.execute(change.arg(team.admin));
+        prepared.addBindValue(0);
+        QVERIFY2(prepared.exec(), qPrintable(prepared.lastError().text()));
+        while (prepared.next())
+            seenByPrepared << prepared.value(0).toLongLong();
+        prepared.finish();
+        plain.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain-") + team.admin);
+    QCOMPARE(seenByPrepared, QList<qint64>{ids.unowned});
+    QVERIFY(!isMember());
+    QCOMPARE(visibleThroughPlainConnection(team, team.admin), QList<qint64>{ids.unowned});
 }
 
 QTEST_GUILESS_MAIN(ClientOwnerTest)

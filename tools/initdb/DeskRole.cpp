@@ -180,11 +180,66 @@ QStringList personFunctions(const QString& desk, const QString& schema)
     };
 }
 
+// Administrators see and change every client by policies of their own, named for
+// their role: the server folds a "true" of a policy that applies into the whole
+// rule, so it plans an administrator's search as without row security, text indexes
+// and all, instead of checking each row against the Normal Users' rule. Only this
+// tool knows the role's name, hence here and not with the other policies.
+void letAdministratorsSeeAll(QSqlDatabase& db, const QString& desk)
+{
+    const struct {
+        const char* table;
+        const char* policy;
+        const char* rule;
+    } policies[] = {
+        {"ClientDetails", "client_administrators", "TO %1 USING (true) WITH CHECK (true)"},
+        {"DeletedClients", "deleted_client_administrators", "TO %1 USING (true) WITH CHECK (true)"},
+        {"ClientHistory", "history_administrators", "FOR SELECT TO %1 USING (true)"},
+    };
+    for (const auto& p : policies) {
+        data::runStatement(
+            db, QStringLiteral("drop policy if exists %1 on %2").arg(QLatin1String(p.policy), QLatin1String(p.table)));
+        data::runStatement(
+            db, QStringLiteral("create policy %1 on %2 ").arg(QLatin1String(p.policy), QLatin1String(p.table)) +
+                    QString::fromLatin1(p.rule).arg(quoted(administratorRole(desk))));
+    }
+}
+
+// The administrators' role follows the accounts' types however they change: through
+// the program's functions or by any statement an administrator (or a fixed-login
+// desk) runs on the accounts. A demoted, renamed or removed administrator's login thus
+// loses at once what the role's policies give. With the owner's rights, who may grant
+// the role; a trigger function cannot be called by itself. A session keeps the plans
+// of its prepared statements, made under the policies its login had then; granting
+// the desks their reading rights once more marks the tables changed, which has every
+// session plan them anew, under the policies its login has now. Revoking a role the
+// login does not have only warns, which is no news to whoever changed the account.
+QStringList accountTypeTrigger(const QString& desk, const QString& schema)
+{
+    return {
+        QStringLiteral("create or replace function quorvendale_follow_account_type() returns trigger language "
+                       "plpgsql security definer set search_path = %1, pg_temp set client_min_messages = error as $$ "
+                       "begin "
+                       "if TG_OP <> 'INSERT' and OLD.Username is not null and (TG_OP = 'DELETE' or OLD.Username is "
+                       "distinct from NEW.Username) then "
+                       "perform quorvendale_keep_admin_right(OLD.Username, 'Normal User'); end if; "
+                       "if TG_OP <> 'DELETE' and NEW.Username is not null then "
+                       "perform quorvendale_keep_admin_right(NEW.Username, NEW.Usertype); end if; "
+                       "grant select on ClientDetails, DeletedClients, ClientHistory to %2; "
+                       "return null; end $$")
+            .arg(schema, quoted(desk)),
+        QStringLiteral("revoke all on function quorvendale_follow_account_type() from public"),
+        QStringLiteral("drop trigger if exists logindata_follow_type on logindata"),
+        QStringLiteral("create trigger logindata_follow_type after insert or delete or update of Username, Usertype "
+                       "on logindata for each row execute function quorvendale_follow_account_type()"),
+    };
+}
+
 void createPersonFunctions(QSqlDatabase& db, const QString& desk)
 {
     const QString schema = data::queryValue(db, QStringLiteral("select quote_ident(current_schema())")).toString();
     data::runStatement(db, personRoleFunction(desk));
-    for (const QString& statement : personFunctions(desk, schema))
+    for (const QString& statement : personFunctions(desk, schema) + accountTypeTrigger(desk, schema))
         data::runStatement(db, statement);
     data::runStatement(db, QStringLiteral("revoke all on function quorvendale_person_role(text), "
                                           "quorvendale_require_admin(), quorvendale_give_login(text, text), "
@@ -263,6 +318,7 @@ void grantDeskRole(QSqlDatabase& db, const QString& name)
         db, QStringLiteral("grant execute on function quorvendale_purge_deleted(text) to %1").arg(quoted(name)));
     grantSequences(db, name);
     createPersonFunctions(db, name);
+    letAdministratorsSeeAll(db, name);
     // Types changed outside the program since the last run take their right along.
     data::runStatement(db, QStringLiteral("select quorvendale_keep_admin_right(Username, Usertype) from logindata "
                                           "where Username is not null"));

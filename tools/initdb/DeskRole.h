@@ -15,8 +15,11 @@ constexpr const char* kDefaultDeskRole = "quorvendale_desk";
 // program's stored passwords themselves, so they may read them.
 QString fixedLoginRole(const QString& deskRole);
 // The role of the logins whose account is of type Administrator, kept so by the
-// functions that change accounts (and by each run of the tool): it reads the
-// accounts' stored passwords, so that an administrator's backup holds them.
+// functions that change accounts, by a trigger on the accounts whatever changes them,
+// and by each run of the tool: it reads the accounts' stored passwords, so that an
+// administrator's backup holds them, and sees every client, deleted client and change
+// of a client by policies of its own, so that the server plans its searches as without
+// row security.
 QString administratorRole(const QString& deskRole);
 
 // Why the name cannot be a desk role's, or empty when it can: a plain lower-case name

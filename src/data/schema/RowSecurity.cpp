@@ -33,12 +33,21 @@ QStringList accountFunctions()
     };
 }
 
-// Plain comparisons on the indexed owner column; the two functions run once per
-// statement (as sub-selects), not once per row.
+// Plain comparisons on the indexed owner column, the account read by sub-selects that
+// run once per statement. Not through the account functions: a function's query is
+// planned anew by every session that calls it, which cost a search by key more than the
+// search itself, and its result is a guess to the planner; these are planned with the
+// search. The policy names logindata as bound when it is made, so no search path (nor a
+// desk's temporary table) can stand in for it. Administrators whose login is in the
+// desk role's administrators' role see everything by a policy of their own (made by
+// quorvendale-initdb, which knows the role), under which the server plans their searches
+// as without row security; the last sub-select is for an Administrator whose login is
+// not in that role (yet).
 QString clientCondition()
 {
-    return QStringLiteral("((SELECT quorvendale_is_admin()) OR OwnerID IS NULL OR "
-                          "OwnerID = (SELECT quorvendale_account_id()))");
+    return QStringLiteral("(OwnerID IS NULL OR OwnerID = (SELECT UserId FROM logindata WHERE Username = current_user) "
+                          "OR EXISTS (SELECT 1 FROM logindata WHERE Username = current_user AND "
+                          "Usertype = 'Administrator'))");
 }
 
 QStringList clientPolicy()
@@ -174,6 +183,13 @@ QStringList rowSecurityStatements(const Dialect& dialect)
     if (dialect.engine() != Engine::PostgreSQL)
         return {};
     return accountFunctions() + clientPolicy() + ownerGuard() + settingsPolicies() + visibilitySwitch();
+}
+
+QStringList ownerPolicyStatements(const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::PostgreSQL)
+        return {};
+    return clientPolicy() + keptClientPolicies();
 }
 
 QStringList keptClientSecurityStatements(const Dialect& dialect)

@@ -188,6 +188,16 @@ void stampRowsForLocalCopies(QSqlDatabase& db, const Dialect& dialect, QStringLi
         runStatement(db, statement);
 }
 
+// Version 11: on a server, the owner rules read the account with the search itself
+// instead of through functions each session plans anew; administrators get a rule of
+// their own from quorvendale-initdb, under which their searches are planned as without
+// row security.
+void planOwnerRulesWithTheSearch(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const QString& statement : schema::ownerPolicyStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -198,9 +208,11 @@ struct UpgradeStep {
 // order, each exactly once. A step is never changed once released: a later change to
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
-    {2, recordVersionAndGuardNames}, {3, trackClientChanges}, {4, indexClientKeysAndTexts},
-    {5, keepClientOwners},           {6, keepClientHistory},  {7, guardAccounts},
-    {8, keepSavedSearches},          {9, guardKeptClients},   {10, stampRowsForLocalCopies},
+    {2, recordVersionAndGuardNames}, {3, trackClientChanges},
+    {4, indexClientKeysAndTexts},    {5, keepClientOwners},
+    {6, keepClientHistory},          {7, guardAccounts},
+    {8, keepSavedSearches},          {9, guardKeptClients},
+    {10, stampRowsForLocalCopies},   {11, planOwnerRulesWithTheSearch},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
