@@ -24,6 +24,7 @@
 #include "data/engine/NativePostgres.h"
 #include "data/engine/Sql.h"
 #include "data/schema/SchemaUpgrade.h"
+#include "search/ResultsWindows.h"
 #include "search/frmResults.h"
 #include "search/frmSearch.h"
 #include "ui/Grid.h"
@@ -43,6 +44,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -182,6 +184,9 @@ int main(int argc, char* argv[])
     if (const double took = bench::fillServer(work, clients); took > 0)
         out << "copied " << clients << " clients onto the server (as --copy-from does) in " << took << " s\n";
     bench::ProgramWindow window;
+    // Every row loaded, as measured here; quorvendale-bench-grid measures large results
+    // read a window at a time.
+    search::setWindowedResultsFrom(std::numeric_limits<qint64>::max());
 
     const QList<Search> searches = {
         {QStringLiteral("all clients"), {}, {}},

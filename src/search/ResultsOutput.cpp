@@ -4,7 +4,9 @@
 #include "search/CalendarCommands.h"
 #include "search/DetailsPanel.h"
 #include "search/ResultsGrid.h"
+#include "search/ResultsWindows.h"
 #include "search/frmResults.h"
+#include "ui/Failures.h"
 #include "ui/Grid.h"
 #include "ui/LogView.h"
 #include "ui/LongWork.h"
@@ -63,19 +65,30 @@ QString menuCaptionFor(core::ExportFormat format)
 
 } // namespace
 
-core::ExportTable tableFromView(const QTableView* view)
+namespace {
+
+// The columns the view shows, in the order shown, with their captions.
+std::vector<int> shownColumns(const QTableView* view, QStringList& captions)
 {
-    const QAbstractItemModel* model = view->model();
     const QHeaderView* header = view->horizontalHeader();
-    auto columns = std::make_shared<std::vector<int>>();
-    core::ExportTable table;
+    std::vector<int> columns;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (view->isColumnHidden(column))
             continue;
-        columns->push_back(column);
-        table.captions << captionOf(view, column);
+        columns.push_back(column);
+        captions << captionOf(view, column);
     }
+    return columns;
+}
+
+} // namespace
+
+core::ExportTable tableFromView(const QTableView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    core::ExportTable table;
+    auto columns = std::make_shared<std::vector<int>>(shownColumns(view, table.captions));
     auto rows = std::make_shared<std::vector<int>>();
     const int rowCount = model->rowCount();
     rows->reserve(static_cast<std::size_t>(rowCount));
@@ -198,18 +211,35 @@ void ResultsOutput::exportList(core::ExportFormat format)
         return;
     if (!path.endsWith(suffixFor(format), Qt::CaseInsensitive))
         path += suffixFor(format);
-    exportWithProgress(this, tableFromView(m_results->grid()), path, format);
+    // A windowed result is read from the server during the export, which may fail.
+    ui::runReportingFailures(this, [&] { exportWithProgress(this, resultsTable(m_results), path, format); });
 }
 
 void ResultsOutput::printList(Destination destination)
 {
     if (!listIsComplete())
         return;
-    const core::ExportTable table = tableFromView(m_results->grid());
-    print(destination, QStringLiteral("Search results: %1 clients").arg(table.rows), [table](QPrinter* printer) {
+    core::ExportTable table;
+    if (!ui::runReportingFailures(this, [&] { table = resultsTable(m_results); }))
+        return;
+    print(destination, QStringLiteral("Search results: %1 clients").arg(table.rows), [this, table](QPrinter* printer) {
         printer->setPageOrientation(QPageLayout::Landscape);
-        printTable(printer, table, {QStringLiteral("Search results: %1 clients").arg(table.rows), core::Clock::now()});
+        ui::runReportingFailures(this, [&] {
+            printTable(printer, table,
+                       {QStringLiteral("Search results: %1 clients").arg(table.rows), core::Clock::now()});
+        });
     });
+}
+
+core::ExportTable resultsTable(const frmResults* results)
+{
+    // A result shown a window at a time is read whole from the server, not from the
+    // few windows the grid holds.
+    if (!results->windows()->isActive())
+        return tableFromView(results->grid());
+    QStringList captions;
+    const std::vector<int> columns = shownColumns(results->grid(), captions);
+    return results->windows()->wholeResult(captions, columns);
 }
 
 std::optional<ClientCard> ResultsOutput::shownClientCard() const

@@ -17,6 +17,11 @@ class frmResults;
 // columns in their on-screen order with their captions. The view must outlive it.
 core::ExportTable tableFromView(const QTableView* view);
 
+// Every row of a results screen's result as its grid shows them: the grid's own rows,
+// or, for a result shown a window at a time, the whole result read from the server as
+// the table is read. Throws DbError.
+core::ExportTable resultsTable(const frmResults* results);
+
 // The label-value lines of one row of the grid (every captioned column).
 QList<std::pair<QString, QString>> cardDetails(const QTableView* view, int modelRow);
 

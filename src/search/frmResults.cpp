@@ -12,6 +12,7 @@
 #include "search/ResultsMerge.h"
 #include "search/ResultsOutput.h"
 #include "search/ResultsReassign.h"
+#include "search/ResultsWindows.h"
 #include "search/frmHistory.h"
 #include "ui/Failures.h"
 #include "ui/Grid.h"
@@ -27,6 +28,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,6 +58,10 @@ frmResults::frmResults(QWidget* parent) : QWidget(parent)
     m_load = new ResultsLoad(m_grid, this);
     connect(m_load, &ResultsLoad::rowsArrived, this, &frmResults::rowsArrived);
     connect(m_load, &ResultsLoad::finished, this, &frmResults::loadFinished);
+    m_windows = new ResultsWindows(m_grid, this);
+    connect(m_windows, &ResultsWindows::clientsChanged, this, &frmResults::showResultCount);
+    connect(m_windows, &ResultsWindows::readFailed, this,
+            [this](const QString& failure) { ui::runReportingFailures(this, [&] { throw data::DbError(failure); }); });
     // Edit mode and the five buttons below the panel.
     new ResultsEditing(this);
 }
@@ -64,6 +70,9 @@ frmResults::~frmResults()
 {
     // Closing the window (a new search, logging out) stops a load still reading.
     m_load->cancel();
+    // The grid may outlive the source of its windows among the children going now.
+    if (m_windows->isActive())
+        m_grid->gridModel()->showWindowedRows(0, nullptr);
 }
 
 void frmResults::buildWindow()
@@ -200,10 +209,13 @@ void frmResults::load()
     m_count->setText(QStringLiteral("Searching..."));
     const bool started = ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
-        m_load->start(connection, m_filter);
+        if (!m_windows->start(connection, m_filter))
+            m_load->start(connection, m_filter);
     });
-    if (!started)
+    if (!started || m_windows->isActive())
         showResultCount();
+    if (m_windows->isActive())
+        rowsArrived(m_grid->rows() - 1);
     m_comments->setLogText(QStringLiteral("\r\n"));
     ui::runReportingFailures(this, [&] {
         data::ConnectionScope connection;
@@ -246,6 +258,11 @@ bool frmResults::isLoading() const
 
 void frmResults::showResultCount()
 {
+    if (m_windows->isActive() && !m_windows->counted()) {
+        m_count->setText(
+            QStringLiteral("About %1 clients").arg(QLocale(QLocale::English).toString(m_windows->clients())));
+        return;
+    }
     m_count->setText(QString::number(m_grid->rows() - 1) + QStringLiteral(" Results Found"));
 }
 
@@ -297,7 +314,14 @@ void frmResults::sortByHeader(int col)
         return;
     }
     ResultsScreenState& s = state();
-    m_grid->sortByColumn(col, s.sortDescending);
+    if (m_windows->isActive()) {
+        if (!m_windows->sortBy(col, s.sortDescending))
+            return;
+        // The rows are read afresh in the new order, from its first.
+        m_grid->setCurrentRow(m_grid->rows() > 1 ? 1 : 0);
+    } else {
+        m_grid->sortByColumn(col, s.sortDescending);
+    }
     s.sortDescending = !s.sortDescending;
     // The panel's client has moved with the sort; later edits must reach its row,
     // not whichever client now stands where it used to be.

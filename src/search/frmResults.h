@@ -16,6 +16,7 @@ namespace search {
 
 class DetailsPanel;
 class ResultsLoad;
+class ResultsWindows;
 class frmResults;
 
 // Opens the results screen afresh on the clients that match the filter, in place of
@@ -65,6 +66,9 @@ public:
     void showResultCount();
     // True while results are still arriving.
     bool isLoading() const;
+    // The source of the grid's rows while a large result on a server is shown a window
+    // at a time (see ResultsWindows::isActive).
+    ResultsWindows* windows() const { return m_windows; }
 
     // Unloads the open results screen and loads it again with the same filter;
     // returns the new screen. The caller must not touch the old one afterwards.
@@ -98,6 +102,7 @@ private:
     QPushButton* m_massChange;
     QPushButton* m_merge;
     ResultsLoad* m_load;
+    ResultsWindows* m_windows;
     data::SearchFilter m_filter;
     // A header clicked while rows were still arriving: sorted once they are all in.
     int m_sortAfterLoad = -1;

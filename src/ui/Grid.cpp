@@ -111,6 +111,8 @@ void Grid::setColumnSortKind(int col, SortKind kind)
 
 void Grid::sortByColumn(int col, bool descending)
 {
+    if (m_model->isWindowed())
+        return;            // the rows' source orders them
     const BusyCursor busy; // a sort of many rows takes a moment
     const int rows = m_model->rowCount();
     std::vector<int> order;
@@ -159,6 +161,9 @@ core::SortedRows Grid::sortedRows(int col, bool descending) const
 
 int Grid::findRow(int col, const QString& text) const
 {
+    // Only the rows held: reading every window of a server's result would defeat them.
+    if (m_model->isWindowed())
+        return m_model->findHeldRow(col, text.toUtf8()) + 1;
     const int rows = m_model->rowCount();
     if (col == m_model->rowNumberColumn()) {
         for (int row = 0; row < rows; ++row) {

@@ -41,9 +41,11 @@ public:
     static constexpr int kRowsSortedAside = 50000;
     // Sorts the data rows by one column (see CellOrder): plainly written numbers as
     // numbers before other texts, texts alphabetically; columns marked as dates or
-    // times compare as such.
+    // times compare as such. Windowed rows (GridModel::showWindowedRows) stay as their
+    // source orders them.
     void sortByColumn(int col, bool descending);
     // The data row (1 on) whose cell in the column holds exactly the text; 0 for none.
+    // Of windowed rows, only those held are looked at.
     int findRow(int col, const QString& text) const;
 
     void setWholeRowSelection(bool wholeRows);

@@ -1,14 +1,26 @@
 #include "ui/GridModel.h"
 
+#include "ui/RowWindowSource.h"
+
 #include <algorithm>
 
 namespace ui {
+namespace {
+
+// A window is a few screenfuls; the windows held are a few thousand rows in all, however
+// large the result.
+int g_rowsPerWindow = 500;
+int g_windowsHeld = 16;
+
+} // namespace
 
 GridModel::GridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    if (parent.isValid())
+        return 0;
+    return m_source ? m_windowedRows : m_rows.size();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -43,6 +55,7 @@ void GridModel::setColumnCount(int columns)
     const int kept = m_notes > 0 ? std::min(columns, m_columns) : columns;
     if (kept < m_columns + m_notes)
         m_rows.truncateColumns(kept);
+    dropWindows();
     m_columns = columns;
     while (m_headers.size() < columns)
         m_headers << QString();
@@ -55,6 +68,7 @@ void GridModel::setRowNoteCount(int notes)
     beginResetModel();
     if (notes < m_notes)
         m_rows.truncateColumns(m_columns + std::max(notes, 0));
+    dropWindows();
     m_notes = std::max(notes, 0);
     endResetModel();
 }
@@ -63,14 +77,16 @@ QString GridModel::rowNote(int row, int note) const
 {
     if (row < 0 || row >= rowCount() || note < 0 || note >= m_notes)
         return {};
-    return m_rows.cell(row, m_columns + note);
+    const PackedRows* rows = rowsHolding(row);
+    return rows ? rows->cell(row, m_columns + note) : QString();
 }
 
 void GridModel::setRowNote(int row, int note, const QString& text)
 {
     if (row < 0 || row >= rowCount() || note < 0 || note >= m_notes)
         return;
-    m_rows.setCell(row, m_columns + note, text);
+    if (PackedRows* rows = heldRowsHolding(row))
+        rows->setCell(row, m_columns + note, text);
 }
 
 void GridModel::setRowNumberColumn(int column)
@@ -87,6 +103,11 @@ int GridModel::rowNumber(int row) const
 
 void GridModel::setDataRowCount(int rows)
 {
+    if (m_source) {
+        beginResetModel();
+        endWindows();
+        endResetModel();
+    }
     const int current = rowCount();
     if (rows > current) {
         beginInsertRows({}, current, rows - 1);
@@ -123,12 +144,14 @@ QString GridModel::text(int row, int column) const
         return {};
     if (column == m_rowNumberColumn)
         return QString::number(rowNumber(row));
-    return m_rows.cell(row, column);
+    const PackedRows* rows = rowsHolding(row);
+    return rows ? rows->cell(row, column) : QString();
 }
 
 QByteArrayView GridModel::textBytes(int row, int column) const
 {
-    return m_rows.cellBytes(row, column);
+    const PackedRows* rows = rowsHolding(row);
+    return rows ? rows->cellBytes(row, column) : QByteArrayView();
 }
 
 void GridModel::setText(int row, int column, const QString& text)
@@ -140,12 +163,17 @@ void GridModel::setTexts(int row, const std::vector<std::pair<int, QString>>& ce
 {
     if (row < 0 || row >= rowCount())
         return;
+    // A windowed row not held changes nowhere here: its window, read again, shows it.
+    int within = row;
+    PackedRows* rows = heldRowsHolding(within);
+    if (!rows)
+        return;
     std::vector<std::pair<int, QString>> stored;
     int first = m_columns;
     int last = -1;
     for (const auto& cell : cells) {
         if (cell.first < 0 || cell.first >= m_columns + m_notes || cell.first == m_rowNumberColumn ||
-            m_rows.cell(row, cell.first) == cell.second)
+            rows->cell(within, cell.first) == cell.second)
             continue;
         stored.push_back(cell);
         if (cell.first < m_columns) {
@@ -155,7 +183,7 @@ void GridModel::setTexts(int row, const std::vector<std::pair<int, QString>>& ce
     }
     if (stored.empty())
         return;
-    m_rows.setCells(row, stored);
+    rows->setCells(within, stored);
     if (last >= 0)
         emit dataChanged(index(row, first), index(row, last), {Qt::DisplayRole});
 }
@@ -174,6 +202,7 @@ void GridModel::resetRows(std::vector<QStringList> rows)
 void GridModel::resetRows(PackedRows rows)
 {
     beginResetModel();
+    endWindows();
     m_rows = std::move(rows);
     m_rowNumbers.clear();
     if (m_columns > 0)
@@ -183,6 +212,11 @@ void GridModel::resetRows(PackedRows rows)
 
 void GridModel::appendRows(PackedRows rows)
 {
+    if (m_source) {
+        beginResetModel();
+        endWindows();
+        endResetModel();
+    }
     if (rows.isEmpty()) {
         m_rows.append(std::move(rows)); // its blocks may hold bytes of rows already here
         return;
@@ -200,6 +234,15 @@ void GridModel::removeRowInArrivalOrder(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    if (m_source) {
+        // The rows after it move up one place: their windows are read again from there.
+        beginRemoveRows({}, row, row);
+        --m_windowedRows;
+        dropWindows();
+        m_source->forgetPositions();
+        endRemoveRows();
+        return;
+    }
     if (rowsAreInArrivalOrder()) {
         // Every later row moves up one place, and so does its number.
         beginRemoveRows({}, row, row);
@@ -221,7 +264,7 @@ void GridModel::removeRowInArrivalOrder(int row)
 
 void GridModel::reorderRows(const std::vector<int>& order)
 {
-    if (order.size() != static_cast<std::size_t>(m_rows.size()))
+    if (m_source || order.size() != static_cast<std::size_t>(m_rows.size()))
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -238,6 +281,114 @@ void GridModel::reorderRows(const std::vector<int>& order)
         after << this->index(newPosition[static_cast<std::size_t>(index.row())], index.column());
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void GridModel::showWindowedRows(int rows, RowWindowSource* source)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rowNumbers.clear();
+    dropWindows();
+    m_source = source;
+    m_windowedRows = source ? std::max(rows, 0) : 0;
+    endResetModel();
+}
+
+void GridModel::setWindowedRowCount(int rows)
+{
+    if (!m_source || rows < 0 || rows == m_windowedRows)
+        return;
+    if (rows > m_windowedRows) {
+        beginInsertRows({}, m_windowedRows, rows - 1);
+        m_windowedRows = rows;
+        endInsertRows();
+        return;
+    }
+    beginRemoveRows({}, rows, m_windowedRows - 1);
+    m_windowedRows = rows;
+    endRemoveRows();
+}
+
+void GridModel::rereadWindows()
+{
+    if (!m_source)
+        return;
+    dropWindows();
+    if (m_windowedRows > 0)
+        emit dataChanged(index(0, 0), index(m_windowedRows - 1, std::max(m_columns - 1, 0)));
+}
+
+bool GridModel::isRowHeld(int row) const
+{
+    return !m_source || (row >= 0 && row < m_windowedRows && m_windows.count(row / g_rowsPerWindow) > 0);
+}
+
+int GridModel::findHeldRow(int column, QByteArrayView bytes) const
+{
+    int found = -1;
+    for (const auto& [number, window] : m_windows) {
+        for (int row = 0; row < window.rows.size(); ++row) {
+            const int place = number * g_rowsPerWindow + row;
+            if ((found < 0 || place < found) && window.rows.cellBytes(row, column) == bytes)
+                found = place;
+        }
+    }
+    return found;
+}
+
+void GridModel::setWindowShape(int rowsPerWindow, int windowsHeld)
+{
+    g_rowsPerWindow = std::max(rowsPerWindow, 1);
+    g_windowsHeld = std::max(windowsHeld, 1);
+}
+
+int GridModel::rowsPerWindow()
+{
+    return g_rowsPerWindow;
+}
+
+const PackedRows* GridModel::rowsHolding(int& row) const
+{
+    if (!m_source)
+        return &m_rows;
+    if (row < 0 || row >= m_windowedRows)
+        return nullptr;
+    const int number = row / g_rowsPerWindow;
+    auto held = m_windows.find(number);
+    if (held == m_windows.end()) {
+        if (static_cast<int>(m_windows.size()) >= g_windowsHeld) {
+            const auto oldest = std::min_element(m_windows.begin(), m_windows.end(), [](const auto& a, const auto& b) {
+                return a.second.lastUse < b.second.lastUse;
+            });
+            m_windows.erase(oldest);
+        }
+        held =
+            m_windows.emplace(number, Window{m_source->readRows(number * g_rowsPerWindow, g_rowsPerWindow), 0}).first;
+    }
+    held->second.lastUse = ++m_useClock;
+    row -= number * g_rowsPerWindow;
+    return row < held->second.rows.size() ? &held->second.rows : nullptr;
+}
+
+PackedRows* GridModel::heldRowsHolding(int& row)
+{
+    if (!m_source)
+        return row >= 0 && row < m_rows.size() ? &m_rows : nullptr;
+    if (!isRowHeld(row))
+        return nullptr;
+    return const_cast<PackedRows*>(rowsHolding(row));
+}
+
+void GridModel::dropWindows()
+{
+    m_windows.clear();
+}
+
+void GridModel::endWindows()
+{
+    dropWindows();
+    m_source = nullptr;
+    m_windowedRows = 0;
 }
 
 } // namespace ui

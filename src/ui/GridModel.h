@@ -5,9 +5,12 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace ui {
+
+class RowWindowSource;
 
 // The cells of a grid: a header row and data rows of text, held packed so that
 // very large results stay small in memory. Row numbers here are the
@@ -49,7 +52,11 @@ public:
     // number column).
     QByteArrayView textBytes(int row, int column) const;
     // Reading many rows in turn goes faster when each asks for one further on.
-    void prefetchRow(int row) const { m_rows.prefetch(row); }
+    void prefetchRow(int row) const
+    {
+        if (!m_source)
+            m_rows.prefetch(row);
+    }
     void setText(int row, int column, const QString& text);
     // Several cells of one row as one change.
     void setTexts(int row, const std::vector<std::pair<int, QString>>& cells);
@@ -68,7 +75,37 @@ public:
     // Puts the data rows in a new order: row i becomes the old row order[i].
     void reorderRows(const std::vector<int>& order);
 
+    // A grid of more rows than the desk should hold: there are that many rows, read
+    // from the source a window at a time as they are asked for, and only the windows
+    // used last stay held. An edit of a row held changes it there; a row not held shows
+    // what the source gives when its window is read again. The rows keep their places
+    // (reorderRows does nothing); filling the grid any other way ends it. The source
+    // must outlive the windowed rows.
+    void showWindowedRows(int rows, RowWindowSource* source);
+    bool isWindowed() const { return m_source != nullptr; }
+    // The number of rows once better known (counted after an estimate).
+    void setWindowedRowCount(int rows);
+    // Drops every window held, so that each row shows what the source holds now.
+    void rereadWindows();
+    bool isRowHeld(int row) const;
+    // The first row held whose cell holds exactly these bytes; -1 for none.
+    int findHeldRow(int column, QByteArrayView bytes) const;
+    // Rows in a window and how many windows stay held (tests make them small).
+    static void setWindowShape(int rowsPerWindow, int windowsHeld);
+    static int rowsPerWindow();
+
 private:
+    struct Window {
+        PackedRows rows;
+        quint64 lastUse = 0;
+    };
+    // The rows that hold a row, the row turned into their own numbering; a windowed grid
+    // reads the window when it is not held (and gives nothing past the source's end).
+    const PackedRows* rowsHolding(int& row) const;
+    PackedRows* heldRowsHolding(int& row);
+    void dropWindows();
+    void endWindows();
+
     bool rowsAreInArrivalOrder() const { return m_rowNumbers.empty(); }
 
     int m_columns = 0;
@@ -78,6 +115,10 @@ private:
     std::vector<int> m_rowNumbers;
     QStringList m_headers;
     PackedRows m_rows;
+    RowWindowSource* m_source = nullptr;
+    int m_windowedRows = 0;
+    mutable std::unordered_map<int, Window> m_windows;
+    mutable quint64 m_useClock = 0;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "data/clients/ClientResults.h"
 
 #include "data/clients/ClientVisibility.h"
+#include "data/clients/ResultRows.h"
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/engine/NativePostgres.h"
@@ -30,6 +31,8 @@ QString selectList()
     return list;
 }
 
+} // namespace
+
 const QString& selectFromJoins()
 {
     static const QString statement =
@@ -40,6 +43,8 @@ const QString& selectFromJoins()
                        "LEFT JOIN logindata ON ClientDetails.OwnerID = logindata.UserId");
     return statement;
 }
+
+namespace {
 
 // Grid column of each select-list value, in order.
 const std::vector<int>& readColumns()
@@ -112,8 +117,6 @@ BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limi
     return statement;
 }
 
-namespace {
-
 void readResultRows(const BoundSql& statement, const std::function<void(const ClientResultTexts&)>& visit)
 {
     RowSpreader spreader;
@@ -139,7 +142,13 @@ void readResultRows(const BoundSql& statement, const std::function<void(const Cl
     });
 }
 
-} // namespace
+void readResultRows(PostgresReader& reader, const BoundSql& statement,
+                    const std::function<void(const ClientResultTexts&)>& visit, const std::function<bool()>& keepGoing)
+{
+    RowSpreader spreader;
+    reader.forEachRow(
+        statement.text, statement.values, [&](const Utf8Row& row) { visitUtf8Row(row, spreader, visit); }, keepGoing);
+}
 
 void readClientResults(const ConnectionScope&, const SearchFilter& filter,
                        const std::function<void(const ClientResultTexts&)>& visit)
