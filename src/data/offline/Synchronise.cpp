@@ -13,6 +13,7 @@
 #include "data/offline/SyncRows.h"
 
 #include <QHash>
+#include <QMap>
 
 namespace data::offline {
 namespace {
@@ -44,28 +45,96 @@ RowTexts mergeWithAnswers(Answers& answers, const PendingClient& client, const R
     return merge.merged;
 }
 
-void writeMerged(qint64 clientId, const RowTexts& theirs, const RowTexts& merged, const PendingClient& client)
-{
-    const std::vector<int> changed = changedColumns(theirs, merged);
-    if (changed.empty())
-        return;
+// What the merge changes in the server's row of one client, checked against the
+// columns' lengths; no columns when the server already holds the merged row.
+struct MergedWrite {
+    qint64 clientId = 0;
+    qint64 version = 0; // the server's row version the merge was made on
+    QString madeBy;
     QStringList columns;
     QVariantList values;
-    for (int index : changed) {
+};
+
+MergedWrite mergedWrite(qint64 clientId, const RowTexts& theirs, const RowTexts& merged, const PendingClient& client)
+{
+    MergedWrite write{clientId, field(theirs, "RowVersion").toLongLong(), client.madeBy, {}, {}};
+    for (int index : changedColumns(theirs, merged)) {
         const schema::Column& column = clientColumns()[static_cast<std::size_t>(index)];
-        columns << column.name;
-        values << typedValue(column, merged[static_cast<std::size_t>(index)]);
+        write.columns << column.name;
+        write.values << typedValue(column, merged[static_cast<std::size_t>(index)]);
     }
-    schema::checkLengths(QStringLiteral("ClientDetails"), columns, values);
+    schema::checkLengths(QStringLiteral("ClientDetails"), write.columns, write.values);
+    return write;
+}
+
+void writeMerged(qint64 clientId, const RowTexts& theirs, const RowTexts& merged, const PendingClient& client)
+{
+    const MergedWrite write = mergedWrite(clientId, theirs, merged, client);
+    if (write.columns.isEmpty())
+        return;
     QStringList assignments;
-    for (const QString& column : columns)
+    for (const QString& column : write.columns)
         assignments << column + QStringLiteral(" = ?");
-    values << client.madeBy << stampNow() << clientId << field(theirs, "RowVersion").toLongLong();
     const QString sql = QStringLiteral("update ClientDetails set %1, RowVersion = RowVersion + 1, ChangedBy = ?, "
                                        "ChangedAt = ? where ClientID = ? and RowVersion = ?")
                             .arg(assignments.join(QStringLiteral(", ")));
-    if (execute(sql, values) == 0)
+    if (execute(sql, write.values + QVariantList{write.madeBy, stampNow(), clientId, write.version}) == 0)
         refuseUnchanged(clientId);
+}
+
+// The server's type of a client column, for the values a statement lists itself.
+QString serverType(const QString& columnName)
+{
+    switch (clientColumns()[static_cast<std::size_t>(clientColumnIndex(columnName))].kind) {
+    case schema::Kind::AutoId:
+    case schema::Kind::Integer:
+    case schema::Kind::BigInteger:
+        return QStringLiteral("bigint");
+    case schema::Kind::Date:
+        return QStringLiteral("date");
+    case schema::Kind::Time:
+        return QStringLiteral("time");
+    case schema::Kind::Text:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
+// Writes merged rows whose changes touch the same columns (and were made by the same
+// person) in one statement, where one statement a client cost a round trip each. The
+// rows are locked by the caller, so every one of them is written.
+void writeMergedTogether(const std::vector<MergedWrite>& writes)
+{
+    QMap<QString, std::vector<const MergedWrite*>> alike;
+    for (const MergedWrite& write : writes) {
+        if (!write.columns.isEmpty())
+            alike[write.columns.join(u',') + u'\n' + write.madeBy].push_back(&write);
+    }
+    for (const std::vector<const MergedWrite*>& group : std::as_const(alike)) {
+        const MergedWrite& first = *group.front();
+        QStringList marks{QStringLiteral("cast(? as bigint)"), QStringLiteral("cast(? as bigint)")};
+        QStringList names{QStringLiteral("Id"), QStringLiteral("Version")};
+        QStringList assignments;
+        for (qsizetype i = 0; i < first.columns.size(); ++i) {
+            marks << QStringLiteral("cast(? as %1)").arg(serverType(first.columns.at(i)));
+            names << QStringLiteral("V%1").arg(i);
+            assignments << QStringLiteral("%1 = v.V%2").arg(first.columns.at(i)).arg(i);
+        }
+        const QString row = QStringLiteral("(") + marks.join(u',') + QStringLiteral(")");
+        QStringList rows;
+        QVariantList values{first.madeBy, stampNow()};
+        for (const MergedWrite* write : group) {
+            rows << row;
+            values << write->clientId << write->version << write->values;
+        }
+        const QString sql =
+            QStringLiteral("update ClientDetails set %1, RowVersion = ClientDetails.RowVersion + 1, ChangedBy = ?, "
+                           "ChangedAt = ? from (values %2) as v(%3) where ClientDetails.ClientID = v.Id and "
+                           "ClientDetails.RowVersion = v.Version")
+                .arg(assignments.join(QStringLiteral(", ")), rows.join(u','), names.join(u','));
+        if (execute(sql, values) != static_cast<qint64>(group.size()))
+            refuseUnchanged(first.clientId);
+    }
 }
 
 // A client added here reaches the server with its fields; its number, version and
@@ -155,6 +224,7 @@ public:
         runTransaction([&] {
             sent.clear();
             skipped.clear();
+            std::vector<MergedWrite> writes;
             const QHash<qint64, RowTexts> theirs = serverRows(clientIds(candidates), true);
             for (const PendingClient& client : candidates) {
                 const auto row = theirs.constFind(client.clientId);
@@ -169,11 +239,12 @@ public:
                     skipped.push_back(client);
                     continue;
                 }
-                writeMerged(client.clientId, *row, merged, client);
+                writes.push_back(mergedWrite(client.clientId, *row, merged, client));
                 sent.push_back(client);
             }
             if (sent.empty())
                 return;
+            writeMergedTogether(writes);
             recordApplied(sent);
             stored = serverRows(clientIds(sent));
         });
