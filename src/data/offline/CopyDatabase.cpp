@@ -166,6 +166,7 @@ CopyDatabase::CopyDatabase(const QString& path)
 
 CopyDatabase::~CopyDatabase()
 {
+    m_prepared.clear();
     QSqlDatabase::database(m_connectionName, false).close();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
@@ -181,10 +182,45 @@ sqlite3* CopyDatabase::handle() const
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
+QSqlQuery& CopyDatabase::prepared(const QString& sql)
+{
+    std::unique_ptr<QSqlQuery>& query = m_prepared[sql];
+    if (!query) {
+        auto made = std::make_unique<QSqlQuery>(database());
+        made->setForwardOnly(true);
+        if (!made->prepare(sql))
+            throw DbError(made->lastError().text());
+        query = std::move(made);
+    }
+    return *query;
+}
+
+namespace {
+
+// Runs a prepared statement with its values; it is reset (its rows let go) however
+// the caller's visit of them ends.
+class PreparedRun {
+public:
+    PreparedRun(QSqlQuery& query, const QVariantList& values) : m_query(query)
+    {
+        for (qsizetype i = 0; i < values.size(); ++i)
+            m_query.bindValue(static_cast<int>(i), values.at(i));
+        if (!m_query.exec())
+            throw DbError(m_query.lastError().text());
+    }
+    ~PreparedRun() { m_query.finish(); }
+    PreparedRun(const PreparedRun&) = delete;
+    PreparedRun& operator=(const PreparedRun&) = delete;
+
+private:
+    QSqlQuery& m_query;
+};
+
+} // namespace
+
 void CopyDatabase::run(const QString& sql, const QVariantList& values)
 {
-    QSqlDatabase db = database();
-    runStatement(db, sql, values);
+    const PreparedRun run(prepared(sql), values);
 }
 
 QVariant CopyDatabase::value(const QString& sql, const QVariantList& values)
@@ -196,18 +232,12 @@ QVariant CopyDatabase::value(const QString& sql, const QVariantList& values)
 void CopyDatabase::forEachRow(const QString& sql, const QVariantList& values,
                               const std::function<void(const Utf8Row&)>& visit)
 {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (const QVariant& value : values)
-        q.addBindValue(value);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    QSqlQuery& q = prepared(sql);
+    const PreparedRun run(q, values);
+    const int count = q.record().count();
     std::vector<QByteArray> texts;
     std::vector<QByteArrayView> cells;
     while (q.next()) {
-        const int count = q.record().count();
         texts.assign(static_cast<std::size_t>(count), QByteArray());
         cells.assign(static_cast<std::size_t>(count), QByteArrayView());
         for (int i = 0; i < count; ++i) {

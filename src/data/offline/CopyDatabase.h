@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -42,7 +44,12 @@ public:
     void setState(const QString& name, const QString& value);
 
 private:
+    // A synchronisation or a pull runs the same few statements for every client:
+    // each is prepared once per opening of the copy.
+    QSqlQuery& prepared(const QString& sql);
+
     QString m_connectionName;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };
 
 // One statement of the copy prepared once and run for many rows.
