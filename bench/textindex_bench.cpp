@@ -58,16 +58,20 @@ ToolRun sqlite3(const QString& file, const QStringList& args)
             cpuSeconds(RUSAGE_CHILDREN) - cpuBefore};
 }
 
-// The statement with its values bound through .param, for the sqlite3 tool.
+// The statement with its values written in as literals, for the sqlite3 tool (its
+// .param takes an expression, which a text with quotes is not).
 QStringList boundArgs(const data::BoundSql& statement, const QString& wrapper)
 {
-    QStringList args;
-    for (qsizetype i = 0; i < statement.values.size(); ++i) {
-        QString value = statement.values.at(i).toString();
-        value.replace(u'\'', QStringLiteral("''"));
-        args << QStringLiteral(".param set ?%1 '%2'").arg(i + 1).arg(value);
+    const QStringList parts = statement.text.split(u'?');
+    QString text = parts.first();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QVariant value = statement.values.value(i - 1);
+        QString literal = value.toString();
+        if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QByteArray)
+            literal = u'\'' + literal.replace(u'\'', QStringLiteral("''")) + u'\'';
+        text += literal + parts.at(i);
     }
-    return args << wrapper.arg(statement.text);
+    return {wrapper.arg(text)};
 }
 
 struct Search {

@@ -129,8 +129,9 @@ namespace {
 constexpr int kClientColumns = 16;
 // Rows per insert statement on SQLite: each statement (not each row) makes the trigram
 // index write out what it gathered, so a row per statement would cost four times the
-// processor time of the import. 50 rows of 16 values stay within SQLite's 999 values.
-constexpr std::size_t kRowsPerStatement = 50;
+// processor time of the import. 200 rows of 16 values stay well within the 32,766
+// values a statement may bind.
+constexpr std::size_t kRowsPerStatement = 200;
 
 QString insertClientsStatement(std::size_t rows, bool saysItsNumber)
 {
