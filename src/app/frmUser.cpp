@@ -8,8 +8,10 @@
 #include "data/engine/Connection.h"
 #include "data/engine/DbError.h"
 #include "data/offline/OfflineMode.h"
+#include "data/schema/SchemaUpgrade.h"
 #include "data/schema/UpgradeNotes.h"
 #include "ui/Failures.h"
+#include "ui/LongWork.h"
 #include "ui/Look.h"
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
@@ -79,6 +81,32 @@ void tellUpgradeNotes(QWidget* parent)
                                         "kept its data.\n\n%1\n\nAn account whose user name changed logs in with "
                                         "its new name.")
                              .arg(notes.join(u'\n')));
+}
+
+// The first open of an older database brings its tables up to date, which on a large
+// file takes minutes (its search index is made afresh): it runs as long work showing
+// the rows done. A database already up to date opens at once and nothing shows.
+// Where each person logs in to the server as themselves nothing opens before the
+// login (the server's tables are upgraded by its owner). A failure to open is the
+// login's to report, or to work offline on.
+void bringDatabaseUpToDate(QWidget* parent)
+{
+    if (data::logsInAsPerson())
+        return;
+    try {
+        ui::LongWork work(parent,
+                          QStringLiteral("Bringing the database up to date for this version of Quorvendale.\n"
+                                         "On a large database this takes a few minutes; please wait."),
+                          ui::LongWork::NotCancellable);
+        work.run([](ui::WorkReport& report) {
+            const data::UpgradeProgressScope progress([&report](qint64 done, qint64 total) {
+                report.setTotal(total);
+                report.advanceTo(done);
+            });
+            const data::ConnectionScope connection;
+        });
+    } catch (const data::DbError&) {
+    }
 }
 
 } // namespace
@@ -164,6 +192,7 @@ void frmUser::login()
     const QString password = m_password->text();
     // A copy named for whoever logged in before is not this person's.
     data::offline::setLocalCopyForFallback(QString());
+    bringDatabaseUpToDate(this);
     const bool checked = ui::runReportingFailures(this, [&] {
         // Checking a password is deliberately slow; the wait cursor is gone before any message.
         const WaitCursor wait;

@@ -61,6 +61,7 @@ private slots:
     void upgradeNumbersRepeatedNamesApart_data();
     void upgradeNumbersRepeatedNamesApart();
     void secondOpenerWaitsForTheFirstUpgrade();
+    void versionTenGetsTheLighterTextIndex();
     void newerVersionIsRefusedUnchanged();
     void emptyDatabaseIsRefused();
     void duplicateNamesAreRefusedByTheDatabase_data();
@@ -223,6 +224,82 @@ void SchemaTest::secondOpenerWaitsForTheFirstUpgrade()
     QCOMPARE(secondFailure, QString());
     QCOMPARE(db.schemaVersion(), data::schema::kCurrentVersion);
     QCOMPARE(db.count("select count(*) from SchemaVersion"), 1);
+}
+
+namespace {
+
+// The client names a "contains" search of the field finds, sorted.
+QStringList containing(data::SearchField field, const QString& typed)
+{
+    QStringList names;
+    data::ConnectionScope connection;
+    data::readClientResults(connection, data::SearchFilter{{{field, data::SearchMatch::Contains, {typed}}}},
+                            [&](const data::ClientResultTexts& row) {
+                                names << QString::fromUtf8(row[data::ResultColumn::ClientName].toByteArray());
+                            });
+    names.sort();
+    return names;
+}
+
+QList<QStringList> someSearches()
+{
+    using F = data::SearchField;
+    return {containing(F::ClientName, "sha"), containing(F::Company, "glob"), containing(F::Company, "CO"),
+            containing(F::Comments, "renewal")};
+}
+
+// Version 10's trigram index kept which columns hold each piece.
+QStringList versionTenTextIndex()
+{
+    const data::schema::TextIndex& index = data::schema::clientTextIndex();
+    QStringList statements;
+    for (const QString& trigger : data::schema::textIndexTriggerNames())
+        statements << "DROP TRIGGER " + trigger;
+    statements << "DROP TABLE " + index.name;
+    for (QString statement : data::schema::createTextIndexStatements(data::Dialect(data::Engine::SQLite)))
+        statements << statement.replace("detail='none'", "detail='column'");
+    statements << QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(index.name);
+    return statements;
+}
+
+} // namespace
+
+void SchemaTest::versionTenGetsTheLighterTextIndex()
+{
+    TestDatabase db;
+    db.addClient("Asha", "Acme Co");
+    const qint64 ravi = db.addClient("Ravi Sharma", "Globex Co");
+    db.addClient("Meera", "Globex");
+    db.execute("update ClientDetails set Comments = ? where ClientID = ?", {"renewal due", ravi});
+    const QList<QStringList> before = someSearches();
+    QCOMPARE(before.at(0), (QStringList{"Asha", "Ravi Sharma"}));
+    QStringList older;
+    if (!TestDatabase::onPostgreSql())
+        older = versionTenTextIndex();
+    runDirect(db, older << QStringLiteral("UPDATE SchemaVersion SET Version = 10"));
+    data::configureConnection({});
+
+    QList<std::pair<qint64, qint64>> progress;
+    {
+        const data::UpgradeProgressScope scope([&](qint64 done, qint64 total) { progress.append({done, total}); });
+        QCOMPARE(openFailure(), QString());
+    }
+    QCOMPARE(db.schemaVersion(), data::schema::kCurrentVersion);
+    if (!TestDatabase::onPostgreSql()) {
+        QVERIFY(
+            db.query("select sql from sqlite_master where name = 'ClientText'").text("sql").contains("detail='none'"));
+        // From nothing done to every client, in order.
+        QVERIFY(progress.size() >= 2);
+        QCOMPARE(progress.first(), (std::pair<qint64, qint64>{0, 3}));
+        QCOMPARE(progress.last(), (std::pair<qint64, qint64>{3, 3}));
+        QCOMPARE(db.count("select count(*) from ClientText where ClientText match '\"sha\"'"), 2);
+    }
+    QCOMPARE(someSearches(), before);
+    // The rebuilt index follows later changes.
+    db.execute("update ClientDetails set Comments = ? where ClientID = ?", {"nothing due", ravi});
+    db.execute("delete from ClientDetails where ClientName = ?", {"Asha"});
+    QCOMPARE(containing(data::SearchField::Comments, "renewal"), QStringList{});
+    QCOMPARE(containing(data::SearchField::ClientName, "sha"), QStringList{"Ravi Sharma"});
 }
 
 void SchemaTest::newerVersionIsRefusedUnchanged()

@@ -11,6 +11,7 @@ using M = data::SearchMatch;
 
 Q_DECLARE_METATYPE(data::SearchFilter)
 Q_DECLARE_METATYPE(data::Engine)
+Q_DECLARE_METATYPE(data::SearchField)
 
 class SearchFilterTest : public QObject {
     Q_OBJECT
@@ -22,6 +23,8 @@ private slots:
     void everyAlphabetsCases_data();
     void everyAlphabetsCases();
     void indexedSearchesFindWhatAScanFinds();
+    void containsSearchesThroughTheIndex_data();
+    void containsSearchesThroughTheIndex();
     void clientIdentifiers_data();
     void clientIdentifiers();
 };
@@ -72,8 +75,7 @@ void SearchFilterTest::conditionForEachEngine_data()
         << sqlite << one(F::Comments, M::Contains, {QStringLiteral("x\"yx\"y")})
         << QStringLiteral("ClientDetails.ClientID in (select rowid from ClientText where ClientText match ?) and "
                           "ClientDetails.Comments like ? ESCAPE '\\'")
-        << QVariantList{QStringLiteral("Comments : (\"x\"\"y\" AND \"\"\"yx\" AND \"yx\"\"\")"),
-                        QStringLiteral("%x\"yx\"y%")};
+        << QVariantList{QStringLiteral("\"x\"\"y\" AND \"\"\"yx\" AND \"yx\"\"\""), QStringLiteral("%x\"yx\"y%")};
     QTest::newRow("prefix beyond ASCII: the plain lead through the column index, glob decides")
         << sqlite << one(F::Designation, M::Prefix, {QStringLiteral("Mü")})
         << QStringLiteral("ClientDetails.Designation like ? ESCAPE '\\' and ClientDetails.Designation glob ?")
@@ -82,7 +84,7 @@ void SearchFilterTest::conditionForEachEngine_data()
         << sqlite << one(F::Company, M::Prefix, {QStringLiteral("Ärz%[")})
         << QStringLiteral("ClientDetails.ClientID in (select rowid from ClientText where ClientText match ?) and "
                           "ClientDetails.Company glob ?")
-        << QVariantList{QStringLiteral("Company : (\"Ärz\")"), QStringLiteral("[äÄ][rR][zZ]*[[]*")};
+        << QVariantList{QStringLiteral("\"Ärz\""), QStringLiteral("[äÄ][rR][zZ]*[[]*")};
     QTest::newRow("suffix; typed blanks kept")
         << sqlite << one(F::CompanyType, M::Suffix, {QStringLiteral(" IT ")})
         << QStringLiteral("ClientDetails.CompanyType like ? ESCAPE '\\'") << QVariantList{QStringLiteral("% IT ")};
@@ -267,6 +269,59 @@ void SearchFilterTest::indexedSearchesFindWhatAScanFinds()
         expected.sort();
         QVERIFY2(namesFound(one(F::ClientName, c.match, {c.typed})) == expected, qPrintable(c.typed));
     }
+}
+
+void SearchFilterTest::containsSearchesThroughTheIndex_data()
+{
+    QTest::addColumn<F>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("two letters, shorter than a piece") << F::ClientName << "aB" << QStringList{"Ab"};
+    QTest::newRow("one letter beyond ASCII") << F::ClientName << "É" << QStringList{"Renée Dupont"};
+    QTest::newRow("accents and case") << F::Company << "CAFÉ" << QStringList{"Renée Dupont"};
+    QTest::newRow("an accent counts") << F::Company << "cafe" << QStringList{};
+    QTest::newRow("case beyond ASCII in the comments") << F::Comments << "été" << QStringList{"Renée Dupont"};
+    QTest::newRow("% typed is a wildcard") << F::ClientName << "100%sharma" << QStringList{"Priya 100% Sharma"};
+    QTest::newRow("_ is only an underscore") << F::Company << "r_S" << QStringList{"Priya 100% Sharma"};
+    QTest::newRow("a name search does not find the text in the comments")
+        << F::ClientName << "Sharma" << QStringList{"Priya 100% Sharma"};
+    QTest::newRow("a comments search finds it there") << F::Comments << "SHARMA" << QStringList{"Karthik Rao"};
+    QTest::newRow("no match across two columns") << F::ClientName << "Rao Acme" << QStringList{};
+    QTest::newRow("e-mail") << F::Email << "acme.ex" << QStringList{"Karthik Rao", "Priya 100% Sharma"};
+    QTest::newRow("an edited row by its new text") << F::Company << "fresh name" << QStringList{"Edited Later"};
+    QTest::newRow("an edited row not by its old text") << F::Company << "Old Name" << QStringList{};
+    QTest::newRow("a deleted row") << F::Comments << "references" << QStringList{"Karthik Rao", "Plain Under"};
+    QTest::newRow("a designation") << F::Designation << "manag" << QStringList{"Karthik Rao"};
+}
+
+// Each search must find what reading every row would: the index only narrows the rows
+// the match is checked on.
+void SearchFilterTest::containsSearchesThroughTheIndex()
+{
+    QFETCH(F, field);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    TestDatabase db;
+    const auto add = [&](const QString& name, const QString& company, const QString& designation, const QString& email,
+                         const QString& comments) {
+        const qint64 id = db.addClient(name, company);
+        db.execute("update ClientDetails set Designation = ?, Email = ?, Comments = ? where ClientID = ?",
+                   {designation, email, comments, id});
+        return id;
+    };
+    add("Ab", "Zed Co", "CTO", "ab@x.example", "short");
+    add("Renée Dupont", "Café Müller", "Directrice", "renee@cafe.example", "Prefers ÉTÉ meetings");
+    add("Priya 100% Sharma", "Under_Score Ltd", "Sales Head", "priya_s@acme.example", "Discount of 50% agreed");
+    add("Plain Under", "Under Score Inc", "Buyer", "plain@under.example", "wants references");
+    add("Karthik Rao", "Acme Blue", "IT Manager", "k.rao@acme.example", "Asked about Sharma's references");
+    const qint64 edited = add("Edited Later", "Old Name Co", "Buyer", "e@old.example", "old notes");
+    const qint64 deleted = add("Deleted Soon", "Gone Co", "Buyer", "d@gone.example", "references given");
+    db.execute("update ClientDetails set Company = ?, Comments = ? where ClientID = ?",
+               {"Fresh Name Co", "new notes", edited});
+    db.execute("delete from ClientDetails where ClientID = ?", {deleted});
+
+    QCOMPARE(namesFound(one(field, M::Contains, {typed})), expected);
 }
 
 void SearchFilterTest::clientIdentifiers_data()

@@ -124,6 +124,28 @@ void addStatusesAndCities(const ConnectionScope& open, const QStringList& status
     transaction.commit();
 }
 
+namespace {
+
+constexpr int kClientColumns = 16;
+// Rows per insert statement on SQLite: each statement (not each row) makes the trigram
+// index write out what it gathered, so a row per statement would cost four times the
+// processor time of the import. 200 rows of 16 values stay well within the 32,766
+// values a statement may bind.
+constexpr std::size_t kRowsPerStatement = 200;
+
+QString insertClientsStatement(std::size_t rows, bool saysItsNumber)
+{
+    QString statement = QStringLiteral("insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
+                                       "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
+                                       "CompanySize, CompanyDescription, OwnerID, ChangedBy, ChangedAt) values ");
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (std::size_t r = 0; r < rows; ++r)
+        statement += (r == 0 ? QString() : QStringLiteral(", ")) + row;
+    return saysItsNumber ? statement + QStringLiteral(" returning ClientID") : statement;
+}
+
+} // namespace
+
 std::vector<qint64> addClients(const ConnectionScope& open, const std::vector<NewClient>& clients, std::size_t first,
                                std::size_t count)
 {
@@ -138,46 +160,51 @@ std::vector<qint64> addClients(const ConnectionScope& open, const std::vector<Ne
     const bool eachSaysItsNumber = currentDialect().engine() == Engine::PostgreSQL;
     const qint64 largestBefore =
         eachSaysItsNumber ? 0 : data::count(QStringLiteral("select coalesce(max(ClientID), 0) from ClientDetails"));
-    // One statement prepared once for the whole batch: preparing per row would cost
-    // more than storing it.
-    QSqlQuery q(sharedDatabase());
-    if (!q.prepare(QStringLiteral("insert into ClientDetails (ClientName, StatusID, Comments, FollowUpOn, "
-                                  "FollowUpTime, Designation, Email, Phone, City, Company, CompanyType, "
-                                  "CompanySize, CompanyDescription, OwnerID, ChangedBy, ChangedAt) "
-                                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") +
-                   (eachSaysItsNumber ? QStringLiteral(" returning ClientID") : QString())))
-        throw DbError(failureText(q));
+    const std::size_t rowsPerStatement = eachSaysItsNumber ? 1 : kRowsPerStatement;
+    // Statements prepared once for the whole batch: preparing per row would cost more
+    // than storing it.
+    QSqlQuery full(sharedDatabase());
+    QSqlQuery rest(sharedDatabase());
+    if (!full.prepare(insertClientsStatement(rowsPerStatement, eachSaysItsNumber)))
+        throw DbError(failureText(full));
     // Every client of the import counts as added by its user at the same moment.
     const QVariant author = sqlText(CurrentUser().userName);
     const QVariant stamp = stampNow();
     std::vector<qint64> numbers;
     numbers.reserve(end > first ? end - first : 0);
-    for (std::size_t i = first; i < end; ++i) {
-        const NewClient& c = clients[i];
-        const QVariant values[] = {sqlText(c.clientName),
-                                   c.statusId,
-                                   sqlText(c.comments),
-                                   sqlDate(c.followUpOn),
-                                   sqlTime(c.followUpTime),
-                                   sqlText(c.designation),
-                                   sqlText(c.email),
-                                   sqlText(c.phone),
-                                   c.cityId,
-                                   sqlText(c.company),
-                                   sqlText(c.companyType),
-                                   sqlText(c.companySize),
-                                   sqlText(c.companyDescription),
-                                   ownerValue,
-                                   author,
-                                   stamp};
-        for (int v = 0; v < static_cast<int>(std::size(values)); ++v)
-            q.bindValue(v, values[v]);
+    for (std::size_t from = first; from < end; from += rowsPerStatement) {
+        const std::size_t rows = std::min(rowsPerStatement, end - from);
+        QSqlQuery& q = rows == rowsPerStatement ? full : rest;
+        if (rows != rowsPerStatement && !q.prepare(insertClientsStatement(rows, eachSaysItsNumber)))
+            throw DbError(failureText(q));
+        for (std::size_t r = 0; r < rows; ++r) {
+            const NewClient& c = clients[from + r];
+            const QVariant values[kClientColumns] = {sqlText(c.clientName),
+                                                     c.statusId,
+                                                     sqlText(c.comments),
+                                                     sqlDate(c.followUpOn),
+                                                     sqlTime(c.followUpTime),
+                                                     sqlText(c.designation),
+                                                     sqlText(c.email),
+                                                     sqlText(c.phone),
+                                                     c.cityId,
+                                                     sqlText(c.company),
+                                                     sqlText(c.companyType),
+                                                     sqlText(c.companySize),
+                                                     sqlText(c.companyDescription),
+                                                     ownerValue,
+                                                     author,
+                                                     stamp};
+            for (int v = 0; v < kClientColumns; ++v)
+                q.bindValue(static_cast<int>(r) * kClientColumns + v, values[v]);
+        }
         if (!q.exec())
             throw DbError(failureText(q));
         if (eachSaysItsNumber && q.next())
             numbers.push_back(q.value(0).toLongLong());
     }
-    q.finish();
+    full.finish();
+    rest.finish();
     if (!eachSaysItsNumber)
         numbers = clientNumbersAfter(largestBefore);
     if (numbers.size() != end - first)

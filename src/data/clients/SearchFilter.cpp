@@ -107,10 +107,10 @@ QString asciiFoldingLead(const QString& typed)
     return lead;
 }
 
-// FTS5 query text: every three-character piece of the run, in the one column. The
-// index keeps which columns hold a piece but not where (which makes it a third the
-// size and cheap to keep up), so its rows are candidates that the match then checks.
-QString textIndexQuery(const QString& column, const QString& run)
+// FTS5 query text: every three-character piece of the run. The index keeps only
+// which rows hold a piece (not in which column), so its rows are candidates that the
+// match then checks.
+QString textIndexQuery(const QString& run)
 {
     const QList<uint> characters = run.toUcs4();
     QStringList pieces;
@@ -121,7 +121,7 @@ QString textIndexQuery(const QString& column, const QString& run)
         pieces << u'"' + piece + u'"';
     }
     pieces.removeDuplicates();
-    return QStringLiteral("%1 : (%2)").arg(column, pieces.join(QStringLiteral(" AND ")));
+    return pieces.join(QStringLiteral(" AND "));
 }
 
 // Conditions that let SQLite find the candidates of a text match through an index
@@ -137,7 +137,7 @@ void renderTextIndexLookup(const SearchCriterion& c, const QString& typed, QStri
     if (index.columns.contains(column) && run.toUcs4().size() >= kShortestIndexedText) {
         conditions << QStringLiteral("%1.%2 in (select rowid from %3 where %3 match ?)")
                           .arg(index.table, index.key, index.name);
-        values << sqlText(textIndexQuery(column, run));
+        values << sqlText(textIndexQuery(run));
         return;
     }
     const QString lead = c.match == SearchMatch::Prefix ? asciiFoldingLead(typed) : QString();

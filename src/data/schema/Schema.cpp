@@ -318,9 +318,12 @@ QStringList createTextIndexStatements(const Dialect& dialect)
     // texts it had.
     const QString forgetOld = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', %3);")
                                   .arg(index.name, columns, textIndexRow(index, QStringLiteral("old.")));
+    // The index keeps only which rows hold a piece, not in which column nor where: a
+    // third of the size of keeping the columns (under the texts' own size), and half
+    // the work to keep up. Searches check the real match on the rows it names.
     return {
         QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(%2, content='%3', content_rowid='%4', "
-                       "tokenize='trigram', detail='column', columnsize=0)")
+                       "tokenize='trigram', detail='none', columnsize=0)")
             .arg(index.name, columns, index.table, index.key),
         // Merging the index's parts less eagerly halves the cost of adding clients in
         // batches (an import), for a few more parts to read per search.

@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <iterator>
+#include <limits>
 
 namespace data {
 namespace {
@@ -62,6 +63,48 @@ void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
 
 bool hasTable(QSqlDatabase& db, const Dialect& dialect, const QString& name);
 
+thread_local const UpgradeProgressScope::Report* tl_progress = nullptr;
+
+void reportProgress(qint64 done, qint64 total)
+{
+    if (tl_progress)
+        (*tl_progress)(done, total);
+}
+
+// Rows the trigram index takes in at once while it is filled: enough to keep the
+// statements' own cost small, few enough to report progress every second or so.
+constexpr qint64 kIndexRowsAtOnce = 20000;
+
+// Fills the (new, empty) trigram index from the stored rows a slice at a time, with
+// the texts the triggers give it later, reporting how far it got: at a million clients
+// it takes minutes.
+void fillTextIndex(QSqlDatabase& db)
+{
+    const schema::TextIndex& index = schema::clientTextIndex();
+    const QString columns = index.columns.join(QStringLiteral(", "));
+    const QString slice = QStringLiteral("select %1 from %2 where %1 > ? order by %1 limit %3")
+                              .arg(index.key, index.table)
+                              .arg(kIndexRowsAtOnce);
+    const QString sliceEnd = QStringLiteral("select count(*), max(%1) from (%2)").arg(index.key, slice);
+    const QString add = QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 > ? AND %3 <= ?")
+                            .arg(index.name, columns, index.key, index.table);
+    const qint64 total = queryValue(db, QStringLiteral("select count(*) from %1").arg(index.table)).toLongLong();
+    qint64 done = 0;
+    qint64 after = std::numeric_limits<qint64>::min();
+    reportProgress(done, total);
+    for (;;) {
+        QSqlQuery q(db);
+        prepareAndRun(q, sliceEnd, {after});
+        if (!q.next() || q.value(0).toLongLong() == 0)
+            break;
+        const qint64 last = q.value(1).toLongLong();
+        done += q.value(0).toLongLong();
+        runStatement(db, add, {after, last});
+        after = last;
+        reportProgress(done, total);
+    }
+}
+
 // Version 2: the version record; no two cities of a country, statuses or user names
 // alike (also when two users add one at the same moment), the repeats older files
 // may hold numbered apart first; search indexes that the engine in use can serve
@@ -104,7 +147,7 @@ void indexClientKeysAndTexts(QSqlDatabase& db, const Dialect& dialect, QStringLi
     for (const QString& statement : textIndex)
         runStatement(db, statement);
     if (!textIndex.isEmpty())
-        runStatement(db, QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(schema::clientTextIndex().name));
+        fillTextIndex(db);
 }
 
 // Version 5: each client has an owner (the account that added it; nobody for the
@@ -198,6 +241,29 @@ void planOwnerRulesWithTheSearch(QSqlDatabase& db, const Dialect& dialect, QStri
         runStatement(db, statement);
 }
 
+// Version 12: the trigram index keeps only which rows hold each piece, no longer in
+// which columns: under half the texts' size instead of three times it. It is made
+// afresh from the stored rows (minutes at a million clients, with progress shown). A
+// server keeps its own indexes of the columns.
+void lightenClientTextIndex(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    const QStringList textIndex = schema::createTextIndexStatements(dialect);
+    if (textIndex.isEmpty())
+        return;
+    const QString name = schema::clientTextIndex().name;
+    // A file older than version 4 got this very index a step ago.
+    const QString made =
+        queryValue(db, QStringLiteral("select sql from sqlite_master where name = ?"), {name}).toString();
+    if (made.contains(QStringLiteral("detail='none'")))
+        return;
+    for (const QString& trigger : schema::textIndexTriggerNames())
+        runStatement(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger));
+    runStatement(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
+    for (const QString& statement : textIndex)
+        runStatement(db, statement);
+    fillTextIndex(db);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -213,6 +279,7 @@ constexpr UpgradeStep kUpgradeSteps[] = {
     {6, keepClientHistory},          {7, guardAccounts},
     {8, keepSavedSearches},          {9, guardKeptClients},
     {10, stampRowsForLocalCopies},   {11, planOwnerRulesWithTheSearch},
+    {12, lightenClientTextIndex},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
@@ -316,6 +383,16 @@ void rollBackSchemaTransaction(QSqlDatabase& db, const Dialect& dialect)
 }
 
 } // namespace
+
+UpgradeProgressScope::UpgradeProgressScope(Report report) : m_report(std::move(report)), m_outer(tl_progress)
+{
+    tl_progress = &m_report;
+}
+
+UpgradeProgressScope::~UpgradeProgressScope()
+{
+    tl_progress = m_outer;
+}
 
 void checkOnFirstOpen(QSqlDatabase& db, const Dialect& dialect)
 {

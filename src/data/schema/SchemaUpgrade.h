@@ -41,6 +41,22 @@ using NewDatabaseFiller = std::function<void(QSqlDatabase& db)>;
 SchemaChange prepareSchema(QSqlDatabase& db, const Dialect& dialect, const NewDatabaseFiller& fillNewDatabase = {},
                            const NewDatabaseFiller& whenCurrent = {});
 
+// Where a long upgrade step run on the calling thread tells how far it got (rows done
+// of total; total 0 when not known), for as long as the object lives: the program
+// shows it while it opens an older database for the first time.
+class UpgradeProgressScope {
+public:
+    using Report = std::function<void(qint64 done, qint64 total)>;
+    explicit UpgradeProgressScope(Report report);
+    ~UpgradeProgressScope();
+    UpgradeProgressScope(const UpgradeProgressScope&) = delete;
+    UpgradeProgressScope& operator=(const UpgradeProgressScope&) = delete;
+
+private:
+    Report m_report;
+    const Report* m_outer;
+};
+
 // The program's own check when it opens a database: an older one is upgraded (one
 // transaction), a newer or an empty one is refused with DbError.
 void checkOnFirstOpen(QSqlDatabase& db, const Dialect& dialect);
