@@ -235,7 +235,7 @@ void AccessKeysTest::everyEntryHasAKeyOfItsOwn_data()
     QTest::addColumn<QString>("which");
     QTest::addColumn<int>("entries");
     QTest::newRow("menu bar") << QStringLiteral("menu bar") << 6;
-    QTest::newRow("Client menu") << QStringLiteral("mnuclient") << 7;
+    QTest::newRow("Client menu") << QStringLiteral("mnuclient") << 8;
     QTest::newRow("Tools menu") << QStringLiteral("mnuTools") << 5;
     QTest::newRow("Help menu") << QStringLiteral("mnuHelp") << 1;
     QTest::newRow("Exit menu") << QStringLiteral("mnuExit") << 2;

@@ -61,7 +61,7 @@ private slots:
     void upgradeNumbersRepeatedNamesApart_data();
     void upgradeNumbersRepeatedNamesApart();
     void secondOpenerWaitsForTheFirstUpgrade();
-    void versionTenGetsTheLighterTextIndex();
+    void versionTenGetsTheLighterTextIndexAndServerOrders();
     void newerVersionIsRefusedUnchanged();
     void emptyDatabaseIsRefused();
     void duplicateNamesAreRefusedByTheDatabase_data();
@@ -264,7 +264,7 @@ QStringList versionTenTextIndex()
 
 } // namespace
 
-void SchemaTest::versionTenGetsTheLighterTextIndex()
+void SchemaTest::versionTenGetsTheLighterTextIndexAndServerOrders()
 {
     TestDatabase db;
     db.addClient("Asha", "Acme Co");
@@ -273,7 +273,8 @@ void SchemaTest::versionTenGetsTheLighterTextIndex()
     db.execute("update ClientDetails set Comments = ? where ClientID = ?", {"renewal due", ravi});
     const QList<QStringList> before = someSearches();
     QCOMPARE(before.at(0), (QStringList{"Asha", "Ravi Sharma"}));
-    QStringList older;
+    QStringList older{QStringLiteral("drop index if exists ix_client_company_order"),
+                      QStringLiteral("drop index if exists ix_client_name_order")};
     if (!TestDatabase::onPostgreSql())
         older = versionTenTextIndex();
     runDirect(db, older << QStringLiteral("UPDATE SchemaVersion SET Version = 10"));
@@ -294,6 +295,12 @@ void SchemaTest::versionTenGetsTheLighterTextIndex()
         QCOMPARE(progress.last(), (std::pair<qint64, qint64>{3, 3}));
         QCOMPARE(db.count("select count(*) from ClientText where ClientText match '\"sha\"'"), 2);
     }
+    // A server reads large sorted results through indexes in those orders; a file sorts
+    // in memory and has none.
+    QCOMPARE(db.count(TestDatabase::onPostgreSql()
+                          ? "select count(*) from pg_indexes where indexname like 'ix_client_%_order'"
+                          : "select count(*) from sqlite_master where name like 'ix_client_%_order'"),
+             qint64(TestDatabase::onPostgreSql() ? 2 : 0));
     QCOMPARE(someSearches(), before);
     // The rebuilt index follows later changes.
     db.execute("update ClientDetails set Comments = ? where ClientID = ?", {"nothing due", ravi});

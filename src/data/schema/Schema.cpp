@@ -205,6 +205,15 @@ std::vector<Index> makeIndexes()
          client,
          {blanklessNameKey(QStringLiteral("Company")), blanklessNameKey(QStringLiteral("ClientName"))},
          IndexKind::Plain},
+        // A header sort of a large result on a server reads windows in these orders.
+        {QStringLiteral("ix_client_company_order"),
+         client,
+         {QStringLiteral("Company"), QStringLiteral("ClientID")},
+         IndexKind::ServerOrder},
+        {QStringLiteral("ix_client_name_order"),
+         client,
+         {QStringLiteral("ClientName"), QStringLiteral("ClientID")},
+         IndexKind::ServerOrder},
         // The history screen reads one client's changes, newest first.
         {QStringLiteral("ix_history_client"),
          QStringLiteral("ClientHistory"),
@@ -414,6 +423,10 @@ QString createIndexStatement(const Index& index, const Dialect& dialect)
         return dialect.patternIndexStatement(index.name, index.table, keys, false);
     case IndexKind::Contains:
         return dialect.patternIndexStatement(index.name, index.table, keys, true);
+    case IndexKind::ServerOrder:
+        if (dialect.engine() != Engine::PostgreSQL)
+            return {};
+        break;
     }
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index.name, index.table, keys);
 }

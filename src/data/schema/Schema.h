@@ -15,7 +15,7 @@ namespace data::schema {
 
 // The version of the tables described below. A database records the version it was
 // made or last upgraded to; version 1 is a file made before versions were recorded.
-constexpr int kCurrentVersion = 12;
+constexpr int kCurrentVersion = 13;
 
 // BigInteger holds what an INTEGER of a server cannot: a transaction's number.
 enum class Kind { AutoId, Integer, BigInteger, Text, Date, Time };
@@ -49,6 +49,10 @@ enum class IndexKind {
     Prefix,
     // Serves case-insensitive "contains" searches, where the engine has an index for it.
     Contains,
+    // Serves a server's results read a window at a time in the order of a column (its
+    // keys end with the client's number). A database file loads whole results and sorts
+    // them in memory, so it has none.
+    ServerOrder,
 };
 
 struct Index {

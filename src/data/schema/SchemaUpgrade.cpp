@@ -50,7 +50,7 @@ void createIndex(QSqlDatabase& db, const Dialect& dialect, const QString& name)
     const schema::Index& index = schema::index(name);
     QString statement = schema::createIndexStatement(index, dialect);
     if (index.kind == schema::IndexKind::Plain || index.kind == schema::IndexKind::Unique ||
-        index.kind == schema::IndexKind::UniqueKey) {
+        index.kind == schema::IndexKind::UniqueKey || index.kind == schema::IndexKind::ServerOrder) {
         // Older files may lack some of these; the ones they have are left as they are.
         statement.replace(QStringLiteral("INDEX "), QStringLiteral("INDEX IF NOT EXISTS "));
     } else {
@@ -264,6 +264,14 @@ void lightenClientTextIndex(QSqlDatabase& db, const Dialect& dialect, QStringLis
     fillTextIndex(db);
 }
 
+// Version 13: on a server, a large result sorted by company or client name is read a
+// window at a time through an index in that order instead of sorting every row.
+void orderLargeResultsOnTheServer(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const char* name : {"ix_client_company_order", "ix_client_name_order"})
+        createIndex(db, dialect, QLatin1String(name));
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -279,7 +287,7 @@ constexpr UpgradeStep kUpgradeSteps[] = {
     {6, keepClientHistory},          {7, guardAccounts},
     {8, keepSavedSearches},          {9, guardKeptClients},
     {10, stampRowsForLocalCopies},   {11, planOwnerRulesWithTheSearch},
-    {12, lightenClientTextIndex},
+    {12, lightenClientTextIndex},    {13, orderLargeResultsOnTheServer},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
