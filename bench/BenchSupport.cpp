@@ -10,11 +10,14 @@
 #include "ui/MessageBox.h"
 #include "ui/Screens.h"
 
+#include <QCoreApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QTextStream>
+#include <QTimer>
 
 namespace bench {
 namespace {
@@ -163,6 +166,24 @@ double fillServer(const QDir& work, int clients)
         qFatal("%s", qPrintable(outcome.failure));
     data::configureConnection({});
     return static_cast<double>(timer.elapsed()) / 1000.0;
+}
+
+double longestWaitDuring(const std::function<void()>& action)
+{
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    qint64 longest = 0;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(5);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    turn.start();
+    action();
+    QCoreApplication::processEvents();
+    return std::max(longest, sinceTurn.nsecsElapsed()) / 1e9;
 }
 
 } // namespace bench

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 
 class QMdiArea;
 
@@ -42,6 +43,11 @@ private:
     QMainWindow m_window;
     QMdiArea* m_workspace;
 };
+
+// The longest wait between turns of the event loop while an action runs on the window
+// thread (from its start to the paint after it), in seconds: work done elsewhere, or
+// in long work's own loop, keeps the window answering.
+double longestWaitDuring(const std::function<void()>& action);
 
 // A figure from /proc/self/status in kB, e.g. "VmRSS:".
 qint64 statusKb(const char* field);

@@ -37,7 +37,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -138,29 +137,21 @@ std::pair<double, double> firstCopyAsTheWindowMakesIt(const QString& copy)
 {
     QWidget window;
     window.show();
-    QElapsedTimer sinceTurn;
-    sinceTurn.start();
-    qint64 longest = 0;
-    QTimer turn;
-    turn.setTimerType(Qt::PreciseTimer);
-    turn.setInterval(5);
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
-    });
-    turn.start();
-    const double took = seconds([&] {
-        ui::LongWork work(&window, QStringLiteral("Making this desk's copy of the clients…"),
-                          ui::LongWork::Cancellable);
-        work.run([&](ui::WorkReport& report) {
-            return data::offline::pullFromServer(copy, [&report](qint64 done, qint64 total) {
-                report.setTotal(total);
-                report.advanceTo(done);
-                return !report.cancelled();
+    double took = 0;
+    const double longestWait = bench::longestWaitDuring([&] {
+        took = seconds([&] {
+            ui::LongWork work(&window, QStringLiteral("Making this desk's copy of the clients…"),
+                              ui::LongWork::Cancellable);
+            work.run([&](ui::WorkReport& report) {
+                return data::offline::pullFromServer(copy, [&report](qint64 done, qint64 total) {
+                    report.setTotal(total);
+                    report.advanceTo(done);
+                    return !report.cancelled();
+                });
             });
         });
     });
-    return {took, static_cast<double>(longest) / 1e9};
+    return {took, longestWait};
 }
 
 // Every client each filter finds, read through the results screen's statement on the

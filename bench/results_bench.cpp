@@ -114,27 +114,6 @@ double secondsFor(const std::function<void()>& action)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// The longest wait between turns of the event loop while an action runs on the window
-// thread (from its start to the paint after it), in seconds: a sort or a delete that
-// does its work elsewhere keeps the window answering.
-double longestGapDuring(const std::function<void()>& action)
-{
-    QElapsedTimer sinceTurn;
-    sinceTurn.start();
-    qint64 longest = 0;
-    QTimer turn;
-    turn.setTimerType(Qt::PreciseTimer);
-    turn.setInterval(5);
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
-    });
-    turn.start();
-    action();
-    QCoreApplication::processEvents();
-    return std::max(longest, sinceTurn.nsecsElapsed()) / 1e9;
-}
-
 double sqliteGroupBySeconds(const QString& databaseFile)
 {
     QProcess sqlite;
@@ -271,7 +250,7 @@ int main(int argc, char* argv[])
         // On the whole result: a header sort, an edit typed into the panel and a delete.
         ui::Grid* grid = results->grid();
         double sort = 0;
-        const double sortGap = longestGapDuring(
+        const double sortGap = bench::longestWaitDuring(
             [&] { sort = secondsFor([grid] { emit grid->cellClicked(0, search::ResultColumn::Company); }); });
         const double sortBack = secondsFor([grid] { emit grid->cellClicked(0, search::ResultColumn::Company); });
         grid->setCurrentRow(1);
@@ -299,7 +278,7 @@ int main(int argc, char* argv[])
         ui::MessageBox::setNextAnswer(ui::MessageBox::Answer::Ok);
         double deletion = 0;
         const double deleteGap =
-            longestGapDuring([&] { deletion = secondsFor([results] { results->cmdDelete()->click(); }); });
+            bench::longestWaitDuring([&] { deletion = secondsFor([results] { results->cmdDelete()->click(); }); });
         const qint64 deleteGrowth = (bench::statusKb("VmRSS:") - beforeDelete) * 1024;
         out << QStringLiteral("| %1 | sort by company %2 s (longest gap %9 s), back %3 s; edit refresh %4 ms (+%5 MB "
                               "after 100); delete refresh %6 s (+%7 MB, longest gap %10 s), %8 rows left |\n")

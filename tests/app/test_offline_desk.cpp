@@ -155,6 +155,18 @@ QString spelled(const std::optional<std::vector<bool>>& answers)
     return words.join(u',');
 }
 
+// Desk A's window, working offline on its copy of what the server holds now.
+app::MDIForm1* windowOfflineOnCopy(OfflineTeam& team, const QString& copy)
+{
+    team.onServerAs(team.a);
+    data::offline::pullFromServer(copy, [](qint64, qint64) { return true; });
+    auto* window = qobject_cast<app::MDIForm1*>(Screens::show(ui::Screen::MainWindow));
+    data::offline::setLocalCopyForFallback(copy);
+    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
+    QCoreApplication::processEvents();
+    return window;
+}
+
 QString accessibleName(QWidget* widget)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
@@ -312,14 +324,9 @@ void OfflineDeskTest::resettingTheCopyWarnsOfUnsentChanges()
     RolesToDrop roles;
     OfflineTeam team(db, roles);
     const qint64 client = db.addClient(QStringLiteral("Asha Rao"), QStringLiteral("Acme"));
-    team.onServerAs(team.a);
     const QString copy = team.copyOf(team.a);
-    data::offline::pullFromServer(copy, [](qint64, qint64) { return true; });
-    auto* window = qobject_cast<app::MDIForm1*>(Screens::show(ui::Screen::MainWindow));
+    app::MDIForm1* window = windowOfflineOnCopy(team, copy);
     QVERIFY(window);
-    data::offline::setLocalCopyForFallback(copy);
-    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
-    QCoreApplication::processEvents();
     if (changedHere)
         desk::setField(client, QStringLiteral("Company"), QStringLiteral("Mine Co"));
     if (!offline) {
@@ -419,15 +426,9 @@ void OfflineDeskTest::synchronisingSettlesWhatBothSidesChangedAsTheUserAnswers()
     RolesToDrop roles;
     OfflineTeam team(db, roles);
     const qint64 client = db.addClient(QStringLiteral("Asha Rao"), QStringLiteral("Acme"));
-    team.onServerAs(team.a);
     const QString copy = team.copyOf(team.a);
-    data::offline::pullFromServer(copy, [](qint64, qint64) { return true; });
-
-    auto* window = qobject_cast<app::MDIForm1*>(Screens::show(ui::Screen::MainWindow));
+    app::MDIForm1* window = windowOfflineOnCopy(team, copy);
     QVERIFY(window);
-    data::offline::setLocalCopyForFallback(copy);
-    data::offline::enterOfflineMode(QDateTime::currentDateTimeUtc());
-    QCoreApplication::processEvents();
     // Desk A changes the client on its copy, desk B the same field on the server.
     desk::setField(client, QStringLiteral("Company"), QStringLiteral("Mine Co"));
     {
