@@ -11,7 +11,6 @@
 #include "ui/Screens.h"
 
 #include <QCoreApplication>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
