@@ -185,4 +185,26 @@ double longestWaitDuring(const std::function<void()>& action)
     return std::max(longest, sinceTurn.nsecsElapsed()) / 1e9;
 }
 
+std::optional<ServerRun> startServerRun(const QStringList& arguments, const QString& program)
+{
+    if (arguments.size() != 3) {
+        QTextStream(stderr) << "usage: PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... " << program
+                            << " CLIENTS WORK_FOLDER\n";
+        return std::nullopt;
+    }
+    ServerRun run{arguments.at(1).toInt(), QDir(arguments.at(2))};
+    run.work.mkpath(QStringLiteral("."));
+    pointDataSourceAtServer(run.work);
+    if (const double took = fillServer(run.work, run.clients); took > 0)
+        QTextStream(stdout) << "copied " << run.clients << " clients onto the server (as --copy-from does) in " << took
+                            << " s\n";
+    return run;
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
 } // namespace bench

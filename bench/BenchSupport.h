@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QMdiArea;
 
@@ -43,6 +44,21 @@ private:
     QMainWindow m_window;
     QMdiArea* m_workspace;
 };
+
+// What a server benchmark is run with: CLIENTS WORK_FOLDER on its command line, the
+// server named by PGHOST, PGPORT, PGUSER and PGDATABASE.
+struct ServerRun {
+    int clients = 0;
+    QDir work;
+};
+
+// The start every server benchmark shares: reads its command line (printing the usage
+// and returning nothing when it is wrong), points the data source at the server and
+// fills it from the generated file when it does not hold those clients yet.
+std::optional<ServerRun> startServerRun(const QStringList& arguments, const QString& program);
+
+// The machine's load average over the last minute, printed beside the figures.
+double loadAverage();
 
 // The longest wait between turns of the event loop while an action runs on the window
 // thread (from its start to the paint after it), in seconds: work done elsewhere, or

@@ -70,12 +70,6 @@ double psqlMedian(const data::BoundSql& statement)
     return median({psqlSeconds(statement), psqlSeconds(statement), psqlSeconds(statement)});
 }
 
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
-}
-
 // Seconds until the work is done and the grid painted with what it then shows.
 double paintedAfter(search::frmResults* results, const std::function<void()>& work)
 {
@@ -166,20 +160,13 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     data::useProgramSchema();
     QTextStream out(stdout);
-    const QStringList args = application.arguments();
-    if (args.size() != 3) {
-        QTextStream(stderr) << "usage: PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... "
-                               "quorvendale-bench-grid CLIENTS WORK_FOLDER\n";
+    const std::optional<bench::ServerRun> run =
+        bench::startServerRun(application.arguments(), QStringLiteral("quorvendale-bench-grid"));
+    if (!run)
         return 2;
-    }
-    const int clients = args.at(1).toInt();
-    QDir work(args.at(2));
-    work.mkpath(QStringLiteral("."));
-    bench::pointDataSourceAtServer(work);
-    if (const double took = bench::fillServer(work, clients); took > 0)
-        out << "copied " << clients << " clients onto the server in " << took << " s\n";
+    const int clients = run->clients;
     bench::ProgramWindow window;
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
 
     // The windowed runs first: the memory a whole load took is seldom given back.
     runWindowed();
@@ -232,7 +219,7 @@ int main(int argc, char* argv[])
                .arg(windowed.front().rows)
                .arg(rowsPerWindow)
                .arg(loadBefore, 0, 'f', 1)
-               .arg(loadAverage(), 0, 'f', 1);
+               .arg(bench::loadAverage(), 0, 'f', 1);
     out << "| Windowed grid | Program | psql (less connecting) | Ratio |\n|---|---:|---:|---:|\n";
     row(QStringLiteral("first rows painted"), pick(&Windowed::firstRows), psqlFirst);
     row(QStringLiteral("jump to the last row"), pick(&Windowed::endById), psqlEnd);

@@ -192,17 +192,12 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     data::useProgramSchema();
     QTextStream out(stdout);
-    const QStringList args = application.arguments();
-    if (args.size() != 3) {
-        QTextStream(stderr) << "usage: PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... "
-                               "quorvendale-bench-offline CLIENTS WORK_FOLDER\n";
+    const std::optional<bench::ServerRun> run =
+        bench::startServerRun(application.arguments(), QStringLiteral("quorvendale-bench-offline"));
+    if (!run)
         return 2;
-    }
-    const int clients = args.at(1).toInt();
-    QDir work(args.at(2));
-    work.mkpath(QStringLiteral("."));
-    bench::pointDataSourceAtServer(work);
-    bench::fillServer(work, clients);
+    const int clients = run->clients;
+    const QDir& work = run->work;
     const QString copy = work.filePath(QStringLiteral("offline-copy-%1.sqlite").arg(clients));
     data::offline::resetLocalCopy(copy);
 

@@ -158,12 +158,6 @@ template <typename T> T median(std::vector<T> values, const std::function<double
     return values.at(values.size() / 2);
 }
 
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -171,18 +165,11 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     data::useProgramSchema();
     QTextStream out(stdout);
-    const QStringList args = application.arguments();
-    if (args.size() != 3) {
-        QTextStream(stderr) << "usage: PGHOST=... PGPORT=... PGUSER=... PGDATABASE=... "
-                               "quorvendale-bench-server CLIENTS WORK_FOLDER\n";
+    const std::optional<bench::ServerRun> run =
+        bench::startServerRun(application.arguments(), QStringLiteral("quorvendale-bench-server"));
+    if (!run)
         return 2;
-    }
-    const int clients = args.at(1).toInt();
-    QDir work(args.at(2));
-    work.mkpath(QStringLiteral("."));
-    bench::pointDataSourceAtServer(work);
-    if (const double took = bench::fillServer(work, clients); took > 0)
-        out << "copied " << clients << " clients onto the server (as --copy-from does) in " << took << " s\n";
+    const int clients = run->clients;
     bench::ProgramWindow window;
     // Every row loaded, as measured here; quorvendale-bench-grid measures large results
     // read a window at a time.
@@ -209,7 +196,7 @@ int main(int argc, char* argv[])
         psqlSeconds(arguments);
         std::vector<Timing> program;
         std::vector<double> reference;
-        const double loadBefore = loadAverage();
+        const double loadBefore = bench::loadAverage();
         for (int run = 0; run < 3; ++run) {
             program.push_back(runSearch(search));
             reference.push_back(psqlSeconds(arguments));
@@ -230,7 +217,7 @@ int main(int argc, char* argv[])
                    .arg(typical.fullLoad / psqlWork, 0, 'f', 2)
                    .arg(typical.rows)
                    .arg(loadBefore, 0, 'f', 1)
-                   .arg(loadAverage(), 0, 'f', 1)
+                   .arg(bench::loadAverage(), 0, 'f', 1)
                    .arg(gap.longestGap, 0, 'f', 3);
         out.flush();
         plans << search.name + QStringLiteral(": ") + plan(statement);
