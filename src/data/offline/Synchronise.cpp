@@ -67,21 +67,6 @@ MergedWrite mergedWrite(qint64 clientId, const RowTexts& theirs, const RowTexts&
     return write;
 }
 
-void writeMerged(qint64 clientId, const RowTexts& theirs, const RowTexts& merged, const PendingClient& client)
-{
-    const MergedWrite write = mergedWrite(clientId, theirs, merged, client);
-    if (write.columns.isEmpty())
-        return;
-    QStringList assignments;
-    for (const QString& column : write.columns)
-        assignments << column + QStringLiteral(" = ?");
-    const QString sql = QStringLiteral("update ClientDetails set %1, RowVersion = RowVersion + 1, ChangedBy = ?, "
-                                       "ChangedAt = ? where ClientID = ? and RowVersion = ?")
-                            .arg(assignments.join(QStringLiteral(", ")));
-    if (execute(sql, write.values + QVariantList{write.madeBy, stampNow(), clientId, write.version}) == 0)
-        refuseUnchanged(clientId);
-}
-
 // The server's type of a client column, for the values a statement lists itself.
 QString serverType(const QString& columnName)
 {
@@ -100,9 +85,10 @@ QString serverType(const QString& columnName)
     return QStringLiteral("text");
 }
 
-// Writes merged rows whose changes touch the same columns (and were made by the same
-// person) in one statement, where one statement a client cost a round trip each. The
-// rows are locked by the caller, so every one of them is written.
+// Writes merged rows, those whose changes touch the same columns (and were made by the
+// same person) in one statement, where one statement a client cost a round trip each.
+// Each row is written only at the version it was merged on; the caller holds the rows'
+// locks, so a row that was not written is refused as changed meanwhile.
 void writeMergedTogether(const std::vector<MergedWrite>& writes)
 {
     QMap<QString, std::vector<const MergedWrite*>> alike;
@@ -439,7 +425,7 @@ private:
                     mergeWithAnswers(m_answers, client, base.value_or(*theirs), *mine, *theirs, questions);
                 if (!questions.empty())
                     return;
-                writeMerged(client.clientId, *theirs, merged, client);
+                writeMergedTogether({mergedWrite(client.clientId, *theirs, merged, client)});
                 recordApplied(client, client.clientId);
                 stored = serverRow(client.clientId, false);
             });
