@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/throwaway-postgresql.sh -c fsync=off
+# Without durable writes or query compilation: the suite makes and drops hundreds of
+# small databases and runs only small queries.
+source scripts/throwaway-postgresql.sh -c fsync=off -c jit=off
 # The replica tests need a standby; CI must have one, so its absence fails the run.
 source scripts/throwaway-standby.sh -c fsync=off
 if [ -z "$standby_port" ]; then

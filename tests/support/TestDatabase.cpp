@@ -193,7 +193,9 @@ void TestDatabase::createServerDatabase()
     // The driver must be known before the first connection to the server.
     writeOdbcConfiguration(false);
     m_serverDatabase = QStringLiteral("qv_test_%1").arg(QUuid::createUuid().toString(QUuid::Id128));
-    runOnServer(QStringLiteral("CREATE DATABASE %1").arg(m_serverDatabase));
+    // Copied file by file: the default (through the log) sends each new database whole to
+    // the standby, several megabytes for every test.
+    runOnServer(QStringLiteral("CREATE DATABASE %1 STRATEGY = FILE_COPY").arg(m_serverDatabase));
 }
 
 QString TestDatabase::databaseFile() const

@@ -1,5 +1,6 @@
 #include "data/accounts/PasswordHash.h"
 
+#include "data/accounts/PasswordHashCost.h"
 #include "data/engine/DbError.h"
 
 #include <sodium.h>
@@ -21,8 +22,9 @@ QString hashPassword(const QString& password)
     ensureSodium();
     const QByteArray utf8 = password.toUtf8();
     char hash[crypto_pwhash_STRBYTES] = {};
-    if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    const PasswordHashCost cost = passwordHashCost();
+    if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()), cost.operations,
+                          cost.memoryBytes) != 0)
         throw DbError(QStringLiteral("Not enough memory to protect the password."));
     return QString::fromLatin1(hash);
 }
