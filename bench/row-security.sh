@@ -2,10 +2,12 @@
 # Who-sees-what on a team server: the results screen's searches at CLIENTS clients
 # (default 1,000,000) on a throw-away PostgreSQL cluster, as a rep and as an
 # administrator, with the team setting "everyone" (row security off) and "own" (on),
-# each the median server execution time of 5 runs, and the plans of each search with it
+# each the median server time (planning and execution) of 5 runs, and the plans of each search with it
 # on. The tables come from quorvendale-initdb, so the policies are the program's own.
-# Then the same once more after the one step of the README's "Fast text searches with
-# Visibility own" (a superuser's). Not part of the test suite. Prints a Markdown table.
+# Each search is worded as the program words it for that person: with "own", a rep's
+# text matches are looked up through quorvendale_visible_matches(). Each runs under the
+# person's own login, as their desk does. Not part of the test suite. Prints a Markdown
+# table.
 #
 # With ROW_SECURITY_PORT=N it works on a cluster of one's own already running on that
 # port (superuser postgres, trusted on 127.0.0.1) and keeps it: a database filled by an
@@ -29,7 +31,8 @@ if [ "$filled" != t ]; then
 fi
 ninja -C build quorvendale-initdb >/dev/null
 build/bin/quorvendale-initdb "host=$PGHOST port=$PGPORT user=postgres dbname=$PGDATABASE" >/dev/null
-# As installed: a kept cluster may have the superuser's step from an earlier run.
+# As installed: a cluster kept from an earlier version of this script may have had a
+# superuser mark the regular-expression match leak-proof.
 sql -c "ALTER FUNCTION pg_catalog.textregexeq(text, text) NOT LEAKPROOF"
 
 if [ "$filled" = t ]; then
@@ -96,15 +99,24 @@ wheres=(""
         "WHERE Status.StatusID in (2, 3)"
         "WHERE ClientDetails.ClientID = 424242"
         "WHERE ClientDetails.OwnerID = $rep1")
+# The same for a rep under the owner rule: the text matches through the function.
+rep_own_wheres=("${wheres[@]}")
+rep_own_wheres[1]="WHERE ClientDetails.ctid = any((select quorvendale_visible_matches('Company', '^[aA][cC][mM][eE]'))::tid[])"
+rep_own_wheres[2]="WHERE ClientDetails.ctid = any((select quorvendale_visible_matches('Comments', \
+'[rR][eE][fF][eE][rR][eE][nN][cC][eE][sS]'))::tid[])"
+rep_own_wheres[3]="WHERE ClientDetails.ctid = any((select quorvendale_visible_matches('Email', \
+'[pP][eE][rR][sS][oO][nN]12345@'))::tid[])"
 
 visibility() {
     sql -c "set role rls_admin; delete from TeamSettings where Name = 'Visibility';
             insert into TeamSettings (Name, Value) values ('Visibility', '$1')"
 }
 
-# Server execution time (ms) of one run of the statement as the role.
+# Server time (ms) of one run of the statement under the login: its planning and its
+# execution, since a text match through the function plans its own look-up while it runs.
 once() {
-    sql -c "set role $1" -c "EXPLAIN (ANALYZE, TIMING OFF) $2" | sed -n 's/^Execution Time: \([0-9.]*\) ms$/\1/p'
+    sql -U "$1" -c "EXPLAIN (ANALYZE, TIMING OFF) $2" |
+        awk '/^(Planning|Execution) Time: / { total += $3 } END { printf "%.3f\n", total }'
 }
 
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
@@ -118,22 +130,24 @@ run_all() {
     plans=""
     for i in "${!names[@]}"; do
         statement="SELECT $select_list $from ${wheres[$i]} ORDER BY ClientDetails.ClientID"
+        rep_own="SELECT $select_list $from ${rep_own_wheres[$i]} ORDER BY ClientDetails.ClientID"
         offs=() ons=() admins=()
         for _ in 1 2 3 4 5; do
             visibility everyone
             offs+=("$(once rls_rep1 "$statement")")
             visibility own
-            ons+=("$(once rls_rep1 "$statement")")
+            ons+=("$(once rls_rep1 "$rep_own")")
             admins+=("$(once rls_admin "$statement")")
         done
         off=$(median "${offs[@]}") on=$(median "${ons[@]}") admin=$(median "${admins[@]}")
-        rows=$(sql -c "set role rls_rep1" -c "select count(*) from (${statement}) s")
+        visibility own
+        rows=$(sql -U rls_rep1 -c "select count(*) from (${rep_own}) s")
         printf '| %s | %.1f ms | %.1f ms | %.2f× | %.1f ms | %.2f× | %s |\n' "${names[$i]}" "$off" "$on" \
             "$(echo "$on / $off" | bc -l)" "$admin" "$(echo "$admin / $off" | bc -l)" "$rows"
-        for role in rls_rep1 rls_admin; do
-            plans+=$'\n'"-- ${names[$i]}, ${role#rls_}, own:"$'\n'
-            plans+="$(sql -c "set role $role" -c "EXPLAIN (COSTS OFF) $statement")"
-        done
+        plans+=$'\n'"-- ${names[$i]}, rep1, own:"$'\n'
+        plans+="$(sql -U rls_rep1 -c "EXPLAIN (COSTS OFF) $rep_own")"
+        plans+=$'\n'"-- ${names[$i]}, admin, own:"$'\n'
+        plans+="$(sql -U rls_admin -c "EXPLAIN (COSTS OFF) $statement")"
     done
     echo
     echo '```'
@@ -142,9 +156,5 @@ run_all() {
     visibility everyone
 }
 
-echo "## $clients clients, as installed"
-run_all
-echo
-echo "## $clients clients, after: ALTER FUNCTION pg_catalog.textregexeq(text, text) LEAKPROOF"
-sql -c "ALTER FUNCTION pg_catalog.textregexeq(text, text) LEAKPROOF"
+echo "## $clients clients"
 run_all

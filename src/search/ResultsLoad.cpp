@@ -58,7 +58,7 @@ void ResultsLoad::start(const data::ConnectionScope& connection, const data::Sea
     handlers.finished = [this](const QString& failure) {
         readingEnded(failure);
     };
-    m_stream = data::ClientResultsStream::start(filter, std::move(handlers));
+    m_stream = data::ClientResultsStream::start(connection, filter, std::move(handlers));
     if (!m_stream) {
         // One go through the shared connection (any driver other than native SQLite).
         try {

@@ -85,7 +85,7 @@ bool ResultsWindows::start(const data::ConnectionScope& connection, const data::
     m_clients = *estimate;
     m_counted = false;
     m_grid->gridModel()->showWindowedRows(asRows(m_clients), this);
-    m_count = data::ClientResultsCount::start(filter, [this](qint64 clients) {
+    m_count = data::ClientResultsCount::start(connection, filter, [this](qint64 clients) {
         QMetaObject::invokeMethod(
             this, [this, clients] { setClients(clients, true); }, Qt::QueuedConnection);
     });
@@ -111,14 +111,17 @@ bool ResultsWindows::sortBy(int column, bool descending)
 
 core::ExportTable ResultsWindows::wholeResult(const QStringList& captions, const std::vector<int>& columns)
 {
-    if (!m_counted) {
+    std::unique_ptr<data::ClientResultsPages> pages;
+    {
         const data::ConnectionScope connection;
-        setClients(data::countClientResults(connection, m_filter), true);
+        if (!m_counted)
+            setClients(data::countClientResults(connection, m_filter), true);
+        pages = data::ClientResultsPages::open(connection, m_filter, m_order);
     }
     core::ExportTable table;
     table.captions = captions;
     table.rows = m_grid->gridModel()->rowCount(); // less any row deleted since the count
-    if (auto pages = data::ClientResultsPages::open(m_filter, m_order)) {
+    if (pages) {
         auto reader = std::make_shared<PageReader>(std::move(pages));
         table.cell = [reader, columns](qint64 row, int column) {
             return reader->cell(row, columns[static_cast<std::size_t>(column)]);

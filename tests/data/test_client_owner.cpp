@@ -218,6 +218,7 @@ private slots:
     void addingAndImportingAccountOwnsTheClient();
     void ownerCriterionFindsTheirClients();
     void visibilityFollowsTheSetting();
+    void textSearchesKeepToTheRule();
     void deletedClientsAndHistoryFollowTheSetting();
     void onlyAnAdministratorChangesTheSetting();
     void reassigningMovesVisibilityAtOnce();
@@ -317,6 +318,70 @@ void ClientOwnerTest::visibilityFollowsTheSetting()
     QCOMPARE(visibleThroughTheProgram(), all);
     if (TestDatabase::onPostgreSql())
         QCOMPARE(visibleThroughPlainConnection(team, team.rep1), all);
+}
+
+// Under the owner rule a Normal User's text matches are looked up through the server's
+// function (so through the text indexes), which keeps to the rule itself, also when
+// called by hand; an Administrator's stay in the table.
+void ClientOwnerTest::textSearchesKeepToTheRule()
+{
+    TestDatabase db;
+    Team team(db);
+    const Clients ids = addOneEach(db, team);
+    setVisibility(team, data::ClientVisibility::Own);
+    const data::SearchFilter filters[] = {
+        {{{data::SearchField::Company, data::SearchMatch::Contains, {QStringLiteral("CM")}}}},
+        {{{data::SearchField::Company, data::SearchMatch::Prefix, {QStringLiteral("acme")}},
+          {data::SearchField::ClientName, data::SearchMatch::Contains, {QStringLiteral("%")}}}},
+    };
+    const bool server = TestDatabase::onPostgreSql();
+    const struct {
+        QString who;
+        QList<qint64> sees;
+        data::TextLookup lookup;
+    } cases[] = {
+        {team.admin, {ids.ofRep1, ids.ofRep2, ids.unowned}, data::TextLookup::InTable},
+        {team.rep1,
+         {ids.ofRep1, ids.unowned},
+         server ? data::TextLookup::ThroughVisibleMatches : data::TextLookup::InTable},
+        {team.rep2,
+         {ids.ofRep2, ids.unowned},
+         server ? data::TextLookup::ThroughVisibleMatches : data::TextLookup::InTable},
+    };
+    for (const auto& c : cases) {
+        team.logInAs(c.who);
+        {
+            data::ConnectionScope connection;
+            QCOMPARE(data::searchTextLookup(), c.lookup);
+        }
+        for (const data::SearchFilter& filter : filters) {
+            QList<qint64> found;
+            data::ConnectionScope connection;
+            data::readClientResults(connection, filter, [&](const data::ClientResultTexts& row) {
+                found << QByteArray(row[data::ResultColumn::ClientId].data(), row[data::ResultColumn::ClientId].size())
+                             .toLongLong();
+            });
+            QCOMPARE(found, c.sees);
+        }
+    }
+    if (!server)
+        return;
+
+    // By hand, under the rep's own login: only what a plain select would show, and only
+    // on the columns the function is for.
+    team.logInAs({});
+    {
+        QSqlDatabase plain = team.plainConnection(team.rep1);
+        QSqlQuery q(plain);
+        // The places of the rep's client and the unowned one, not the other rep's.
+        QVERIFY(q.exec(QStringLiteral("select cardinality(quorvendale_visible_matches('Company', 'cme'))")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        for (const char* column : {"CompanyType", "logindata.Password", "OwnerID) or (true"})
+            QVERIFY(
+                !q.exec(QStringLiteral("select quorvendale_visible_matches('%1', '.')").arg(QLatin1String(column))));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain-") + team.rep1);
 }
 
 // What a rep may not see of a living client they may not see of a deleted one or of

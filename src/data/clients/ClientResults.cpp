@@ -100,12 +100,12 @@ void visitUtf8Row(const Utf8Row& row, RowSpreader& spreader, const std::function
 
 } // namespace
 
-BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limit)
+BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limit, TextLookup textLookup)
 {
     // The identifier order is the table's own on SQLite (no sorting needed for a full
     // read); on a server it makes the order the same as on a file.
     static const QString order = QStringLiteral(" ORDER BY ClientDetails.ClientID");
-    BoundSql statement = searchCondition(filter, currentDialect());
+    BoundSql statement = searchCondition(filter, currentDialect(), textLookup);
     if (!limit.text.isEmpty()) {
         statement.text = statement.text.isEmpty() ? limit.text : statement.text + QStringLiteral(" and ") + limit.text;
         statement.values += limit.values;
@@ -153,7 +153,7 @@ void readResultRows(PostgresReader& reader, const BoundSql& statement,
 void readClientResults(const ConnectionScope&, const SearchFilter& filter,
                        const std::function<void(const ClientResultTexts&)>& visit)
 {
-    readResultRows(clientResultsStatement(filter, visibleClientsCondition()), visit);
+    readResultRows(clientResultsStatement(filter, visibleClientsCondition(), searchTextLookup()), visit);
 }
 
 bool readClientResult(const ConnectionScope&, qint64 clientId,
@@ -362,8 +362,8 @@ std::unique_ptr<ClientResultsStream> ClientResultsStream::startOnServer(const Se
     };
     Handlers safe{guarded(std::move(handlers.row)), guarded(std::move(handlers.idle)),
                   guarded(std::move(handlers.finished))};
-    running->thread = std::thread([running, statement = clientResultsStatement(filter), standby = *preferStandby,
-                                   primary = *primary, safe = std::move(safe)] {
+    running->thread = std::thread([running, statement = clientResultsStatement(filter, {}, searchTextLookup()),
+                                   standby = *preferStandby, primary = *primary, safe = std::move(safe)] {
         ServerSearch search(statement, standby, primary, running->cancelled, safe);
         const QString failure = search.run();
         safe.finished(failure);
@@ -371,7 +371,8 @@ std::unique_ptr<ClientResultsStream> ClientResultsStream::startOnServer(const Se
     return std::unique_ptr<ClientResultsStream>(new ClientResultsStream(std::move(running)));
 }
 
-std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const SearchFilter& filter, Handlers handlers)
+std::unique_ptr<ClientResultsStream> ClientResultsStream::start(const ConnectionScope&, const SearchFilter& filter,
+                                                                Handlers handlers)
 {
     const QString file = nativeSqliteFile();
     if (file.isEmpty())

@@ -26,8 +26,10 @@ struct ClientResultTexts {
 // The statement the results screen runs for a filter, with its bound values, in the
 // words of the engine the shared connection last opened (for tests and the benchmark).
 // Clients come in the order of their identifiers on every engine. limit, when given, is
-// one more condition (the clients the account may see, see ClientVisibility.h).
-BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limit = {});
+// one more condition (the clients the account may see, see ClientVisibility.h), and
+// textLookup how text matches are looked up (searchTextLookup() there).
+BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limit = {},
+                                TextLookup textLookup = TextLookup::InTable);
 
 // Streams the clients that match the filter through the shared connection. Clients
 // without a matching status, city or country never appear.
@@ -63,7 +65,8 @@ public:
     // write goes to the primary until the standby has replayed that write; a standby
     // that is down or cancels the read sends it to the primary, which goes on after
     // the last client already read, so no row comes twice.
-    static std::unique_ptr<ClientResultsStream> start(const SearchFilter& filter, Handlers handlers);
+    static std::unique_ptr<ClientResultsStream> start(const ConnectionScope& open, const SearchFilter& filter,
+                                                      Handlers handlers);
 
     // Cancels a read still running. A file's read is waited for; a server's is left to
     // end on its own (stopping the statement on a server that does not answer can take

@@ -56,7 +56,7 @@ BoundSql clientResultsWindowStatement(const SearchFilter& filter, const ResultsO
 class ClientResultsCount {
 public:
     // Nothing when the data source is no server's.
-    static std::unique_ptr<ClientResultsCount> start(const SearchFilter& filter,
+    static std::unique_ptr<ClientResultsCount> start(const ConnectionScope& open, const SearchFilter& filter,
                                                      std::function<void(qint64 clients)> counted);
     // Stops the count on the server soon; the handler is not called once this returns.
     ~ClientResultsCount();
@@ -76,7 +76,8 @@ public:
     // Connects on the calling thread, which must be the one that opened the shared
     // connection; nothing when the data source gives no connection of one's own.
     // Throws DbError.
-    static std::unique_ptr<ClientResultsPages> open(const SearchFilter& filter, const ResultsOrder& order);
+    static std::unique_ptr<ClientResultsPages> open(const ConnectionScope& open, const SearchFilter& filter,
+                                                    const ResultsOrder& order);
     ~ClientResultsPages();
     ClientResultsPages(const ClientResultsPages&) = delete;
     ClientResultsPages& operator=(const ClientResultsPages&) = delete;

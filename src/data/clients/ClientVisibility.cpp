@@ -49,6 +49,21 @@ BoundSql visibleClientsCondition()
     return visibleCondition(QStringLiteral("ClientDetails"));
 }
 
+TextLookup searchTextLookup()
+{
+    if (currentDialect().engine() != Engine::PostgreSQL)
+        return TextLookup::InTable;
+    // The server's own view: the table's row security is what the setting switches, an
+    // Administrator's searches are planned as without it, and a server where a superuser
+    // marked the regular-expression match leak-proof uses its text indexes under the rule
+    // (and plans a match that finds many clients better in the table).
+    const qint64 ruled = count(QStringLiteral(
+        "select count(*) from pg_class c where c.oid = 'ClientDetails'::regclass and c.relrowsecurity "
+        "and not exists (select 1 from logindata where Username = current_user and Usertype = 'Administrator') "
+        "and not (select proleakproof from pg_proc where oid = 'pg_catalog.textregexeq(text, text)'::regprocedure)"));
+    return ruled > 0 ? TextLookup::ThroughVisibleMatches : TextLookup::InTable;
+}
+
 void limitToVisibleClients(QString& sql, QVariantList& values, bool hasWhere, const QString& table)
 {
     const BoundSql condition = visibleCondition(table);

@@ -27,6 +27,11 @@ void writeClientVisibility(const ConnectionScope& open, ClientVisibility visibil
 // Needs the shared connection open.
 BoundSql visibleClientsCondition();
 
+// How the searches of the account logged in look their text matches up (see
+// TextLookup): through the server's function for a Normal User while the owner rule is
+// in force on a server, in the table otherwise. Needs the shared connection open.
+TextLookup searchTextLookup();
+
 // Adds that condition to a statement's "where" (or as one, when hasWhere is false),
 // its values after the statement's own. The table may be another that keeps clients'
 // rows with their owner (DeletedClients). Needs the shared connection open.

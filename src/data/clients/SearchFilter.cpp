@@ -2,6 +2,7 @@
 
 #include "data/engine/TextMatch.h"
 #include "data/engine/Values.h"
+#include "data/schema/RowSecurity.h"
 #include "data/schema/Schema.h"
 
 #include <QStringList>
@@ -147,7 +148,24 @@ void renderTextIndexLookup(const SearchCriterion& c, const QString& typed, QStri
     }
 }
 
-void renderTextMatch(const SearchCriterion& c, const Dialect& dialect, QStringList& conditions, QVariantList& values)
+// The match through the server's function that applies the owner rule itself, where
+// the column has a text index for it to use.
+bool renderVisibleMatch(const SearchCriterion& c, const QString& pattern, QStringList& conditions, QVariantList& values)
+{
+    const QString column = columnOf(c.field);
+    const QString name = column.section(u'.', 1);
+    if (!column.startsWith(QLatin1String("ClientDetails.")) ||
+        !schema::visibleMatchColumns().contains(name, Qt::CaseInsensitive))
+        return false;
+    // In a sub-select, so that the server calls the function once, when the search runs
+    // (a stable function's call with known values it would also make while planning).
+    conditions << QStringLiteral("ClientDetails.ctid = any((select quorvendale_visible_matches(?, ?))::tid[])");
+    values << sqlText(name) << sqlText(pattern);
+    return true;
+}
+
+void renderTextMatch(const SearchCriterion& c, const Dialect& dialect, TextLookup lookup, QStringList& conditions,
+                     QVariantList& values)
 {
     const QString column = columnOf(c.field);
     const QString typed = c.values.value(0).toString();
@@ -160,12 +178,17 @@ void renderTextMatch(const SearchCriterion& c, const Dialect& dialect, QStringLi
         values << sqlText(likePattern(typed, c.match));
         return;
     }
+    const QString pattern = dialect.textMatchPattern(typed, textMatchKind(c.match));
+    if (lookup == TextLookup::ThroughVisibleMatches && dialect.engine() == Engine::PostgreSQL &&
+        renderVisibleMatch(c, pattern, conditions, values))
+        return;
     conditions << column + u' ' + op + QStringLiteral(" ?");
-    values << sqlText(dialect.textMatchPattern(typed, textMatchKind(c.match)));
+    values << sqlText(pattern);
 }
 
 // Adds one criterion's condition and values, or a condition nothing meets.
-void render(const SearchCriterion& c, const Dialect& dialect, QStringList& conditions, QVariantList& values)
+void render(const SearchCriterion& c, const Dialect& dialect, TextLookup lookup, QStringList& conditions,
+            QVariantList& values)
 {
     const QString column = columnOf(c.field);
     if (c.field == SearchField::ClientId) {
@@ -186,7 +209,7 @@ void render(const SearchCriterion& c, const Dialect& dialect, QStringList& condi
     case SearchMatch::Prefix:
     case SearchMatch::Contains:
     case SearchMatch::Suffix:
-        renderTextMatch(c, dialect, conditions, values);
+        renderTextMatch(c, dialect, lookup, conditions, values);
         return;
     case SearchMatch::In: {
         if (c.values.isEmpty()) {
@@ -226,12 +249,12 @@ QString likePattern(const QString& typed, SearchMatch match)
     return pattern;
 }
 
-BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect)
+BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect, TextLookup textLookup)
 {
     QStringList conditions;
     QVariantList values;
     for (const SearchCriterion& criterion : filter.criteria)
-        render(criterion, dialect, conditions, values);
+        render(criterion, dialect, textLookup, conditions, values);
     return {conditions.join(QStringLiteral(" and ")), values};
 }
 

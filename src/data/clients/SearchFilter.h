@@ -65,10 +65,20 @@ struct BoundSql {
     QVariantList values;
 };
 
+// Where the text matches of a search are looked up on a server. A server may not use a
+// text index for a match that comes before a row-security condition (the match is not
+// marked leak-proof), so under the owner rule a Normal User's text search would read
+// every row; through quorvendale_visible_matches() it uses the index and the rule alike.
+enum class TextLookup {
+    InTable,               // the match as a condition on the clients' row
+    ThroughVisibleMatches, // the row's identifier among the function's matches
+};
+
 // The filter as a condition for the engine in use (no leading "where"; the empty
 // text for every client). It names ClientDetails, Status, City and Country, so the
 // statement joins them.
-BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect);
+BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect,
+                         TextLookup textLookup = TextLookup::InTable);
 
 // The pattern a text match binds; it goes with the escape character '\'.
 QString likePattern(const QString& typed, SearchMatch match);

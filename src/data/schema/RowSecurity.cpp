@@ -1,5 +1,7 @@
 #include "data/schema/RowSecurity.h"
 
+#include "data/schema/Schema.h"
+
 namespace data::schema {
 namespace {
 
@@ -176,6 +178,46 @@ QStringList purgeFunction()
     };
 }
 
+// The server may not use a text index for a match that comes before a row-security
+// condition unless the match is marked leak-proof, which only a superuser may do; under
+// the owner rule a Normal User's text search would read the whole table. This function
+// looks the match up with the tables' owner's rights, so through the index, and applies
+// the same rule itself, for the login that connected (session_user: inside the function
+// current_user is the owner). Whoever calls it gets no row that a plain select of theirs
+// would not show, and the caller's own select of the clients applies the policy again.
+QStringList visibleMatchesFunction()
+{
+    QStringList quoted;
+    for (const QString& column : visibleMatchColumns())
+        quoted << u'\'' + column.toLower() + u'\'';
+    return {
+        // The rows' places in the table rather than their keys: the search then reads
+        // each row straight from its place (a scan by tuple identifier, whose comparison
+        // the server knows cannot leak) instead of looking every key up in an index.
+        // Taken under the search's own snapshot (a stable function), the places are
+        // those of the very row versions the search sees.
+        QStringLiteral("DROP FUNCTION IF EXISTS quorvendale_visible_matches(text, text)"),
+        function(
+            QStringLiteral("quorvendale_visible_matches(p_column text, p_pattern text) RETURNS tid[]"),
+            QStringLiteral("plpgsql"), QStringLiteral("STABLE SECURITY DEFINER"),
+            QStringLiteral("DECLARE found tid[]; "
+                           "BEGIN "
+                           "IF lower(p_column) NOT IN (%1) THEN "
+                           "RAISE EXCEPTION USING ERRCODE = 'invalid_parameter_value', "
+                           "MESSAGE = 'no text index on the clients'' column ' || p_column; END IF; "
+                           "IF NOT has_table_privilege(session_user, 'ClientDetails', 'SELECT') THEN "
+                           "RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', "
+                           "MESSAGE = 'permission denied for table ClientDetails'; END IF; "
+                           "EXECUTE format('SELECT array(SELECT ctid FROM ClientDetails WHERE %%s ~ $1 AND "
+                           "(OwnerID IS NULL OR OwnerID = (SELECT UserId FROM logindata WHERE Username = session_user) "
+                           "OR EXISTS (SELECT 1 FROM logindata WHERE Username = session_user AND "
+                           "Usertype = ''Administrator'')))', lower(p_column)) INTO found USING p_pattern; "
+                           "RETURN found; "
+                           "END")
+                .arg(quoted.join(QStringLiteral(", ")))),
+    };
+}
+
 } // namespace
 
 QStringList rowSecurityStatements(const Dialect& dialect)
@@ -200,6 +242,30 @@ QStringList keptClientSecurityStatements(const Dialect& dialect)
     // too; the update, which changes nothing, switches them now by the setting.
     return visibilitySwitch() + keptClientPolicies() + purgeFunction() +
            QStringList{QStringLiteral("UPDATE TeamSettings SET Value = Value WHERE Name = 'Visibility'")};
+}
+
+} // namespace data::schema
+
+namespace data::schema {
+
+QStringList visibleMatchColumns()
+{
+    // Every pattern index on a server is a trigram index, whatever kind of match it
+    // was made for.
+    QStringList columns;
+    for (const Index& index : indexes()) {
+        if (index.table == QLatin1String("ClientDetails") &&
+            (index.kind == IndexKind::Prefix || index.kind == IndexKind::Contains))
+            columns << index.keys;
+    }
+    return columns;
+}
+
+QStringList visibleMatchStatements(const Dialect& dialect)
+{
+    if (dialect.engine() != Engine::PostgreSQL)
+        return {};
+    return visibleMatchesFunction();
 }
 
 } // namespace data::schema

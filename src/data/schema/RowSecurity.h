@@ -38,4 +38,12 @@ QStringList keptClientSecurityStatements(const Dialect& dialect);
 // (on a database whose tables all exist).
 QStringList ownerPolicyStatements(const Dialect& dialect);
 
+// quorvendale_visible_matches(column, pattern): the clients whose text-indexed column
+// matches the regular expression, of those the connected login may see, looked up
+// through the column's text index even where the owner rule is in force (see
+// data/clients/SearchFilter.h, TextLookup).
+QStringList visibleMatchStatements(const Dialect& dialect);
+// The clients' columns it takes: those with a text index on a server.
+QStringList visibleMatchColumns();
+
 } // namespace data::schema

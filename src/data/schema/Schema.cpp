@@ -444,6 +444,7 @@ QStringList createStatements(const Dialect& dialect)
     statements << createTextIndexStatements(dialect);
     // The owner rules make quorvendale_is_admin(), which the accounts' policies use.
     statements << rowSecurityStatements(dialect);
+    statements << visibleMatchStatements(dialect);
     statements << accountGuardStatements(dialect);
     statements << historyTriggerStatements(dialect);
     statements << keptClientSecurityStatements(dialect);

@@ -15,7 +15,7 @@ namespace data::schema {
 
 // The version of the tables described below. A database records the version it was
 // made or last upgraded to; version 1 is a file made before versions were recorded.
-constexpr int kCurrentVersion = 13;
+constexpr int kCurrentVersion = 14;
 
 // BigInteger holds what an INTEGER of a server cannot: a transaction's number.
 enum class Kind { AutoId, Integer, BigInteger, Text, Date, Time };

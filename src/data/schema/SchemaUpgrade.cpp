@@ -272,6 +272,14 @@ void orderLargeResultsOnTheServer(QSqlDatabase& db, const Dialect& dialect, QStr
         createIndex(db, dialect, QLatin1String(name));
 }
 
+// Version 14: on a server, a Normal User's text searches under the owner rule find
+// their matches through the text indexes again (quorvendale_visible_matches).
+void findVisibleTextMatchesThroughIndexes(QSqlDatabase& db, const Dialect& dialect, QStringList& /*notes*/)
+{
+    for (const QString& statement : schema::visibleMatchStatements(dialect))
+        runStatement(db, statement);
+}
+
 struct UpgradeStep {
     int toVersion;
     // Adds a sentence to notes for whatever it changed in the rows themselves.
@@ -282,12 +290,19 @@ struct UpgradeStep {
 // order, each exactly once. A step is never changed once released: a later change to
 // the tables is a new step.
 constexpr UpgradeStep kUpgradeSteps[] = {
-    {2, recordVersionAndGuardNames}, {3, trackClientChanges},
-    {4, indexClientKeysAndTexts},    {5, keepClientOwners},
-    {6, keepClientHistory},          {7, guardAccounts},
-    {8, keepSavedSearches},          {9, guardKeptClients},
-    {10, stampRowsForLocalCopies},   {11, planOwnerRulesWithTheSearch},
-    {12, lightenClientTextIndex},    {13, orderLargeResultsOnTheServer},
+    {2, recordVersionAndGuardNames},
+    {3, trackClientChanges},
+    {4, indexClientKeysAndTexts},
+    {5, keepClientOwners},
+    {6, keepClientHistory},
+    {7, guardAccounts},
+    {8, keepSavedSearches},
+    {9, guardKeptClients},
+    {10, stampRowsForLocalCopies},
+    {11, planOwnerRulesWithTheSearch},
+    {12, lightenClientTextIndex},
+    {13, orderLargeResultsOnTheServer},
+    {14, findVisibleTextMatchesThroughIndexes},
 };
 
 static_assert(std::size(kUpgradeSteps) == schema::kCurrentVersion - 1 &&
