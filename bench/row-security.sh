@@ -5,7 +5,7 @@
 # each the median server time (planning and execution) of 5 runs, and the plans of each search with it
 # on. The tables come from quorvendale-initdb, so the policies are the program's own.
 # Each search is worded as the program words it for that person: with "own", a rep's
-# text matches are looked up through quorvendale_visible_matches(). Each runs under the
+# text match reads its clients from quorvendale_visible_matches(). Each runs under the
 # person's own login, as their desk does. Not part of the test suite. Prints a Markdown
 # table.
 #
@@ -99,13 +99,18 @@ wheres=(""
         "WHERE Status.StatusID in (2, 3)"
         "WHERE ClientDetails.ClientID = 424242"
         "WHERE ClientDetails.OwnerID = $rep1")
-# The same for a rep under the owner rule: the text matches through the function.
+# The same for a rep under the owner rule: a text match's clients are read from the
+# function, in the table's place.
+rep_own_froms=("$from" "$from" "$from" "$from" "$from" "$from" "$from" "$from")
 rep_own_wheres=("${wheres[@]}")
-rep_own_wheres[1]="WHERE ClientDetails.ctid = any((select quorvendale_visible_matches('Company', '^[aA][cC][mM][eE]'))::tid[])"
-rep_own_wheres[2]="WHERE ClientDetails.ctid = any((select quorvendale_visible_matches('Comments', \
-'[rR][eE][fF][eE][rR][eE][nN][cC][eE][sS]'))::tid[])"
-rep_own_wheres[3]="WHERE ClientDetails.ctid = any((select quorvendale_visible_matches('Email', \
-'[pP][eE][rR][sS][oO][nN]12345@'))::tid[])"
+through() {
+    local source="((quorvendale_visible_matches('$1', '$2') AS ClientDetails "
+    echo "${from/((ClientDetails /$source}"
+}
+rep_own_froms[1]=$(through Company '^[aA][cC][mM][eE]')
+rep_own_froms[2]=$(through Comments '[rR][eE][fF][eE][rR][eE][nN][cC][eE][sS]')
+rep_own_froms[3]=$(through Email '[pP][eE][rR][sS][oO][nN]12345@')
+rep_own_wheres[1]="" rep_own_wheres[2]="" rep_own_wheres[3]=""
 
 visibility() {
     sql -c "set role rls_admin; delete from TeamSettings where Name = 'Visibility';
@@ -130,7 +135,7 @@ run_all() {
     plans=""
     for i in "${!names[@]}"; do
         statement="SELECT $select_list $from ${wheres[$i]} ORDER BY ClientDetails.ClientID"
-        rep_own="SELECT $select_list $from ${rep_own_wheres[$i]} ORDER BY ClientDetails.ClientID"
+        rep_own="SELECT $select_list ${rep_own_froms[$i]} ${rep_own_wheres[$i]} ORDER BY ClientDetails.ClientID"
         offs=() ons=() admins=()
         for _ in 1 2 3 4 5; do
             visibility everyone

@@ -7,8 +7,12 @@
 standby_port=
 standby_data="$cluster/standby"
 
+# Through a replication slot, so that the primary keeps its log until the standby has
+# it: without one, checkpoints that follow each other quickly (each database the suite
+# makes forces one) may remove a log segment before the standby has read it, and the
+# standby then waits for it for ever.
 if "${as_owner[@]}" "$bin/pg_basebackup" -h 127.0.0.1 -p "$port" -U postgres -D "$standby_data" -R -X stream \
-    >"$cluster/basebackup.log" 2>&1; then
+    -C -S quorvendale_standby >"$cluster/basebackup.log" 2>&1; then
     candidate=$(free_port)
     if "${as_owner[@]}" "$bin/pg_ctl" -D "$standby_data" -l "$cluster/standby.log" -w \
         -o "-p $candidate -k $cluster -c listen_addresses=127.0.0.1 -c hot_standby=on $*" start >/dev/null; then

@@ -4,6 +4,7 @@
 #include "data/clients/ClientHistory.h"
 #include "data/clients/ClientImport.h"
 #include "data/clients/ClientResults.h"
+#include "data/clients/ClientResultsWindow.h"
 #include "data/clients/ClientUpdates.h"
 #include "data/clients/ClientVisibility.h"
 #include "data/clients/DeletedClients.h"
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
+#include <algorithm>
 #include <functional>
 
 // Each client has an owner, and the team setting "Visibility" decides whether a Normal
@@ -362,6 +364,17 @@ void ClientOwnerTest::textSearchesKeepToTheRule()
                              .toLongLong();
             });
             QCOMPARE(found, c.sees);
+            // The same clients a window at a time, sorted on the server, and counted.
+            QList<qint64> windowed;
+            data::readClientResultsWindow(connection, filter, {data::ResultColumn::Company, true}, std::nullopt, 0, 10,
+                                          [&](const data::ClientResultTexts& row) {
+                                              windowed << QByteArray(row[data::ResultColumn::ClientId].data(),
+                                                                     row[data::ResultColumn::ClientId].size())
+                                                              .toLongLong();
+                                          });
+            std::sort(windowed.begin(), windowed.end());
+            QCOMPARE(windowed, c.sees);
+            QCOMPARE(data::countClientResults(connection, filter), qint64(c.sees.size()));
         }
     }
     if (!server)
@@ -373,10 +386,12 @@ void ClientOwnerTest::textSearchesKeepToTheRule()
     {
         QSqlDatabase plain = team.plainConnection(team.rep1);
         QSqlQuery q(plain);
-        // The places of the rep's client and the unowned one, not the other rep's.
-        QVERIFY(q.exec(QStringLiteral("select cardinality(quorvendale_visible_matches('Company', 'cme'))")));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 2);
+        QVERIFY(q.exec(QStringLiteral("select ClientID from quorvendale_visible_matches('Company', 'cme') "
+                                      "order by ClientID")));
+        QList<qint64> matched;
+        while (q.next())
+            matched << q.value(0).toLongLong();
+        QCOMPARE(matched, (QList<qint64>{ids.ofRep1, ids.unowned}));
         for (const char* column : {"CompanyType", "logindata.Password", "OwnerID) or (true"})
             QVERIFY(
                 !q.exec(QStringLiteral("select quorvendale_visible_matches('%1', '.')").arg(QLatin1String(column))));

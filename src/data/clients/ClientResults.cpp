@@ -33,14 +33,19 @@ QString selectList()
 
 } // namespace
 
+BoundSql selectFromJoins(const BoundSql& clients)
+{
+    return {QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ((") + clients.text +
+                QStringLiteral(" INNER JOIN Status ON ClientDetails.StatusID = Status.StatusID) "
+                               "INNER JOIN (City INNER JOIN Country ON City.CountryID = Country.CountryID) "
+                               "ON ClientDetails.City = City.CityID) "
+                               "LEFT JOIN logindata ON ClientDetails.OwnerID = logindata.UserId"),
+            clients.values};
+}
+
 const QString& selectFromJoins()
 {
-    static const QString statement =
-        QStringLiteral("SELECT ") + selectList() +
-        QStringLiteral(" FROM ((ClientDetails INNER JOIN Status ON ClientDetails.StatusID = Status.StatusID) "
-                       "INNER JOIN (City INNER JOIN Country ON City.CountryID = Country.CountryID) "
-                       "ON ClientDetails.City = City.CityID) "
-                       "LEFT JOIN logindata ON ClientDetails.OwnerID = logindata.UserId");
+    static const QString statement = selectFromJoins({QStringLiteral("ClientDetails"), {}}).text;
     return statement;
 }
 
@@ -105,15 +110,17 @@ BoundSql clientResultsStatement(const SearchFilter& filter, const BoundSql& limi
     // The identifier order is the table's own on SQLite (no sorting needed for a full
     // read); on a server it makes the order the same as on a file.
     static const QString order = QStringLiteral(" ORDER BY ClientDetails.ClientID");
-    BoundSql statement = searchCondition(filter, currentDialect(), textLookup);
+    const SearchParts parts = searchParts(filter, currentDialect(), textLookup);
+    BoundSql condition = parts.condition;
     if (!limit.text.isEmpty()) {
-        statement.text = statement.text.isEmpty() ? limit.text : statement.text + QStringLiteral(" and ") + limit.text;
-        statement.values += limit.values;
+        condition.text = condition.text.isEmpty() ? limit.text : condition.text + QStringLiteral(" and ") + limit.text;
+        condition.values += limit.values;
     }
-    if (statement.text.isEmpty())
-        statement.text = selectFromJoins() + order;
-    else
-        statement.text = selectFromJoins() + QStringLiteral(" Where ") + statement.text + order;
+    BoundSql statement = selectFromJoins(parts.clients);
+    if (!condition.text.isEmpty())
+        statement.text += QStringLiteral(" Where ") + condition.text;
+    statement.text += order;
+    statement.values += condition.values;
     return statement;
 }
 

@@ -24,39 +24,42 @@ QString sourceOf(int column)
     return QString::fromLatin1(source.data(), static_cast<qsizetype>(source.size()));
 }
 
-// The filter's condition and the account's limit as one condition, in the words of the
-// engine the shared connection last opened (worked out on the window's thread).
-BoundSql matchingCondition(const SearchFilter& filter, const BoundSql& limit, TextLookup textLookup)
+// The filter's clients, and its condition with the account's limit as one condition, in
+// the words of the engine the shared connection last opened (worked out on the window's
+// thread).
+SearchParts matchingCondition(const SearchFilter& filter, const BoundSql& limit, TextLookup textLookup)
 {
-    BoundSql condition = searchCondition(filter, currentDialect(), textLookup);
+    SearchParts parts = searchParts(filter, currentDialect(), textLookup);
+    BoundSql& condition = parts.condition;
     if (!condition.text.isEmpty())
         condition.text = QStringLiteral("(") + condition.text + QStringLiteral(")");
     if (!limit.text.isEmpty()) {
         condition.text += (condition.text.isEmpty() ? QString() : QStringLiteral(" AND ")) + limit.text;
         condition.values += limit.values;
     }
-    return condition;
+    return parts;
 }
 
 // The matching condition for the account logged in: the clients it may see (a file's
 // limit; a server's row security applies its own) and its way of looking up texts.
 // Needs the shared connection open.
-BoundSql matchingForAccount(const SearchFilter& filter)
+SearchParts matchingForAccount(const SearchFilter& filter)
 {
     return matchingCondition(filter, visibleClientsCondition(), searchTextLookup());
 }
 
-// The WHERE clause of the matching condition and any more conditions.
-BoundSql whereClause(const BoundSql& matching, const QStringList& more = {}, const QVariantList& moreValues = {})
+// The results' select of the matching clients, with any more conditions.
+BoundSql selectMatching(const SearchParts& matching, const QStringList& more = {}, const QVariantList& moreValues = {})
 {
     QStringList parts;
-    if (!matching.text.isEmpty())
-        parts << matching.text;
+    if (!matching.condition.text.isEmpty())
+        parts << matching.condition.text;
     parts += more;
-    BoundSql clause{QString(), matching.values + moreValues};
+    BoundSql statement = selectFromJoins(matching.clients);
+    statement.values += matching.condition.values + moreValues;
     if (!parts.isEmpty())
-        clause.text = QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
-    return clause;
+        statement.text += QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
+    return statement;
 }
 
 // The stored text of a value, bound as the column's own type: a driver may bind every
@@ -94,7 +97,7 @@ Part partOf(const ResultsOrder& order, const ResultsKey& key)
     return key.value ? Part::WithValue : Part::WithoutValue;
 }
 
-BoundSql partStatement(const BoundSql& matching, const ResultsOrder& order, Part part, const ResultsKey* after,
+BoundSql partStatement(const SearchParts& matching, const ResultsOrder& order, Part part, const ResultsKey* after,
                        int count)
 {
     const QString column = sourceOf(order.column);
@@ -124,30 +127,28 @@ BoundSql partStatement(const BoundSql& matching, const ResultsOrder& order, Part
         more << kClientId + beyond + QStringLiteral("?");
         values << after->clientId;
     }
-    BoundSql statement = whereClause(matching, more, values);
-    statement.text = selectFromJoins() + statement.text + QStringLiteral(" ORDER BY ") + orderBy +
-                     QStringLiteral(" LIMIT ") + QString::number(count);
+    BoundSql statement = selectMatching(matching, more, values);
+    statement.text += QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ") + QString::number(count);
     return statement;
 }
 
 // From a position on, in one statement: the server walks the order's index up to it.
-BoundSql skippingStatement(const BoundSql& matching, const ResultsOrder& order, qint64 skip, int count)
+BoundSql skippingStatement(const SearchParts& matching, const ResultsOrder& order, qint64 skip, int count)
 {
     const QString direction = order.descending ? QStringLiteral(" DESC") : QString();
     QString orderBy = kClientId + direction;
     if (order.column != ResultColumn::ClientId)
         orderBy = sourceOf(order.column) + direction +
                   (order.descending ? QStringLiteral(" NULLS FIRST, ") : QStringLiteral(" NULLS LAST, ")) + orderBy;
-    BoundSql statement = whereClause(matching);
-    statement.text = selectFromJoins() + statement.text + QStringLiteral(" ORDER BY ") + orderBy +
-                     QStringLiteral(" LIMIT ") + QString::number(count) + QStringLiteral(" OFFSET ") +
-                     QString::number(skip);
+    BoundSql statement = selectMatching(matching);
+    statement.text += QStringLiteral(" ORDER BY ") + orderBy + QStringLiteral(" LIMIT ") + QString::number(count) +
+                      QStringLiteral(" OFFSET ") + QString::number(skip);
     return statement;
 }
 
 // Reads a window with the given reader of statements; returns the clients visited.
-int readWindow(const BoundSql& matching, const ResultsOrder& order, const std::optional<ResultsKey>& after, qint64 skip,
-               int count, const std::function<void(const ClientResultTexts&)>& visit,
+int readWindow(const SearchParts& matching, const ResultsOrder& order, const std::optional<ResultsKey>& after,
+               qint64 skip, int count, const std::function<void(const ClientResultTexts&)>& visit,
                const std::function<void(const BoundSql&, const std::function<void(const ClientResultTexts&)>&)>& run)
 {
     if (count <= 0)
@@ -180,11 +181,10 @@ qint64 firstNumber(const QByteArrayView text)
     return number;
 }
 
-BoundSql countStatement(const BoundSql& matching)
+BoundSql countStatement(const SearchParts& matching)
 {
-    BoundSql statement = whereClause(matching);
-    statement.text =
-        QStringLiteral("SELECT count(*) FROM (") + selectFromJoins() + statement.text + QStringLiteral(") AS matching");
+    BoundSql statement = selectMatching(matching);
+    statement.text = QStringLiteral("SELECT count(*) FROM (") + statement.text + QStringLiteral(") AS matching");
     return statement;
 }
 
@@ -209,8 +209,8 @@ std::optional<qint64> estimateClientResults(const ConnectionScope&, const Search
 {
     if (currentDialect().engine() != Engine::PostgreSQL)
         return std::nullopt;
-    BoundSql statement = whereClause(matchingForAccount(filter));
-    statement.text = QStringLiteral("EXPLAIN ") + selectFromJoins() + statement.text;
+    BoundSql statement = selectMatching(matchingForAccount(filter));
+    statement.text = QStringLiteral("EXPLAIN ") + statement.text;
     // The plan's first line is its top node, whose rows are the whole result.
     static const QRegularExpression rows(QStringLiteral(" rows=(\\d+) "));
     std::optional<qint64> estimate;
@@ -300,7 +300,7 @@ ClientResultsCount::~ClientResultsCount()
     m_running->cancelled.store(true);
 }
 
-ClientResultsPages::ClientResultsPages(std::unique_ptr<PostgresReader> reader, BoundSql matching,
+ClientResultsPages::ClientResultsPages(std::unique_ptr<PostgresReader> reader, SearchParts matching,
                                        const ResultsOrder& order)
     : m_reader(std::move(reader)), m_matching(std::move(matching)), m_order(order)
 {

@@ -88,9 +88,9 @@ public:
     void restart();
 
 private:
-    ClientResultsPages(std::unique_ptr<PostgresReader> reader, BoundSql matching, const ResultsOrder& order);
+    ClientResultsPages(std::unique_ptr<PostgresReader> reader, SearchParts matching, const ResultsOrder& order);
     std::unique_ptr<PostgresReader> m_reader;
-    BoundSql m_matching;
+    SearchParts m_matching;
     ResultsOrder m_order;
     std::optional<ResultsKey> m_last;
 };

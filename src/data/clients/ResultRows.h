@@ -13,6 +13,9 @@ class PostgresReader;
 
 // "SELECT <results columns> FROM <ClientDetails and its joins>", without a condition.
 const QString& selectFromJoins();
+// The same with the clients read from the given source, named ClientDetails (see
+// SearchParts), its values first.
+BoundSql selectFromJoins(const BoundSql& clients);
 
 // Runs a results statement through the shared connection.
 void readResultRows(const BoundSql& statement, const std::function<void(const ClientResultTexts&)>& visit);

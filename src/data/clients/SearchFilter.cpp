@@ -148,24 +148,7 @@ void renderTextIndexLookup(const SearchCriterion& c, const QString& typed, QStri
     }
 }
 
-// The match through the server's function that applies the owner rule itself, where
-// the column has a text index for it to use.
-bool renderVisibleMatch(const SearchCriterion& c, const QString& pattern, QStringList& conditions, QVariantList& values)
-{
-    const QString column = columnOf(c.field);
-    const QString name = column.section(u'.', 1);
-    if (!column.startsWith(QLatin1String("ClientDetails.")) ||
-        !schema::visibleMatchColumns().contains(name, Qt::CaseInsensitive))
-        return false;
-    // In a sub-select, so that the server calls the function once, when the search runs
-    // (a stable function's call with known values it would also make while planning).
-    conditions << QStringLiteral("ClientDetails.ctid = any((select quorvendale_visible_matches(?, ?))::tid[])");
-    values << sqlText(name) << sqlText(pattern);
-    return true;
-}
-
-void renderTextMatch(const SearchCriterion& c, const Dialect& dialect, TextLookup lookup, QStringList& conditions,
-                     QVariantList& values)
+void renderTextMatch(const SearchCriterion& c, const Dialect& dialect, QStringList& conditions, QVariantList& values)
 {
     const QString column = columnOf(c.field);
     const QString typed = c.values.value(0).toString();
@@ -178,17 +161,12 @@ void renderTextMatch(const SearchCriterion& c, const Dialect& dialect, TextLooku
         values << sqlText(likePattern(typed, c.match));
         return;
     }
-    const QString pattern = dialect.textMatchPattern(typed, textMatchKind(c.match));
-    if (lookup == TextLookup::ThroughVisibleMatches && dialect.engine() == Engine::PostgreSQL &&
-        renderVisibleMatch(c, pattern, conditions, values))
-        return;
     conditions << column + u' ' + op + QStringLiteral(" ?");
-    values << sqlText(pattern);
+    values << sqlText(dialect.textMatchPattern(typed, textMatchKind(c.match)));
 }
 
 // Adds one criterion's condition and values, or a condition nothing meets.
-void render(const SearchCriterion& c, const Dialect& dialect, TextLookup lookup, QStringList& conditions,
-            QVariantList& values)
+void render(const SearchCriterion& c, const Dialect& dialect, QStringList& conditions, QVariantList& values)
 {
     const QString column = columnOf(c.field);
     if (c.field == SearchField::ClientId) {
@@ -209,7 +187,7 @@ void render(const SearchCriterion& c, const Dialect& dialect, TextLookup lookup,
     case SearchMatch::Prefix:
     case SearchMatch::Contains:
     case SearchMatch::Suffix:
-        renderTextMatch(c, dialect, lookup, conditions, values);
+        renderTextMatch(c, dialect, conditions, values);
         return;
     case SearchMatch::In: {
         if (c.values.isEmpty()) {
@@ -231,6 +209,24 @@ void render(const SearchCriterion& c, const Dialect& dialect, TextLookup lookup,
     }
 }
 
+// The criterion the server's function looks up for a search under the owner rule: the
+// first text match on a column with a text index (on a server every text match is a
+// regular expression).
+std::optional<std::size_t> visibleMatchCriterion(const SearchFilter& filter)
+{
+    const QStringList indexed = schema::visibleMatchColumns();
+    for (std::size_t i = 0; i < filter.criteria.size(); ++i) {
+        const SearchCriterion& c = filter.criteria[i];
+        const QString column = columnOf(c.field);
+        const bool text =
+            c.match == SearchMatch::Prefix || c.match == SearchMatch::Contains || c.match == SearchMatch::Suffix;
+        if (text && column.startsWith(QLatin1String("ClientDetails.")) &&
+            indexed.contains(column.section(u'.', 1), Qt::CaseInsensitive))
+            return i;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString likePattern(const QString& typed, SearchMatch match)
@@ -249,13 +245,30 @@ QString likePattern(const QString& typed, SearchMatch match)
     return pattern;
 }
 
-BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect, TextLookup textLookup)
+BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect)
 {
     QStringList conditions;
     QVariantList values;
     for (const SearchCriterion& criterion : filter.criteria)
-        render(criterion, dialect, textLookup, conditions, values);
+        render(criterion, dialect, conditions, values);
     return {conditions.join(QStringLiteral(" and ")), values};
+}
+
+SearchParts searchParts(const SearchFilter& filter, const Dialect& dialect, TextLookup textLookup)
+{
+    const std::optional<std::size_t> looked =
+        textLookup == TextLookup::ThroughVisibleMatches && dialect.engine() == Engine::PostgreSQL
+            ? visibleMatchCriterion(filter)
+            : std::nullopt;
+    if (!looked)
+        return {{QStringLiteral("ClientDetails"), {}}, searchCondition(filter, dialect)};
+    const SearchCriterion& c = filter.criteria[*looked];
+    SearchFilter rest = filter;
+    rest.criteria.erase(rest.criteria.begin() + static_cast<std::ptrdiff_t>(*looked));
+    const QString pattern = dialect.textMatchPattern(c.values.value(0).toString(), textMatchKind(c.match));
+    return {{QStringLiteral("quorvendale_visible_matches(?, ?) AS ClientDetails"),
+             {sqlText(columnOf(c.field).section(u'.', 1)), sqlText(pattern)}},
+            searchCondition(rest, dialect)};
 }
 
 } // namespace data

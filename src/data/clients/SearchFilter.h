@@ -65,20 +65,31 @@ struct BoundSql {
     QVariantList values;
 };
 
-// Where the text matches of a search are looked up on a server. A server may not use a
-// text index for a match that comes before a row-security condition (the match is not
-// marked leak-proof), so under the owner rule a Normal User's text search would read
-// every row; through quorvendale_visible_matches() it uses the index and the rule alike.
-enum class TextLookup {
-    InTable,               // the match as a condition on the clients' row
-    ThroughVisibleMatches, // the row's identifier among the function's matches
-};
-
 // The filter as a condition for the engine in use (no leading "where"; the empty
 // text for every client). It names ClientDetails, Status, City and Country, so the
 // statement joins them.
-BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect,
-                         TextLookup textLookup = TextLookup::InTable);
+BoundSql searchCondition(const SearchFilter& filter, const Dialect& dialect);
+
+// Where the text matches of a search are looked up on a server. A server may not use a
+// text index for a match that comes before a row-security condition (the match is not
+// marked leak-proof), so under the owner rule a Normal User's text search would read
+// every row.
+enum class TextLookup {
+    InTable,               // the matches as conditions on the clients' rows
+    ThroughVisibleMatches, // one match looked up by quorvendale_visible_matches()
+};
+
+// A search as the clients it reads from and the condition they meet. clients is the
+// table ClientDetails, or through ThroughVisibleMatches on a server the rows of one text
+// criterion as quorvendale_visible_matches() finds them (through the index, keeping to
+// the owner rule itself), named ClientDetails too; condition is then the rest of the
+// filter. clients' values come before condition's in a statement.
+struct SearchParts {
+    BoundSql clients;
+    BoundSql condition;
+};
+
+SearchParts searchParts(const SearchFilter& filter, const Dialect& dialect, TextLookup textLookup);
 
 // The pattern a text match binds; it goes with the escape character '\'.
 QString likePattern(const QString& typed, SearchMatch match);

@@ -184,35 +184,32 @@ QStringList purgeFunction()
 // looks the match up with the tables' owner's rights, so through the index, and applies
 // the same rule itself, for the login that connected (session_user: inside the function
 // current_user is the owner). Whoever calls it gets no row that a plain select of theirs
-// would not show, and the caller's own select of the clients applies the policy again.
+// would not show. It returns the rows themselves, which a search reads in place of the
+// table: looked up again by key or by place, they cost a second read of every match,
+// and the server, which cannot know how many rows a function returns, joined them row by
+// row; ROWS makes it plan for a result of some size (joins with the small lists by hash,
+// which costs a one-row result nothing).
 QStringList visibleMatchesFunction()
 {
     QStringList quoted;
     for (const QString& column : visibleMatchColumns())
         quoted << u'\'' + column.toLower() + u'\'';
     return {
-        // The rows' places in the table rather than their keys: the search then reads
-        // each row straight from its place (a scan by tuple identifier, whose comparison
-        // the server knows cannot leak) instead of looking every key up in an index.
-        // Taken under the search's own snapshot (a stable function), the places are
-        // those of the very row versions the search sees.
         QStringLiteral("DROP FUNCTION IF EXISTS quorvendale_visible_matches(text, text)"),
         function(
-            QStringLiteral("quorvendale_visible_matches(p_column text, p_pattern text) RETURNS tid[]"),
-            QStringLiteral("plpgsql"), QStringLiteral("STABLE SECURITY DEFINER"),
-            QStringLiteral("DECLARE found tid[]; "
-                           "BEGIN "
+            QStringLiteral("quorvendale_visible_matches(p_column text, p_pattern text) RETURNS SETOF ClientDetails"),
+            QStringLiteral("plpgsql"), QStringLiteral("STABLE SECURITY DEFINER ROWS 10000"),
+            QStringLiteral("BEGIN "
                            "IF lower(p_column) NOT IN (%1) THEN "
                            "RAISE EXCEPTION USING ERRCODE = 'invalid_parameter_value', "
                            "MESSAGE = 'no text index on the clients'' column ' || p_column; END IF; "
                            "IF NOT has_table_privilege(session_user, 'ClientDetails', 'SELECT') THEN "
                            "RAISE EXCEPTION USING ERRCODE = 'insufficient_privilege', "
                            "MESSAGE = 'permission denied for table ClientDetails'; END IF; "
-                           "EXECUTE format('SELECT array(SELECT ctid FROM ClientDetails WHERE %%s ~ $1 AND "
+                           "RETURN QUERY EXECUTE format('SELECT * FROM ClientDetails WHERE %%s ~ $1 AND "
                            "(OwnerID IS NULL OR OwnerID = (SELECT UserId FROM logindata WHERE Username = session_user) "
                            "OR EXISTS (SELECT 1 FROM logindata WHERE Username = session_user AND "
-                           "Usertype = ''Administrator'')))', lower(p_column)) INTO found USING p_pattern; "
-                           "RETURN found; "
+                           "Usertype = ''Administrator''))', lower(p_column)) USING p_pattern; "
                            "END")
                 .arg(quoted.join(QStringLiteral(", ")))),
     };
