@@ -41,7 +41,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTextStream>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -124,30 +123,20 @@ Timing runSearch(const Search& search)
     QCoreApplication::processEvents();
 
     Timing timing;
-    // The longest wait between two turns of the event loop, from the click to the last
-    // row: how long the window could not answer. A timer asks every 5 ms.
-    QElapsedTimer sinceTurn;
-    qint64 longest = 0;
-    QTimer turn;
-    turn.setTimerType(Qt::PreciseTimer);
-    turn.setInterval(5);
-    QObject::connect(&turn, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTurn.nsecsElapsed());
-        sinceTurn.restart();
+    search::frmResults* results = nullptr;
+    // How long the window could not answer, from the click to the last row.
+    timing.longestGap = bench::longestWaitDuring([&] {
+        QElapsedTimer timer;
+        timer.start();
+        screen->cmdFindresult()->click();
+        results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
+        waitWhile([results] { return results->isLoading() && results->grid()->rows() <= 1; });
+        QCoreApplication::processEvents(); // the grid painted with its first rows
+        timing.firstRows = timer.nsecsElapsed() / 1e9;
+        waitWhile([results] { return results->isLoading(); });
+        QCoreApplication::processEvents();
+        timing.fullLoad = timer.nsecsElapsed() / 1e9;
     });
-    QElapsedTimer timer;
-    timer.start();
-    sinceTurn.start();
-    turn.start();
-    screen->cmdFindresult()->click();
-    auto* results = ui::Screens::find<search::frmResults>(ui::Screen::Results);
-    waitWhile([results] { return results->isLoading() && results->grid()->rows() <= 1; });
-    QCoreApplication::processEvents(); // the grid painted with its first rows
-    timing.firstRows = timer.nsecsElapsed() / 1e9;
-    waitWhile([results] { return results->isLoading(); });
-    QCoreApplication::processEvents();
-    timing.fullLoad = timer.nsecsElapsed() / 1e9;
-    timing.longestGap = std::max(longest, sinceTurn.nsecsElapsed()) / 1e9;
     timing.rows = results->grid()->rows() - 1;
     return timing;
 }

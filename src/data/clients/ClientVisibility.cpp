@@ -56,7 +56,7 @@ TextLookup searchTextLookup()
     // The server's own view: the table's row security is what the setting switches, an
     // Administrator's searches are planned as without it, and a server where a superuser
     // marked the regular-expression match leak-proof uses its text indexes under the rule
-    // (and plans a match that finds many clients better in the table).
+    // itself, with the whole filter planned as one.
     const qint64 ruled = count(QStringLiteral(
         "select count(*) from pg_class c where c.oid = 'ClientDetails'::regclass and c.relrowsecurity "
         "and not exists (select 1 from logindata where Username = current_user and Usertype = 'Administrator') "
