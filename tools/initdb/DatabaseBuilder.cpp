@@ -90,8 +90,10 @@ void refreshStatistics(QSqlDatabase& db, const Target& target)
 // Roles belong to the whole server, not to one database: two databases prepared at the
 // same moment on one server (the test suite makes many side by side) may change the
 // same role, and the server refuses the second change ("tuple concurrently updated")
-// instead of waiting for the first. The refused transaction was rolled back whole, so
-// it is simply tried again.
+// instead of waiting for the first; two grants of the same membership at once end the
+// same way, as a duplicate in the server's table of memberships. The refused
+// transaction was rolled back whole, so it is simply tried again (a grant that is
+// already in place then changes nothing).
 data::SchemaChange prepareRetryingRoleRaces(QSqlDatabase& db, const data::Dialect& dialect,
                                             const data::NewDatabaseFiller& fillNew,
                                             const data::NewDatabaseFiller& whenCurrent)
@@ -101,7 +103,10 @@ data::SchemaChange prepareRetryingRoleRaces(QSqlDatabase& db, const data::Dialec
         try {
             return data::prepareSchema(db, dialect, fillNew, whenCurrent);
         } catch (const std::exception& error) {
-            if (attempt == kAttempts || !QString::fromUtf8(error.what()).contains(u"tuple concurrently updated"))
+            const QString text = QString::fromUtf8(error.what());
+            const bool roleRace =
+                text.contains(u"tuple concurrently updated") || text.contains(u"pg_auth_members_role_member_index");
+            if (attempt == kAttempts || !roleRace)
                 throw;
             QThread::msleep(50 * attempt);
         }
